@@ -1,0 +1,167 @@
+// Host OS layer: arena, OS heaps, time base, interrupt state and delivery points, cache log,
+// report output.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "os_control.h"
+#include "os_heap.h"
+
+namespace {
+
+constexpr uint32_t kDefaultArenaSize = 64u * 1024u * 1024u;
+
+struct OsState {
+    uint32_t arenaSize = kDefaultArenaSize;
+    unsigned char* arena = nullptr;
+    unsigned char* arenaLo = nullptr;
+    unsigned char* arenaHi = nullptr;
+
+    bool virtualTime = true;
+    uint64_t virtualTicks = 0;
+    uint64_t ticksPerRead = 1;
+
+    bool interruptsEnabled = true;
+    bool delivering = false;
+    std::vector<std::pair<HostDeferredFn, void*>> deferred;
+
+    std::vector<HostCacheOp> cacheLog;
+    HostReportSink reportSink = nullptr;
+};
+
+OsState& S() {
+    static OsState s;
+    return s;
+}
+
+void EnsureArena() {
+    OsState& s = S();
+    if (s.arena) return;
+    s.arena = static_cast<unsigned char*>(std::aligned_alloc(64, s.arenaSize));
+    s.arenaLo = s.arena;
+    s.arenaHi = s.arena + s.arenaSize;
+}
+
+void Deliver() {
+    OsState& s = S();
+    if (s.delivering || !s.interruptsEnabled) return;
+    s.delivering = true;
+    // Work queued while delivering runs in the same pass.
+    for (size_t i = 0; i < s.deferred.size(); ++i) {
+        auto item = s.deferred[i];
+        item.first(item.second);
+    }
+    s.deferred.clear();
+    s.delivering = false;
+}
+
+uint64_t RealTicks() {
+    using namespace std::chrono;
+    static const auto start = steady_clock::now();
+    auto ns = duration_cast<nanoseconds>(steady_clock::now() - start).count();
+    return static_cast<uint64_t>(static_cast<__int128>(ns) * HOST_OS_TIMER_CLOCK / 1000000000);
+}
+
+}  // namespace
+
+extern "C" {
+
+void* hostOsGetArenaLo(void) {
+    EnsureArena();
+    return S().arenaLo;
+}
+void* hostOsGetArenaHi(void) {
+    EnsureArena();
+    return S().arenaHi;
+}
+void hostOsSetArenaLo(void* lo) { S().arenaLo = static_cast<unsigned char*>(lo); }
+
+void* hostOsInitAlloc(void* lo, void* hi, int maxHeaps) { return hostOsHeapInit(lo, hi, maxHeaps); }
+int hostOsCreateHeap(void* start, void* end) { return hostOsHeapCreate(start, end); }
+int hostOsSetCurrentHeap(int heap) { return hostOsHeapSetCurrent(heap); }
+void* hostOsAlloc(uint32_t size) { return hostOsHeapAlloc(size); }
+void hostOsFree(void* block) { hostOsHeapFree(block); }
+
+uint64_t hostOsGetTime(void) {
+    OsState& s = S();
+    if (!s.virtualTime) return RealTicks();
+    uint64_t t = s.virtualTicks;
+    s.virtualTicks += s.ticksPerRead;
+    return t;
+}
+uint32_t hostOsGetTick(void) { return static_cast<uint32_t>(hostOsGetTime()); }
+
+bool hostOsDisableInterrupts(void) {
+    bool was = S().interruptsEnabled;
+    S().interruptsEnabled = false;
+    return was;
+}
+bool hostOsEnableInterrupts(void) {
+    bool was = S().interruptsEnabled;
+    S().interruptsEnabled = true;
+    Deliver();
+    return was;
+}
+bool hostOsRestoreInterrupts(bool enable) {
+    bool was = S().interruptsEnabled;
+    S().interruptsEnabled = enable;
+    if (enable) Deliver();
+    return was;
+}
+bool hostOsInterruptsEnabled(void) { return S().interruptsEnabled; }
+void hostOsYieldThread(void) { Deliver(); }
+
+void hostOsFlushDataCache(const void* address, uint32_t size) {
+    auto& log = S().cacheLog;
+    if (log.size() < 4096) log.push_back({'F', address, size});
+}
+void hostOsInvalidateDataCache(void* address, uint32_t size) {
+    auto& log = S().cacheLog;
+    if (log.size() < 4096) log.push_back({'I', address, size});
+}
+
+void hostOsReport(const char* text) {
+    if (!text) return;
+    if (S().reportSink) {
+        S().reportSink(text);
+    } else {
+        std::fputs(text, stderr);
+    }
+}
+
+// ---- controls ----
+void hostOsControlSetArenaSize(uint32_t bytes) { S().arenaSize = bytes; }
+void hostOsControlSetVirtualTime(bool on) { S().virtualTime = on; }
+void hostOsControlSetTime(uint64_t ticks) { S().virtualTicks = ticks; }
+void hostOsControlAdvanceTime(uint64_t ticks) { S().virtualTicks += ticks; }
+void hostOsControlSetTicksPerRead(uint64_t ticks) { S().ticksPerRead = ticks; }
+
+void hostOsQueueInterruptWork(HostDeferredFn fn, void* context) {
+    if (fn) S().deferred.push_back({fn, context});
+}
+int hostOsControlDeliver(void) {
+    OsState& s = S();
+    int n = 0;
+    bool was = s.interruptsEnabled;
+    s.interruptsEnabled = true;
+    while (!s.deferred.empty() && !s.delivering) {
+        n += static_cast<int>(s.deferred.size());
+        Deliver();
+    }
+    s.interruptsEnabled = was;
+    return n;
+}
+int hostOsControlPendingInterruptWork(void) { return static_cast<int>(S().deferred.size()); }
+
+int hostOsControlCacheOpCount(void) { return static_cast<int>(S().cacheLog.size()); }
+HostCacheOp hostOsControlCacheOp(int index) {
+    auto& log = S().cacheLog;
+    if (index < 0 || static_cast<size_t>(index) >= log.size()) return HostCacheOp{0, nullptr, 0};
+    return log[static_cast<size_t>(index)];
+}
+void hostOsControlClearCacheLog(void) { S().cacheLog.clear(); }
+void hostOsControlSetReportSink(HostReportSink sink) { S().reportSink = sink; }
+
+}  // extern "C"

@@ -1,0 +1,54 @@
+// Test and tool controls of the host OS layer. Game code never includes this header.
+#pragma once
+#include <cstdint>
+
+#include "os.h"
+
+extern "C" {
+
+// ---- Arena ----
+// Size of the arena in bytes; takes effect at the next hostOsControlReset (or first use).
+void hostOsControlSetArenaSize(uint32_t bytes);
+// Makes the next k OS-heap allocations fail (0 switches failure injection off).
+void hostOsControlFailNextAllocs(int k);
+// Bytes currently handed out by the OS heaps, and their count.
+uint32_t hostOsControlHeapBytesInUse(void);
+int hostOsControlHeapBlocksInUse(void);
+
+// ---- Time ----
+// Real time follows the host's monotonic clock; virtual time moves only when told. The program
+// runs real time; tests run virtual time (the default under test).
+void hostOsControlSetVirtualTime(bool on);
+void hostOsControlSetTime(uint64_t ticks);
+void hostOsControlAdvanceTime(uint64_t ticks);
+// In virtual mode each read of the time base may advance it by this many ticks (default 1), so
+// busy-wait loops on the clock end.
+void hostOsControlSetTicksPerRead(uint64_t ticks);
+
+// ---- Interrupt-time work ----
+// Queues work for the next delivery point. Used by the host layers, not by game code.
+typedef void (*HostDeferredFn)(void* context);
+void hostOsQueueInterruptWork(HostDeferredFn fn, void* context);
+// Runs every queued piece of interrupt-time work now, as a delivery point would, including work
+// queued while delivering. Returns how many ran.
+int hostOsControlDeliver(void);
+// Number of pieces of interrupt-time work waiting.
+int hostOsControlPendingInterruptWork(void);
+
+// ---- Data cache log ----
+// Each flush and invalidate is appended to a small log: kind 'F' or 'I', address and size.
+struct HostCacheOp {
+    char kind;
+    const void* address;
+    uint32_t size;
+};
+int hostOsControlCacheOpCount(void);
+HostCacheOp hostOsControlCacheOp(int index);
+void hostOsControlClearCacheLog(void);
+
+// ---- Report output ----
+// Replaces the report sink (null restores stderr).
+typedef void (*HostReportSink)(const char* text);
+void hostOsControlSetReportSink(HostReportSink sink);
+
+}  // extern "C"
