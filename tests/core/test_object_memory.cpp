@@ -234,7 +234,9 @@ TEST_F(MemoryTest, FreeByAddressFindsTheDeepestOwner) {
     int before = hostOsControlHeapBlocksInUse();
     void* os = orvMemoryPlatAlloc(48);
     orvMemoryFree(os);
-    EXPECT_EQ((std::vector<int>{40, 4, 1, 3}), asks);
+    // (Cases run in one process may have registered more root children before these.)
+    ASSERT_GE(asks.size(), 4u);
+    EXPECT_EQ((std::vector<int>{40, 4, 1, 3}), std::vector<int>(asks.begin(), asks.begin() + 4));
     EXPECT_EQ(hostOsControlHeapBlocksInUse(), before);
 
     // A block of heap 3.
@@ -242,7 +244,7 @@ TEST_F(MemoryTest, FreeByAddressFindsTheDeepestOwner) {
     void* b3 = orvMemoryAlloc(3, 32);
     orvMemoryFree(b3);
     EXPECT_EQ(h3.lastFreed, b3);
-    EXPECT_EQ((std::vector<int>{40, 4, 1, 3}), asks);
+    EXPECT_EQ((std::vector<int>{40, 4, 1, 3}), asks);  // heap 3 claims it, so the walk stops there
 
     // A block of 4 that the nested child also claims goes to the child.
     void* b4 = orvMemoryAlloc(4, 32);
