@@ -192,7 +192,9 @@ TEST_F(MemoryTest, AllocationByIdAndOutOfMemory) {
     ASSERT_EQ(g_oom.size(), 1u);
     EXPECT_EQ(g_oom[0].id, 5);
     EXPECT_EQ(g_oom[0].size, 64u);
-    EXPECT_NE(orvMemoryAlloc(5, 64), nullptr);  // the failure is not sticky
+    void* q = orvMemoryAlloc(5, 64);  // the failure is not sticky
+    EXPECT_NE(q, nullptr);
+    orvMemoryFree(5, q);
     EXPECT_EQ(g_oom.size(), 1u);
 
     // A null callback switches reporting off.
