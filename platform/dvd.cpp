@@ -339,13 +339,14 @@ void CloseAll() {
 
 extern "C" {
 
-void hostDvdInit(void) { Mount(); }
+void hostDvdInit(void) { EnsureMounted(); }
 
 int32_t hostDvdGetDriveStatus(void) {
     DvdState& s = S();
     EnsureMounted();
     uint32_t call = s.statusCalls++;
     int32_t state = s.driveStatus;
+    if (state == HOST_DVD_STATE_END && !s.queue.empty()) state = HOST_DVD_STATE_BUSY;
     uint64_t now = s.scriptUsesTime ? hostOsControlPeekTime() : 0;
     for (const HostDvdStatusStep& step : s.script) {
         bool reached = step.trigger == HOST_DVD_STEP_AT_TIME ? now >= step.at : call >= step.at;

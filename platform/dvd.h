@@ -2,8 +2,8 @@
 // command-block and drive status, directory reads and the disc id.
 //
 // The disc is a host folder: "/" is its root, names match ignoring ASCII case, and no disc path
-// reaches outside the folder. The folder is read when the disc is mounted (hostDvdInit); file
-// contents are read when a transfer completes. Game code reaches the disc only through this
+// reaches outside the folder. The folder's tree of names is read when the disc is mounted (at
+// hostDvdInit or first use); file contents are read when a transfer completes. Game code reaches the disc only through this
 // header; tests steer it through dvd_control.h.
 //
 // Transfers complete only when polled: each hostDvdGetCommandBlockStatus call is a poll, and the
@@ -72,14 +72,14 @@ struct HostDvdDiscId {
 };
 
 // ---- Drive ----------------------------------------------------------------------------------------
-// Mounts the disc: reads the disc folder's tree of names. Called by the disc drive's constructor
-// and the engine's platform start-up; calling it again mounts the folder anew (open files stay
-// open, open listings end).
+// Starts the disc library and mounts the disc (reads the disc folder's tree of names). Called by
+// the program's and the engine's platform start-up and by the disc drive's constructor; calls
+// after the first do nothing.
 void hostDvdInit(void);
 
-// The drive's state: HOST_DVD_STATE_END when idle, HOST_DVD_STATE_NO_DISK when the disc folder is
-// missing, or a state set by a test (cover open, no disc, wrong disc, retry, fatal error, ...).
-// Called before every disc drive operation.
+// The drive's state: HOST_DVD_STATE_END when idle, HOST_DVD_STATE_BUSY while transfers are
+// queued, HOST_DVD_STATE_NO_DISK when the disc folder is missing, or a state set by a test (cover
+// open, no disc, wrong disc, retry, fatal error, ...). Called before every disc drive operation.
 int32_t hostDvdGetDriveStatus(void);
 
 // The id of the disc in the drive. Read by the memory-card layer to mark the game's files.

@@ -12,7 +12,7 @@ extern "C" {
 
 // Closes every open file, drops every transfer and forgets every injected fault, the log and the
 // counters; the disc folder returns to the default, the polls per read to 0, the drive status to
-// idle and the disc id to the default. The disc is mounted again at the next use.
+// idle and the disc id to the default. The disc is mounted again at hostDvdInit or the next use.
 void hostDvdControlReset(void);
 
 // ---- Disc folder ----
@@ -23,7 +23,8 @@ const char* hostDvdControlDefaultRoot(void);
 void hostDvdControlSetRoot(const char* folder);
 // The host folder in use.
 const char* hostDvdControlRoot(void);
-// Mounts the disc folder again, so that files added since the last mount are seen.
+// Mounts the disc folder again, so that files added since the last mount are seen; open files
+// stay open, open listings end.
 void hostDvdControlRemount(void);
 
 // ---- Timing ----
@@ -35,7 +36,8 @@ int hostDvdControlFinishTransfers(void);
 int hostDvdControlPendingTransfers(void);
 
 // ---- Drive status ----
-// The state the drive reports when no script step applies (HOST_DVD_STATE_END by default).
+// The state the drive reports when no script step applies (HOST_DVD_STATE_END by default, which
+// reads as HOST_DVD_STATE_BUSY while transfers are queued).
 void hostDvdControlSetDriveStatus(int32_t state);
 
 // One step of a drive-status script: from the given drive-status call (numbered from 0 since the
@@ -69,6 +71,7 @@ void hostDvdControlFailReadDir(uint32_t call);
 void hostDvdControlFailCloseDir(uint32_t call);
 
 // ---- Disc id ----
+// Game code "GZVE" and maker code "ZV" by default.
 void hostDvdControlSetDiscId(const char gameCode[4], const char makerCode[2]);
 
 // ---- Observation ----

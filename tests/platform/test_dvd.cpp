@@ -189,6 +189,7 @@ TEST_F(DvdTest, QueueRunsByPriorityWithoutPreemptingTheHead) {
     EXPECT_EQ(a.block.state, HOST_DVD_STATE_BUSY);
     EXPECT_EQ(c.block.state, HOST_DVD_STATE_WAITING);
     EXPECT_EQ(hostDvdControlPendingTransfers(), 3);
+    EXPECT_EQ(hostDvdGetDriveStatus(), HOST_DVD_STATE_BUSY) << "the drive is busy while reads are queued";
 
     // Any poll moves the head; the most urgent waiting read runs next.
     std::vector<char> order;
@@ -202,6 +203,7 @@ TEST_F(DvdTest, QueueRunsByPriorityWithoutPreemptingTheHead) {
         }
     }
     EXPECT_EQ(order, (std::vector<char>{'a', 'b', 'c'}));
+    EXPECT_EQ(hostDvdGetDriveStatus(), HOST_DVD_STATE_END);
     EXPECT_EQ(std::memcmp(bc.data(), Pattern(40, 3).data(), 32), 0);
     for (auto* f : {&a, &b, &c}) hostDvdClose(f);
 }
@@ -372,6 +374,9 @@ TEST_F(DvdTest, InjectedDirectoryFaultsAndRemount) {
     ASSERT_TRUE(hostDvdOpen("/fe.ocf", &f));
     disc.Write("later.bin", Pattern(32));
     hostDvdInit();
+    EXPECT_TRUE(hostDvdReadDir(&d, &e)) << "a second start-up changes nothing";
+    EXPECT_FALSE(hostDvdOpen("/later.bin", &f));
+    hostDvdControlRemount();
     EXPECT_FALSE(hostDvdReadDir(&d, &e)) << "a remount ends open listings";
     EXPECT_TRUE(hostDvdCloseDir(&d));
     Buffer b(32);

@@ -12,6 +12,7 @@
 
 #include "archive_writer.h"
 #include "byte_order.h"
+#include "dvd_control.h"
 #include "orvCementLibraryHash.h"
 #include "support/temp_folder.h"
 
@@ -302,6 +303,56 @@ TEST(ArchiveTool, BuildsFromAFolderAndRefusesCollisions) {
 
     EXPECT_EQ(RunTool(tool + " " + work.Path("in")), 2) << "usage";
     EXPECT_EQ(RunTool(tool + " --fault bogus a b"), 2);
+}
+
+// Reads any byte range as the disc drive does: whole 32-byte units into an aligned buffer.
+std::string ReadThroughDisc(HostDvdFileInfo& f, uint32_t offset, uint32_t size) {
+    uint32_t leadIn = offset % 32;
+    uint32_t length = (size + leadIn + 31) / 32 * 32;
+    std::vector<unsigned char> bounce(length + 32);
+    unsigned char* aligned = bounce.data() + (32 - reinterpret_cast<uintptr_t>(bounce.data()) % 32) % 32;
+    if (!hostDvdReadAsyncPrio(&f, aligned, length, offset - leadIn, 2)) return "refused";
+    int32_t state;
+    while ((state = hostDvdGetCommandBlockStatus(&f.block)) == HOST_DVD_STATE_BUSY) {
+    }
+    if (state != HOST_DVD_STATE_END) return "failed";
+    return std::string(reinterpret_cast<char*>(aligned) + leadIn, size);
+}
+
+TEST(ArchiveOnDisc, MembersReadBackThroughTheHostDisc) {
+    TempFolder disc;
+    std::vector<ArchiveMember> members = SampleMembers();
+    std::string error;
+    ArchiveOptions unaligned;
+    unaligned.unaligned = true;
+    ASSERT_TRUE(zvtools::WriteArchive(disc.Path("packed.ocf"), members, unaligned, &error)) << error;
+    ASSERT_TRUE(zvtools::WriteArchive(disc.Path("Aligned.OCF"), members, {}, &error)) << error;
+    hostDvdControlReset();
+    hostDvdControlSetRoot(disc.path().c_str());
+    hostDvdControlSetPollsPerRead(2);
+    for (const char* name : {"/aligned.ocf", "/PACKED.ocf"}) {
+        HostDvdFileInfo f{};
+        ASSERT_TRUE(hostDvdOpen(name, &f)) << name;
+        std::string header = ReadThroughDisc(f, 0, 48);
+        ASSERT_EQ(header.size(), 48u);
+        EXPECT_STREQ(header.c_str(), "ORVCORE CEMENT LIBRARY");
+        uint32_t directory = ReadBE32(header.data() + 44);
+        std::string record = ReadThroughDisc(f, directory, 16);
+        uint32_t count = ReadBE32(record.data());
+        ASSERT_EQ(count, members.size());
+        std::string table = ReadThroughDisc(f, directory + 16, 12 * count);
+        ASSERT_EQ(table.size(), 12u * count);
+        for (uint32_t i = 0; i < count; ++i) {
+            const char* e = table.data() + 12 * i;
+            std::string data = ReadThroughDisc(f, ReadBE32(e + 4), ReadBE32(e + 8));
+            bool matched = false;
+            for (const ArchiveMember& m : members)
+                if (orvCementLibraryHash(m.name.c_str()) == ReadBE32(e)) matched = data == m.data;
+            EXPECT_TRUE(matched) << name << " entry " << i;
+        }
+        EXPECT_TRUE(hostDvdClose(&f));
+    }
+    hostDvdControlReset();
 }
 
 }  // namespace
