@@ -162,7 +162,7 @@ void ScanDirectory(uint32_t node, const std::string& prefix) {
     closedir(dir);
     // Byte order first, so that of names differing only in case the same one always wins.
     std::sort(entries.begin(), entries.end());
-    std::vector<uint32_t> children;
+    std::vector<std::pair<uint32_t, std::string>> children;  // node, folded disc path
     for (auto& [name, isDirectory] : entries) {
         std::string folded = prefix;
         if (folded.size() > 1) folded.push_back('/');
@@ -180,22 +180,14 @@ void ScanDirectory(uint32_t node, const std::string& prefix) {
         uint32_t id = static_cast<uint32_t>(s.nodes.size());
         s.nodes.push_back(std::move(child));
         s.index.emplace(folded, id);
-        children.push_back(id);
+        children.emplace_back(id, std::move(folded));
     }
-    std::stable_sort(children.begin(), children.end(), [&](uint32_t a, uint32_t b) {
-        const std::string& x = s.nodes[a].name;
-        const std::string& y = s.nodes[b].name;
-        return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end(),
-                                            [](char p, char q) { return Fold(p) < Fold(q); });
-    });
-    s.nodes[node].children = children;
-    for (uint32_t child : children) {
-        if (!s.nodes[child].isDirectory) continue;
-        std::string folded = prefix;
-        if (folded.size() > 1) folded.push_back('/');
-        for (char c : s.nodes[child].name) folded.push_back(Fold(c));
-        ScanDirectory(child, folded);
-    }
+    // Listing order: names ignoring case.
+    std::sort(children.begin(), children.end(),
+              [](const auto& a, const auto& b) { return a.second < b.second; });
+    for (const auto& child : children) s.nodes[node].children.push_back(child.first);
+    for (const auto& [child, folded] : children)
+        if (s.nodes[child].isDirectory) ScanDirectory(child, folded);
 }
 
 const std::string& Root() {
@@ -254,7 +246,7 @@ int32_t Complete(const Transfer& t) {
     auto forced = s.finalStates.find(t.read);
     int32_t state = forced != s.finalStates.end() ? forced->second : HOST_DVD_STATE_END;
     if (state == HOST_DVD_STATE_END) {
-        const OpenFile& f = s.files[t.file];
+        const OpenFile& f = s.files.at(t.file);  // a closed file's transfers are dropped
         uint32_t available = f.length > t.offset ? f.length - t.offset : 0;
         uint32_t wanted = std::min(t.length, available);
         uint32_t got = 0;
