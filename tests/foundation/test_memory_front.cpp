@@ -53,7 +53,8 @@ struct MakeFirstAllocation {
             g_First.block = m3dTempMalloc(64);
             g_First.expectedHeap = 1;
         }
-        g_First.installedAfter = g_MemorySystemInstalled;
+        // Read through volatile: a compiler may assume that an allocation leaves globals alone.
+        g_First.installedAfter = *static_cast<volatile bool*>(&g_MemorySystemInstalled);
         g_First.blockInExpectedHeap = g_First.block && InHeap(g_First.expectedHeap, g_First.block);
         g_First.manager = BAppMemoryManager::s_pTheMemoryManager;
         for (int id = 0; id < 5; ++id) g_First.heaps[id] = orvMemoryGetAllocator(id);
@@ -133,10 +134,15 @@ struct Huge {
     char bytes[200u << 20];
 };
 
+Huge* volatile g_Huge;
+
 TEST(ReplacedOperators, FailedAllocationGivesNullAndRunsNoConstructor) {
+#if defined(__clang__) && __clang_major__ < 17
+    GTEST_SKIP() << "this compiler has no -fcheck-new";
+#endif
     const unsigned int failures = BAppGetOutOfMemoryRecord().failures;
-    Huge* huge = new Huge;
-    EXPECT_EQ(huge, nullptr);
+    g_Huge = new Huge;
+    EXPECT_EQ(g_Huge, nullptr);
     EXPECT_EQ(g_Constructed, 0);
     const BAppOutOfMemoryRecord& record = BAppGetOutOfMemoryRecord();
     EXPECT_EQ(record.failures, failures + 1);
