@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "os.h"
+#include "os_control.h"
 #include "pad_control.h"
 #include "vi.h"
 
@@ -52,7 +52,8 @@ PadState& S() {
 
 bool ValidPort(int port) { return port >= 0 && port < HOST_PAD_PORTS; }
 
-uint64_t NowMs() { return hostOsGetTime() / (HOST_OS_TIMER_CLOCK / 1000); }
+// Looks at the clock without moving virtual time, so reads at one moment agree.
+uint64_t NowMs() { return hostOsControlPeekTime() / (HOST_OS_TIMER_CLOCK / 1000); }
 
 void AddStep(uint64_t atMs, int port, StepKind kind, const HostPadStatus& state) {
     if (!ValidPort(port)) return;

@@ -17,7 +17,7 @@ extern "C" {
 // state, no script, no injected errors, empty logs and counters.
 void hostPadControlReset(void);
 
-// The current time in script milliseconds (reads the clock once).
+// The current time in script milliseconds (does not move virtual time).
 uint64_t hostPadControlNowMs(void);
 
 // ---- Script ----
