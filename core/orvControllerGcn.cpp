@@ -368,8 +368,6 @@ public:
 
     void iSetConnected(int channel) override { m_Channel = channel; }
 
-    int32_t RefCount() const { return m_RefCount; }
-
 private:
     static bool SameText(const char* a, const char* b) { return a && b && std::strcmp(a, b) == 0; }
 

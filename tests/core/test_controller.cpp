@@ -2,9 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
-#include <functional>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -238,6 +237,7 @@ TEST_F(ControllerTest, NotReadyAndTransferErrorsFreezeTheConnectionState) {
         hostPadControlPlug(40, 2);
         hostPadControlInjectError(48, 49, 3, code);  // an empty port fails the poll at 48
         Create();
+        EXPECT_EQ(system->GetNumberOfControllers(), 0u);  // with a callback, pads come at the first poll
         ServiceEvery16(0, 32);
         ASSERT_EQ(recorder.events.size(), 2u);
         int recalibrations = hostPadControlRecalibrateCallCount();
