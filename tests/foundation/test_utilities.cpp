@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "BUtlDynamicVector.h"
-#include "BUtlMutex.h"
 #include "BUtlRandomSequence.h"
 #include "BUtlSignature.h"
 #include "BUtlTime.h"
@@ -172,7 +171,4 @@ TEST(Signature, SetGetReset) {
     s.Reset();
     s.Get(out);
     EXPECT_EQ(out[2], 0);
-    BUtlMutex lock("test");
-    lock.WaitForSingle();
-    lock.Release();
 }
