@@ -137,6 +137,7 @@ void hostOsControlSetVirtualTime(bool on) { S().virtualTime = on; }
 void hostOsControlSetTime(uint64_t ticks) { S().virtualTicks = ticks; }
 void hostOsControlAdvanceTime(uint64_t ticks) { S().virtualTicks += ticks; }
 void hostOsControlSetTicksPerRead(uint64_t ticks) { S().ticksPerRead = ticks; }
+uint64_t hostOsControlPeekTime(void) { return S().virtualTime ? S().virtualTicks : RealTicks(); }
 
 void hostOsQueueInterruptWork(HostDeferredFn fn, void* context) {
     if (fn) S().deferred.push_back({fn, context});

@@ -24,6 +24,8 @@ void hostOsControlAdvanceTime(uint64_t ticks);
 // In virtual mode each read of the time base may advance it by this many ticks (default 1), so
 // busy-wait loops on the clock end.
 void hostOsControlSetTicksPerRead(uint64_t ticks);
+// The time base as it stands, without moving virtual time (for host layers that act on time).
+uint64_t hostOsControlPeekTime(void);
 
 // ---- Interrupt-time work ----
 // Queues work for the next delivery point. Used by the host layers, not by game code.
