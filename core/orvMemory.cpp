@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "ar.h"
 #include "os.h"
 
 int orvObject::s_Allocator = -1;
@@ -150,6 +151,7 @@ void orvMemoryPlatInitialize() {
     g_OsHeap = hostOsCreateHeap(reinterpret_cast<void*>(start), reinterpret_cast<void*>(end));
     hostOsSetCurrentHeap(g_OsHeap);
     hostOsSetArenaLo(reinterpret_cast<void*>(end));
+    hostArInit(20);
 }
 
 void* orvMemoryPlatAlloc(unsigned int size) { return hostOsAlloc(size); }

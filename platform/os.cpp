@@ -8,6 +8,7 @@
 
 #include "os_control.h"
 #include "os_heap.h"
+#include "os_internal.h"
 
 namespace {
 
@@ -23,9 +24,12 @@ struct OsState {
     uint64_t virtualTicks = 0;
     uint64_t ticksPerRead = 1;
 
+    int initCount = 0;
+
     bool interruptsEnabled = true;
     bool delivering = false;
     std::vector<std::pair<HostDeferredFn, void*>> deferred;
+    std::vector<HostDeliveryHook> hooks;
 
     std::vector<HostCacheOp> cacheLog;
     HostReportSink reportSink = nullptr;
@@ -44,17 +48,27 @@ void EnsureArena() {
     s.arenaHi = s.arena + s.arenaSize;
 }
 
-void Deliver() {
+// One delivery point: the device hooks once, then every piece of queued work. Work queued while
+// delivering runs in the same pass. Returns how many completions and pieces of work ran.
+int Deliver() {
     OsState& s = S();
-    if (s.delivering || !s.interruptsEnabled) return;
+    if (s.delivering || !s.interruptsEnabled) return 0;
     s.delivering = true;
-    // Work queued while delivering runs in the same pass.
+    int n = 0;
+    for (size_t i = 0; i < s.hooks.size(); ++i) n += s.hooks[i]();
     for (size_t i = 0; i < s.deferred.size(); ++i) {
         auto item = s.deferred[i];
         item.first(item.second);
+        ++n;
     }
     s.deferred.clear();
     s.delivering = false;
+    return n;
+}
+
+void LogOp(char kind, const void* address, uint32_t size) {
+    auto& log = S().cacheLog;
+    if (log.size() < 4096) log.push_back({kind, address, size});
 }
 
 uint64_t RealTicks() {
@@ -67,6 +81,12 @@ uint64_t RealTicks() {
 }  // namespace
 
 extern "C" {
+
+void hostOsInit(void) {
+    ++S().initCount;
+    EnsureArena();
+    if (!S().virtualTime) RealTicks();
+}
 
 void* hostOsGetArenaLo(void) {
     EnsureArena();
@@ -113,14 +133,8 @@ bool hostOsRestoreInterrupts(bool enable) {
 bool hostOsInterruptsEnabled(void) { return S().interruptsEnabled; }
 void hostOsYieldThread(void) { Deliver(); }
 
-void hostOsFlushDataCache(const void* address, uint32_t size) {
-    auto& log = S().cacheLog;
-    if (log.size() < 4096) log.push_back({'F', address, size});
-}
-void hostOsInvalidateDataCache(void* address, uint32_t size) {
-    auto& log = S().cacheLog;
-    if (log.size() < 4096) log.push_back({'I', address, size});
-}
+void hostOsFlushDataCache(const void* address, uint32_t size) { LogOp('F', address, size); }
+void hostOsInvalidateDataCache(void* address, uint32_t size) { LogOp('I', address, size); }
 
 void hostOsReport(const char* text) {
     if (!text) return;
@@ -131,7 +145,18 @@ void hostOsReport(const char* text) {
     }
 }
 
+// ---- services for the other host layers ----
+void hostOsAddDeliveryHook(HostDeliveryHook hook) {
+    auto& hooks = S().hooks;
+    if (!hook) return;
+    for (HostDeliveryHook h : hooks)
+        if (h == hook) return;
+    hooks.push_back(hook);
+}
+void hostOsLogOp(char kind, const void* address, uint32_t size) { LogOp(kind, address, size); }
+
 // ---- controls ----
+int hostOsControlInitCount(void) { return S().initCount; }
 void hostOsControlSetArenaSize(uint32_t bytes) { S().arenaSize = bytes; }
 void hostOsControlSetVirtualTime(bool on) { S().virtualTime = on; }
 void hostOsControlSetTime(uint64_t ticks) { S().virtualTicks = ticks; }
@@ -144,13 +169,9 @@ void hostOsQueueInterruptWork(HostDeferredFn fn, void* context) {
 }
 int hostOsControlDeliver(void) {
     OsState& s = S();
-    int n = 0;
     bool was = s.interruptsEnabled;
     s.interruptsEnabled = true;
-    while (!s.deferred.empty() && !s.delivering) {
-        n += static_cast<int>(s.deferred.size());
-        Deliver();
-    }
+    int n = Deliver();
     s.interruptsEnabled = was;
     return n;
 }

@@ -8,6 +8,11 @@
 
 extern "C" {
 
+// ---- Start-up -------------------------------------------------------------------------------------
+// Starts the OS layer (arena, time base). Called once by the core's platform start-up; later calls
+// do nothing more.
+void hostOsInit(void);
+
 // ---- Arena and OS heap ---------------------------------------------------------------------------
 // The arena is one fixed block of host memory (64 MiB by default, see os_control.h) standing for
 // the console's main RAM that is left after the program image.

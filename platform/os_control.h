@@ -6,6 +6,10 @@
 
 extern "C" {
 
+// ---- Start-up ----
+// How many times hostOsInit has been called.
+int hostOsControlInitCount(void);
+
 // ---- Arena ----
 // Size of the arena in bytes; takes effect at the next hostOsControlReset (or first use).
 void hostOsControlSetArenaSize(uint32_t bytes);
@@ -31,14 +35,18 @@ uint64_t hostOsControlPeekTime(void);
 // Queues work for the next delivery point. Used by the host layers, not by game code.
 typedef void (*HostDeferredFn)(void* context);
 void hostOsQueueInterruptWork(HostDeferredFn fn, void* context);
-// Runs every queued piece of interrupt-time work now, as a delivery point would, including work
-// queued while delivering. Returns how many ran.
+// Makes one delivery point now, whatever the interrupt state: the host devices (audio-RAM DMA,
+// ...) advance their pending work by one delivery point, then every queued piece of
+// interrupt-time work runs, including work queued while delivering. Returns how many device
+// completions and pieces of work ran.
 int hostOsControlDeliver(void);
 // Number of pieces of interrupt-time work waiting.
 int hostOsControlPendingInterruptWork(void);
 
 // ---- Data cache log ----
-// Each flush and invalidate is appended to a small log: kind 'F' or 'I', address and size.
+// Each flush and invalidate is appended to a small log: kind 'F' or 'I', address and size. The
+// audio-RAM DMA queue adds its posts to the same log (kind 'P', the main-memory address and the
+// length), so tests see cache maintenance and transfers in one order.
 struct HostCacheOp {
     char kind;
     const void* address;
