@@ -4,6 +4,7 @@
 // the FirstAllocation cases check what it did, and CTest runs them once per entry point.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -14,6 +15,7 @@
 #include "game_heaps.h"
 #include "guMemory.h"
 #include "m3dTempAlloc.h"
+#include "orvDebug.h"
 #include "orvMemory.h"
 
 namespace {
@@ -135,13 +137,18 @@ struct Huge {
 };
 
 Huge* volatile g_Huge;
+char g_DebugText[256];
+void CaptureDebugText(const char* text) { std::snprintf(g_DebugText, sizeof g_DebugText, "%s", text); }
 
 TEST(ReplacedOperators, FailedAllocationGivesNullAndRunsNoConstructor) {
 #if defined(__clang__) && __clang_major__ < 17
     GTEST_SKIP() << "this compiler has no -fcheck-new";
 #endif
     const unsigned int failures = BAppGetOutOfMemoryRecord().failures;
+    const orvDebugHandler previous = g_pDebugHandler;
+    g_pDebugHandler = CaptureDebugText;
     g_Huge = new Huge;
+    g_pDebugHandler = previous;
     EXPECT_EQ(g_Huge, nullptr);
     EXPECT_EQ(g_Constructed, 0);
     const BAppOutOfMemoryRecord& record = BAppGetOutOfMemoryRecord();
@@ -150,6 +157,9 @@ TEST(ReplacedOperators, FailedAllocationGivesNullAndRunsNoConstructor) {
     EXPECT_EQ(record.lastSize, sizeof(Huge));
     EXPECT_GT(record.heapFreeBytes, 0u);  // the main heap's status at the failure
     EXPECT_GT(record.heapObjects, 0u);
+    char expected[256];
+    std::snprintf(expected, sizeof expected, "Free: %u\tNumObj: %u\n", record.heapFreeBytes, record.heapObjects);
+    EXPECT_STREQ(g_DebugText, expected);
 }
 
 // Refuses everything: stands for a system-new heap with nothing left.
