@@ -49,11 +49,15 @@ constexpr uint32_t kMaxRequest = 0x7FFF0000u;
 
 inline uint32_t FastIndex(uint32_t size) { return (size >> 3) - 2; }
 inline uint32_t SmallIndex(uint32_t size) { return size >> 3; }
-// Four bins for each power of two from 512 bytes, the last bin for everything from 16 MiB up.
+// Large bins grow wider with the size: 32 bins 64 bytes wide from 512, 16 of 512 bytes, 8 of
+// 4 KiB, 4 of 32 KiB, 2 of 256 KiB, then one up to 2 MiB and one for everything above.
 inline uint32_t LargeIndex(uint32_t size) {
-    uint32_t b = 31 - static_cast<uint32_t>(__builtin_clz(size));
-    uint32_t idx = 64 + (b - 9) * 4 + ((size >> (b - 2)) & 3);
-    return idx < DL_NBINS ? idx : DL_NBINS - 1;
+    if (size < 2560) return 56 + (size >> 6);
+    if (size < 10752) return 96 + ((size - 2560) >> 9);
+    if (size < 43520) return 112 + ((size - 10752) >> 12);
+    if (size < 174592) return 120 + ((size - 43520) >> 15);
+    if (size < 698880) return 124 + ((size - 174592) >> 18);
+    return size < (1u << 21) ? 126 : 127;
 }
 inline uint32_t BinIndex(uint32_t size) { return size < kMinLargeSize ? SmallIndex(size) : LargeIndex(size); }
 
@@ -72,8 +76,14 @@ struct Region {
     }
 
     uint32_t& W(uint32_t off) const { return *reinterpret_cast<uint32_t*>(base + off); }
-    uint32_t& Fd(uint32_t n) const { return n >= kBin ? av->bins[2 * (n - kBin)] : W(n + 8); }
-    uint32_t& Bk(uint32_t n) const { return n >= kBin ? av->bins[2 * (n - kBin) + 1] : W(n + 12); }
+    // Link words of a chunk or a list head, chosen without a branch.
+    uint32_t& Link(uint32_t n, uint32_t which) const {
+        uintptr_t inChunk = reinterpret_cast<uintptr_t>(base) + n + 8 + 4 * which;
+        uintptr_t inState = reinterpret_cast<uintptr_t>(av->bins) + 8 * uintptr_t{n - kBin} + 4 * which;
+        return *reinterpret_cast<uint32_t*>(n >= kBin ? inState : inChunk);
+    }
+    uint32_t& Fd(uint32_t n) const { return Link(n, 0); }
+    uint32_t& Bk(uint32_t n) const { return Link(n, 1); }
     uint32_t Size(uint32_t c) const { return W(c + 4) & ~kSizeBits; }
     bool PrevInuse(uint32_t c) const { return W(c + 4) & kPrevInuse; }
     bool InuseAt(uint32_t c, uint32_t size) const { return W(c + size + 4) & kPrevInuse; }
