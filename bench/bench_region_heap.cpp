@@ -1,10 +1,10 @@
 // Region heap on a seeded, game-like allocation trace in a heap of the Temp size (921,600 bytes),
 // beside glibc malloc on the same trace in the same run.
 //
-// The trace plays scenes of about 600 frames. Every frame makes short-lived small blocks
-// (strings, messages); now and then a load buffer of 2-100 KB lives for a few dozen frames; each
-// scene allocates its objects and frees them when the next scene starts, except a residue that
-// stays for good, so the live set creeps up until the region can no longer serve a request.
+// The trace plays scenes of about 600 frames. Every frame makes short-lived blocks (objects of the
+// program's types, strings); now and then a load buffer of 2-100 KB lives for a few dozen frames;
+// each scene allocates its objects and frees them when the next scene starts, except a residue
+// that stays for good, so the live set creeps up until the region can no longer serve a request.
 // The trace is fixed in advance: no decision depends on what an allocator answered.
 //
 // Figures: operations per second of each allocator on the trace up to the region's first failure,
@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <queue>
 #include <random>
@@ -40,24 +41,51 @@ struct Trace {
     uint64_t peakLive = 0;    // requested bytes live at most before that
 };
 
-uint32_t SceneObjectSize(std::mt19937& rng) {
-    uint32_t k = rng() % 100;
-    if (k < 50) return 16 + rng() % 113;
-    if (k < 80) return 129 + rng() % 896;
-    if (k < 95) return 1025 + rng() % 7168;
-    return 8193 + rng() % 24576;
+// Blocks of a program cluster at the sizes of its classes: most requests are objects of one of a
+// few dozen types (sizes 16 bytes to 1 KiB, the small ones most used), the rest strings, arrays
+// and buffers of any size.
+struct ObjectTypes {
+    explicit ObjectTypes(std::mt19937& rng) {
+        uint32_t total = 0;
+        for (int i = 0; i < 48; ++i) {
+            double logSize = std::log(16.0) + (std::log(1024.0) - std::log(16.0)) * (rng() % 10000) / 10000.0;
+            sizes[i] = (static_cast<uint32_t>(std::exp(logSize)) + 3) & ~3u;
+            total += 10000 / (i + 1);  // popularity falls with the rank
+            cumulative[i] = total;
+        }
+        std::sort(sizes, sizes + 48);  // so that the most used types are the small ones
+    }
+    uint32_t Pick(std::mt19937& rng) const {
+        uint32_t r = rng() % cumulative[47];
+        int i = 0;
+        while (cumulative[i] <= r) ++i;
+        return sizes[i];
+    }
+    uint32_t sizes[48];
+    uint32_t cumulative[48];
+};
+
+uint32_t LogUniform(std::mt19937& rng, uint32_t lo, uint32_t hi) {
+    double x = std::log(double(lo)) + (std::log(double(hi)) - std::log(double(lo))) * (rng() % 100000) / 100000.0;
+    return static_cast<uint32_t>(std::exp(x));
 }
 
-uint32_t TemporarySize(std::mt19937& rng) {
+uint32_t SceneObjectSize(std::mt19937& rng, const ObjectTypes& types) {
+    if (rng() % 100 < 75) return types.Pick(rng);
+    return LogUniform(rng, 64, 32768);  // arrays and tables
+}
+
+uint32_t TemporarySize(std::mt19937& rng, const ObjectTypes& types) {
     uint32_t k = rng() % 100;
-    if (k < 70) return 8 + rng() % 57;
-    if (k < 95) return 65 + rng() % 448;
+    if (k < 70) return types.Pick(rng);
+    if (k < 97) return 8 + rng() % 249;  // strings
     return 513 + rng() % 3584;
 }
 
 Trace Generate() {
     Trace t;
     std::mt19937 rng(kSeed);
+    ObjectTypes types(rng);
     std::vector<uint32_t> freeSlots;
     auto take = [&] {
         if (freeSlots.empty()) return t.slots++;
@@ -84,11 +112,11 @@ Trace Generate() {
             scene.clear();
             uint32_t objects = 100 + rng() % 100;
             for (uint32_t i = 0; i < objects; ++i) {
-                uint32_t s = alloc(SceneObjectSize(rng), rng() % 10 == 0 ? 32 : 0);
+                uint32_t s = alloc(SceneObjectSize(rng, types), rng() % 10 == 0 ? 32 : 0);
                 if (rng() % 5 != 0) scene.push_back(s);  // one in five stays for good
             }
         }
-        for (uint32_t n = 4 + rng() % 12; n > 0; --n) pending.push({frame + rng() % 9, alloc(TemporarySize(rng), 0)});
+        for (uint32_t n = 4 + rng() % 12; n > 0; --n) pending.push({frame + rng() % 9, alloc(TemporarySize(rng, types), 0)});
         if (rng() % 100 < 4) {
             uint32_t size = 2048 + rng() % 100000;
             pending.push({frame + 1 + rng() % 40, alloc(size, rng() % 10 < 3 ? 32 : 0)});

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "orvMemoryDlAllocator.h"
@@ -442,4 +443,14 @@ TEST_F(RegionHeapTest, OsHeapGivesAlignedBlocksAndFailsCleanlyWhenFull) {
     void* after = orvMemoryPlatAlloc(4096);
     EXPECT_NE(after, nullptr);
     orvMemoryPlatFree(after);
+
+    // A block that is not the heap's is reported and left alone.
+    static std::string report;
+    hostOsControlSetReportSink([](const char* text) { report += text; });
+    int before = hostOsControlHeapBlocksInUse();
+    int local = 0;
+    orvMemoryPlatFree(&local);
+    hostOsControlSetReportSink(nullptr);
+    EXPECT_NE(report.find("outside the current heap"), std::string::npos);
+    EXPECT_EQ(hostOsControlHeapBlocksInUse(), before);
 }
