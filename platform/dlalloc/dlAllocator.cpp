@@ -92,7 +92,9 @@ struct Region {
     void SetHeadSize(uint32_t c, uint32_t size) const { W(c + 4) = (W(c + 4) & kSizeBits) | size; }
     void SetFoot(uint32_t c, uint32_t size) const { W(c + size) = size; }
     void* Mem(uint32_t c) const { return base + c + 8; }
-    uint32_t ChunkOf(const void* mem) const { return static_cast<uint32_t>(static_cast<const char*>(mem) - base - 8); }
+    uint32_t ChunkOf(const void* mem) const {
+        return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(mem) - reinterpret_cast<uintptr_t>(base) - 8);
+    }
     uint32_t TopSize() const { return av->top == kNull ? 0 : Size(av->top); }
     uint32_t BreakOffset() const { return static_cast<uint32_t>(*g_pSBrkPointer - base); }
 
