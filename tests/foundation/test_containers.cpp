@@ -8,6 +8,8 @@
 #include "BUtlObjectQueue.h"
 #include "BUtlObjectVector.h"
 #include "BUtlPoint2D.h"
+#include "BUtlSmartPointer.h"
+#include "BUtlString.h"
 
 namespace {
 
@@ -300,6 +302,74 @@ TEST(Map, LookUpWithOwnKeyAndDeepCopy) {
     EXPECT_EQ(m["a"], "x");
     m = copy;
     EXPECT_EQ(m["a"], "changed");
+}
+
+TEST(Map, StringKeysIgnoreCase) {
+    BUtlMap<BUtlString, int> m(48);
+    m[BUtlString("Main Message Handler")] = 1;
+    m[BUtlString("playframeFilter")] = 2;
+    EXPECT_EQ(m[BUtlString("MAIN MESSAGE HANDLER")], 1);
+    EXPECT_EQ(m[BUtlString("PlayFrameFilter")], 2);
+    EXPECT_EQ(m.Size(), 2);
+    EXPECT_EQ(m[BUtlString("playframeFilter2")], 0);
+    EXPECT_EQ(m.Size(), 3);
+    m.Erase(BUtlString("PLAYFRAMEFILTER"));
+    EXPECT_EQ(m.Size(), 2);
+    EXPECT_STREQ(m.PairAt(1).first.GetChars(), "playframeFilter2");
+    // Pair keys built of strings compare both members without case.
+    BUtlMap<BUtlPair<BUtlString, int>, int> pairs;
+    pairs[BUtlPair<BUtlString, int>(BUtlString("Sound"), 5)] = 9;
+    EXPECT_EQ((pairs[BUtlPair<BUtlString, int>(BUtlString("SOUND"), 5)]), 9);
+    EXPECT_EQ((pairs[BUtlPair<BUtlString, int>(BUtlString("SOUND"), 6)]), 0);
+    EXPECT_EQ(pairs.Size(), 2);
+}
+
+namespace {
+struct Counted {
+    explicit Counted(int* live) : m_Live(live) { ++*m_Live; }
+    virtual ~Counted() { --*m_Live; }
+    int* m_Live;
+};
+}  // namespace
+
+TEST(Containers, SmartPointersReleaseWhenSlotsAreReset) {
+    typedef BUtlSmartPointer<Counted> Ptr;
+    int live = 0;
+    BUtlObjectQueue<Ptr> q(2);
+    q.PushBack(Ptr(new Counted(&live)));
+    q.PushBack(Ptr(new Counted(&live)));
+    q.PushBack(Ptr(new Counted(&live)));
+    EXPECT_EQ(live, 3);
+    {
+        Ptr front = q.PopFront();
+        EXPECT_EQ(front.GetRefCount(), 1u);  // the queue's slot let go of it
+    }
+    EXPECT_EQ(live, 2);
+    q.pop();
+    EXPECT_EQ(live, 1);
+    BUtlObjectQueue<Ptr> copy(q);
+    EXPECT_EQ(copy.top().GetRefCount(), 2u);
+
+    BUtlObjectVector<Ptr> v;
+    v.Append(q.top());
+    v.Append(Ptr(new Counted(&live)));
+    EXPECT_EQ(live, 2);
+    v.Erase(1);
+    EXPECT_EQ(live, 1);
+    v.clear();
+    q.pop();
+    EXPECT_EQ(copy.top().GetRefCount(), 1u);
+    copy.pop();
+    EXPECT_EQ(live, 0);
+
+    BUtlMap<int, Ptr> m;
+    m[1] = Ptr(new Counted(&live));
+    m[2] = m[1];
+    EXPECT_EQ(m[1].GetRefCount(), 2u);
+    m.Erase(1);
+    EXPECT_EQ(live, 1);
+    m.Clear();
+    EXPECT_EQ(live, 0);
 }
 
 TEST(Point2D, ConstantsAndConstruction) {
