@@ -1,6 +1,7 @@
 // Vectors, queues, maps and points.
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -370,6 +371,41 @@ TEST(Containers, SmartPointersReleaseWhenSlotsAreReset) {
     EXPECT_EQ(live, 1);
     m.Clear();
     EXPECT_EQ(live, 0);
+}
+
+namespace {
+// An element whose arrays can be made to fail.
+struct Fragile {
+    Fragile() = default;
+    Fragile(int v) : value(v) {}
+    static void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+        return s_Fail ? nullptr : ::operator new[](size, std::nothrow);
+    }
+    static void operator delete[](void* p) noexcept { ::operator delete[](p); }
+    int value = 0;
+    static inline bool s_Fail = false;
+};
+}  // namespace
+
+TEST(Containers, FailedGrowthLeavesTheContainerAsItWas) {
+    BUtlObjectVector<Fragile> v(1);
+    v.Append(1);
+    BUtlObjectQueue<Fragile> q(1);
+    q.PushBack(2);
+    Fragile::s_Fail = true;
+    EXPECT_EQ(v.Append(5), -1);
+    EXPECT_FALSE(v.Reserve(50));
+    EXPECT_EQ(q.PushBack(6), -1);
+    EXPECT_EQ(q.Insert(0, 6), -1);
+    BUtlObjectVector<Fragile> copy(v);
+    Fragile::s_Fail = false;
+    EXPECT_EQ(copy.Size(), 0);
+    ASSERT_EQ(v.Size(), 1);
+    EXPECT_EQ(v[0].value, 1);
+    EXPECT_EQ(v.Capacity(), 1);
+    ASSERT_EQ(q.Size(), 1);
+    EXPECT_EQ(q.PopFront().value, 2);
+    EXPECT_EQ(v.Append(5), 1);
 }
 
 TEST(Point2D, ConstantsAndConstruction) {
