@@ -1,7 +1,7 @@
 // A 3-D value that moves toward a target at a velocity, each axis on its own, and stops on the
 // target without overshooting.
 #pragma once
-#include "orvMathVector.h"
+#include "math/orvMathVector.h"
 
 class BUtlDynamicVector {
 public:

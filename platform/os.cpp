@@ -161,6 +161,9 @@ void hostOsControlSetArenaSize(uint32_t bytes) { S().arenaSize = bytes; }
 void hostOsControlSetVirtualTime(bool on) { S().virtualTime = on; }
 void hostOsControlSetTime(uint64_t ticks) { S().virtualTicks = ticks; }
 void hostOsControlAdvanceTime(uint64_t ticks) { S().virtualTicks += ticks; }
+void hostOsControlStartBelowWrap(uint64_t ticksBefore) {
+    S().virtualTicks = ticksBefore < (uint64_t{1} << 32) ? (uint64_t{1} << 32) - ticksBefore : 0;
+}
 void hostOsControlSetTicksPerRead(uint64_t ticks) { S().ticksPerRead = ticks; }
 uint64_t hostOsControlPeekTime(void) { return S().virtualTime ? S().virtualTicks : RealTicks(); }
 

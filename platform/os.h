@@ -34,7 +34,8 @@ int hostOsSetCurrentHeap(int heap);
 // A 32-byte aligned block of the given size from the current heap, or null when the heap cannot
 // satisfy it (a request larger than what is free fails cleanly; the core probes with this).
 void* hostOsAlloc(uint32_t size);
-// Gives a block back to the current heap. Null is ignored.
+// Gives a block back to the current heap. Null is ignored; a block outside the current heap is
+// reported and ignored.
 void hostOsFree(void* block);
 
 // ---- Time base ------------------------------------------------------------------------------------

@@ -25,6 +25,9 @@ int hostOsControlHeapBlocksInUse(void);
 void hostOsControlSetVirtualTime(bool on);
 void hostOsControlSetTime(uint64_t ticks);
 void hostOsControlAdvanceTime(uint64_t ticks);
+// Sets the virtual time `ticksBefore` ticks below the wrap of the 32-bit tick, so that a test
+// runs through the wrap.
+void hostOsControlStartBelowWrap(uint64_t ticksBefore);
 // In virtual mode each read of the time base may advance it by this many ticks (default 1), so
 // busy-wait loops on the clock end.
 void hostOsControlSetTicksPerRead(uint64_t ticks);

@@ -1,42 +1,70 @@
-// OS heaps over the arena. Provisional: blocks come from the host with capacity accounting
-// against the heap's range; replaced by the region allocator engine.
-#include <cstdlib>
-#include <cstring>
-
-#include "os_control.h"
+// OS heaps over the arena, each run by the region allocator engine with 32-byte aligned blocks.
+// The heap table is the allocator's bookkeeping taken from the arena's low end.
 #include "os_heap.h"
 
+#include <new>
+
+#include "dlAllocator.h"
+#include "os.h"
+#include "os_control.h"
+
 namespace {
-struct Heap {
-    uintptr_t start = 0, end = 0;
-    uint32_t used = 0;
-    bool live = false;
+
+constexpr uint32_t kHeapAlignment = 32;
+
+struct OsHeap {
+    dlMallocState state;
+    char* start;
+    char* brk;
+    uint32_t size;
+    int blocks;
+    bool live;
 };
-constexpr int kMaxHeaps = 8;
-Heap g_heaps[kMaxHeaps];
+
+OsHeap* g_heaps = nullptr;
 int g_maxHeaps = 0;
 int g_current = -1;
 int g_failNext = 0;
-uint32_t g_bytesInUse = 0;
-int g_blocksInUse = 0;
-constexpr uint32_t kHeader = 32;
+
+OsHeap* Current() {
+    if (g_current < 0 || g_current >= g_maxHeaps || !g_heaps[g_current].live) return nullptr;
+    return &g_heaps[g_current];
+}
+
+void Install(OsHeap& h) { dlInstallHeap(&h.state, h.start, h.size, &h.brk); }
+
 }  // namespace
 
 void* hostOsHeapInit(void* lo, void* hi, int maxHeaps) {
-    (void)hi;
-    g_maxHeaps = maxHeaps < kMaxHeaps ? maxHeaps : kMaxHeaps;
-    // Bookkeeping lives beside the arena on the host; take one 32-byte unit to move the bound.
-    return static_cast<char*>(lo) + 32;
+    auto l = (reinterpret_cast<uintptr_t>(lo) + kHeapAlignment - 1) & ~uintptr_t{kHeapAlignment - 1};
+    auto h = reinterpret_cast<uintptr_t>(hi);
+    if (maxHeaps < 0) maxHeaps = 0;
+    uintptr_t table = (sizeof(OsHeap) * static_cast<uintptr_t>(maxHeaps) + kHeapAlignment - 1) & ~uintptr_t{kHeapAlignment - 1};
+    if (h < l || h - l < table) {
+        g_heaps = nullptr;
+        g_maxHeaps = 0;
+        return lo;
+    }
+    g_heaps = reinterpret_cast<OsHeap*>(l);
+    for (int i = 0; i < maxHeaps; ++i) new (&g_heaps[i]) OsHeap{};
+    g_maxHeaps = maxHeaps;
+    g_current = -1;
+    return reinterpret_cast<void*>(l + table);
 }
 
 int hostOsHeapCreate(void* start, void* end) {
     auto s = reinterpret_cast<uintptr_t>(start), e = reinterpret_cast<uintptr_t>(end);
-    if (e <= s) return -1;
+    if (e <= s || (s % kHeapAlignment) != 0 || e - s > DL_MAX_REGION) return -1;
     for (int i = 0; i < g_maxHeaps; ++i) {
-        if (!g_heaps[i].live) {
-            g_heaps[i] = Heap{s, e, 0, true};
-            return i;
-        }
+        OsHeap& h = g_heaps[i];
+        if (h.live) continue;
+        h = OsHeap{};
+        h.state.alignment = kHeapAlignment;
+        h.start = static_cast<char*>(start);
+        h.brk = h.start;
+        h.size = static_cast<uint32_t>(e - s);
+        h.live = true;
+        return i;
     }
     return -1;
 }
@@ -48,40 +76,47 @@ int hostOsHeapSetCurrent(int heap) {
 }
 
 void* hostOsHeapAlloc(uint32_t size) {
-    if (g_current < 0 || !g_heaps[g_current].live) return nullptr;
+    OsHeap* h = Current();
+    if (!h) return nullptr;
     if (g_failNext > 0) {
         --g_failNext;
         return nullptr;
     }
-    Heap& h = g_heaps[g_current];
-    uint64_t need = (static_cast<uint64_t>(size) + kHeader + 31) & ~uint64_t{31};
-    if (h.used + need > h.end - h.start) return nullptr;
-    auto* raw = static_cast<unsigned char*>(std::aligned_alloc(32, need));
-    if (!raw) return nullptr;
-    h.used += static_cast<uint32_t>(need);
-    uint32_t n = static_cast<uint32_t>(need);
-    std::memcpy(raw, &n, 4);
-    std::memcpy(raw + 4, &g_current, 4);
-    g_bytesInUse += n;
-    ++g_blocksInUse;
-    return raw + kHeader;
+    Install(*h);
+    void* block = dlmalloc(size);
+    if (block) ++h->blocks;
+    return block;
 }
 
 void hostOsHeapFree(void* block) {
     if (!block) return;
-    auto* raw = static_cast<unsigned char*>(block) - kHeader;
-    uint32_t n;
-    int heap;
-    std::memcpy(&n, raw, 4);
-    std::memcpy(&heap, raw + 4, 4);
-    if (heap >= 0 && heap < kMaxHeaps) g_heaps[heap].used -= n;
-    g_bytesInUse -= n;
-    --g_blocksInUse;
-    std::free(raw);
+    OsHeap* h = Current();
+    auto b = reinterpret_cast<uintptr_t>(block);
+    auto s = h ? reinterpret_cast<uintptr_t>(h->start) : 0;
+    if (!h || b < s || b - s >= h->size) {
+        hostOsReport("OS heap: free of a block outside the current heap ignored\n");
+        return;
+    }
+    Install(*h);
+    dlfree(block);
+    --h->blocks;
 }
 
 extern "C" {
 void hostOsControlFailNextAllocs(int k) { g_failNext = k > 0 ? k : 0; }
-uint32_t hostOsControlHeapBytesInUse(void) { return g_bytesInUse; }
-int hostOsControlHeapBlocksInUse(void) { return g_blocksInUse; }
+uint32_t hostOsControlHeapBytesInUse(void) {
+    uint32_t bytes = 0;
+    for (int i = 0; i < g_maxHeaps; ++i) {
+        if (!g_heaps[i].live) continue;
+        Install(g_heaps[i]);
+        bytes += dlmallinfo().uordblks;
+    }
+    return bytes;
+}
+int hostOsControlHeapBlocksInUse(void) {
+    int blocks = 0;
+    for (int i = 0; i < g_maxHeaps; ++i)
+        if (g_heaps[i].live) blocks += g_heaps[i].blocks;
+    return blocks;
+}
 }

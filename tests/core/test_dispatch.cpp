@@ -119,8 +119,7 @@ TEST_F(DispatchTest, AcceptsQueueingFromASimulatedInterrupt) {
     struct Irq {
         IOrvDispatcher* d;
         LogCallback* cb;
-        bool interruptsOff;
-    } irq{d, &fromIrq, false};
+    } irq{d, &fromIrq};
     auto handler = [](void* p) {
         auto* i = static_cast<Irq*>(p);
         hostOsDisableInterrupts();

@@ -84,10 +84,14 @@ TEST(Clock, ConvertsTheTimeBaseAcrossWraps) {
         EXPECT_EQ(orvTimeGetSeconds(), c.s) << c.ticks;
     }
     // Differences stay right across the low word's wrap.
-    hostOsControlSetTime(0xFFFFFFFFull - 40500);
+    hostOsControlStartBelowWrap(40500);
+    EXPECT_EQ(hostOsGetTick(), 0xFFFFFFFFu - 40499);
     unsigned int before = orvTimeGetMicroseconds();
+    unsigned int beforeMs = orvTimeGetMilliseconds();
     hostOsControlAdvanceTime(2 * 40500);
+    EXPECT_LT(hostOsGetTick(), 40500u * 2);  // the tick wrapped, the clock did not
     EXPECT_EQ(orvTimeGetMicroseconds() - before, 2000u);
+    EXPECT_EQ(orvTimeGetMilliseconds() - beforeMs, 2u);
 
     // With the default of one tick per read, a busy wait on the clock ends.
     hostOsControlSetTicksPerRead(1);

@@ -1,6 +1,7 @@
 // Vectors, queues, maps and points.
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,8 @@
 #include "BUtlObjectQueue.h"
 #include "BUtlObjectVector.h"
 #include "BUtlPoint2D.h"
+#include "BUtlSmartPointer.h"
+#include "BUtlString.h"
 
 namespace {
 
@@ -300,6 +303,109 @@ TEST(Map, LookUpWithOwnKeyAndDeepCopy) {
     EXPECT_EQ(m["a"], "x");
     m = copy;
     EXPECT_EQ(m["a"], "changed");
+}
+
+TEST(Map, StringKeysIgnoreCase) {
+    BUtlMap<BUtlString, int> m(48);
+    m[BUtlString("Main Message Handler")] = 1;
+    m[BUtlString("playframeFilter")] = 2;
+    EXPECT_EQ(m[BUtlString("MAIN MESSAGE HANDLER")], 1);
+    EXPECT_EQ(m[BUtlString("PlayFrameFilter")], 2);
+    EXPECT_EQ(m.Size(), 2);
+    EXPECT_EQ(m[BUtlString("playframeFilter2")], 0);
+    EXPECT_EQ(m.Size(), 3);
+    m.Erase(BUtlString("PLAYFRAMEFILTER"));
+    EXPECT_EQ(m.Size(), 2);
+    EXPECT_STREQ(m.PairAt(1).first.GetChars(), "playframeFilter2");
+    // Pair keys built of strings compare both members without case.
+    BUtlMap<BUtlPair<BUtlString, int>, int> pairs;
+    pairs[BUtlPair<BUtlString, int>(BUtlString("Sound"), 5)] = 9;
+    EXPECT_EQ((pairs[BUtlPair<BUtlString, int>(BUtlString("SOUND"), 5)]), 9);
+    EXPECT_EQ((pairs[BUtlPair<BUtlString, int>(BUtlString("SOUND"), 6)]), 0);
+    EXPECT_EQ(pairs.Size(), 2);
+}
+
+namespace {
+struct Counted {
+    explicit Counted(int* live) : m_Live(live) { ++*m_Live; }
+    virtual ~Counted() { --*m_Live; }
+    int* m_Live;
+};
+}  // namespace
+
+TEST(Containers, SmartPointersReleaseWhenSlotsAreReset) {
+    typedef BUtlSmartPointer<Counted> Ptr;
+    int live = 0;
+    BUtlObjectQueue<Ptr> q(2);
+    q.PushBack(Ptr(new Counted(&live)));
+    q.PushBack(Ptr(new Counted(&live)));
+    q.PushBack(Ptr(new Counted(&live)));
+    EXPECT_EQ(live, 3);
+    {
+        Ptr front = q.PopFront();
+        EXPECT_EQ(front.GetRefCount(), 1u);  // the queue's slot let go of it
+    }
+    EXPECT_EQ(live, 2);
+    q.pop();
+    EXPECT_EQ(live, 1);
+    BUtlObjectQueue<Ptr> copy(q);
+    EXPECT_EQ(copy.top().GetRefCount(), 2u);
+
+    BUtlObjectVector<Ptr> v;
+    v.Append(q.top());
+    v.Append(Ptr(new Counted(&live)));
+    EXPECT_EQ(live, 2);
+    v.Erase(1);
+    EXPECT_EQ(live, 1);
+    v.clear();
+    q.pop();
+    EXPECT_EQ(copy.top().GetRefCount(), 1u);
+    copy.pop();
+    EXPECT_EQ(live, 0);
+
+    BUtlMap<int, Ptr> m;
+    m[1] = Ptr(new Counted(&live));
+    m[2] = m[1];
+    EXPECT_EQ(m[1].GetRefCount(), 2u);
+    m.Erase(1);
+    EXPECT_EQ(live, 1);
+    m.Clear();
+    EXPECT_EQ(live, 0);
+}
+
+namespace {
+// An element whose arrays can be made to fail.
+struct Fragile {
+    Fragile() = default;
+    Fragile(int v) : value(v) {}
+    static void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+        return s_Fail ? nullptr : ::operator new[](size, std::nothrow);
+    }
+    static void operator delete[](void* p) noexcept { ::operator delete[](p); }
+    int value = 0;
+    static inline bool s_Fail = false;
+};
+}  // namespace
+
+TEST(Containers, FailedGrowthLeavesTheContainerAsItWas) {
+    BUtlObjectVector<Fragile> v(1);
+    v.Append(1);
+    BUtlObjectQueue<Fragile> q(1);
+    q.PushBack(2);
+    Fragile::s_Fail = true;
+    EXPECT_EQ(v.Append(5), -1);
+    EXPECT_FALSE(v.Reserve(50));
+    EXPECT_EQ(q.PushBack(6), -1);
+    EXPECT_EQ(q.Insert(0, 6), -1);
+    BUtlObjectVector<Fragile> copy(v);
+    Fragile::s_Fail = false;
+    EXPECT_EQ(copy.Size(), 0);
+    ASSERT_EQ(v.Size(), 1);
+    EXPECT_EQ(v[0].value, 1);
+    EXPECT_EQ(v.Capacity(), 1);
+    ASSERT_EQ(q.Size(), 1);
+    EXPECT_EQ(q.PopFront().value, 2);
+    EXPECT_EQ(v.Append(5), 1);
 }
 
 TEST(Point2D, ConstantsAndConstruction) {

@@ -7,7 +7,7 @@
 #include "BUtlRandomSequence.h"
 #include "BUtlSignature.h"
 #include "BUtlTime.h"
-#include "orvMathVector.h"
+#include "math/orvMathVector.h"
 #include "os_control.h"
 
 TEST(RandomSequence, CheckValues) {

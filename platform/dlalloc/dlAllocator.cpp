@@ -1,0 +1,618 @@
+// Boundary-tag allocator over the installed region (see dlAllocator.h).
+//
+// Chunk layout at region offset c (all words 32-bit):
+//   c + 0   size of the previous chunk, valid only while that chunk is free
+//   c + 4   size of this chunk | kPrevInuse | kFastFree
+//   c + 8   user bytes; while free: offset of the next chunk in its list
+//   c + 12  while free: offset of the previous chunk in its list
+//   c + size  the next chunk; while this chunk is free its first word repeats the size
+// A chunk is in use when the next chunk's kPrevInuse bit is set. Chunks in the fast lists keep
+// that bit set (they are not merged) and carry kFastFree in their own size word.
+//
+// List links are offsets from the region start. The list heads live in the state, not in the
+// region; they are named by the reserved offsets kBin + index, above every chunk offset.
+#include "dlAllocator.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#if !defined(NDEBUG) || defined(DL_DEBUG)
+#define DL_CHECKS 1
+#else
+#define DL_CHECKS 0
+#endif
+
+dlMallocState* pAv_ = nullptr;
+char* g_StartOfMemory = nullptr;
+char* g_EndOfMemory = nullptr;
+uint32_t g_SizeOfMemory = 0;
+char** g_pSBrkPointer = nullptr;
+
+namespace {
+
+constexpr uint32_t kPrevInuse = 1;
+constexpr uint32_t kFastFree = 2;
+constexpr uint32_t kSizeBits = 7;
+constexpr uint32_t kHaveFastChunks = 1;
+
+constexpr uint32_t kNull = 0xFFFFFFFFu;
+constexpr uint32_t kBin = 0xFFFFFF00u;
+constexpr uint32_t kUnsorted = kBin + 1;
+
+constexpr uint32_t kMinLargeSize = 512;
+constexpr uint32_t kMaxFastRequest = 64;
+constexpr uint32_t kConsolidationThreshold = 65536;
+constexpr uint32_t kTrimThreshold = 131072;
+constexpr uint32_t kPageSize = 4096;
+constexpr uint32_t kTopPad = 0;
+constexpr uint32_t kMaxRequest = 0x7FFF0000u;
+
+inline uint32_t FastIndex(uint32_t size) { return (size >> 3) - 2; }
+inline uint32_t SmallIndex(uint32_t size) { return size >> 3; }
+// Large bins grow wider with the size: 32 bins 64 bytes wide from 512, 16 of 512 bytes, 8 of
+// 4 KiB, 4 of 32 KiB, 2 of 256 KiB, then one up to 2 MiB and one for everything above.
+inline uint32_t LargeIndex(uint32_t size) {
+    if (size < 2560) return 56 + (size >> 6);
+    if (size < 10752) return 96 + ((size - 2560) >> 9);
+    if (size < 43520) return 112 + ((size - 10752) >> 12);
+    if (size < 174592) return 120 + ((size - 43520) >> 15);
+    if (size < 698880) return 124 + ((size - 174592) >> 18);
+    return size < (1u << 21) ? 126 : 127;
+}
+inline uint32_t BinIndex(uint32_t size) { return size < kMinLargeSize ? SmallIndex(size) : LargeIndex(size); }
+
+[[noreturn]] void Corrupt(const char* what, const void* where) {
+    std::fprintf(stderr, "heap: %s (block %p)\n", what, where);
+    std::abort();
+}
+
+// View of the installed region for the length of one call.
+struct Region {
+    char* base;
+    dlMallocState* av;
+
+    Region() : base(g_StartOfMemory), av(pAv_) {
+        if (av->maxFast == 0) Init();
+    }
+
+    uint32_t& W(uint32_t off) const { return *reinterpret_cast<uint32_t*>(base + off); }
+    // Link words of a chunk or a list head, chosen without a branch.
+    uint32_t& Link(uint32_t n, uint32_t which) const {
+        uintptr_t inChunk = reinterpret_cast<uintptr_t>(base) + n + 8 + 4 * which;
+        uintptr_t inState = reinterpret_cast<uintptr_t>(av->bins) + 8 * uintptr_t{n - kBin} + 4 * which;
+        return *reinterpret_cast<uint32_t*>(n >= kBin ? inState : inChunk);
+    }
+    uint32_t& Fd(uint32_t n) const { return Link(n, 0); }
+    uint32_t& Bk(uint32_t n) const { return Link(n, 1); }
+    uint32_t Size(uint32_t c) const { return W(c + 4) & ~kSizeBits; }
+    bool PrevInuse(uint32_t c) const { return W(c + 4) & kPrevInuse; }
+    bool InuseAt(uint32_t c, uint32_t size) const { return W(c + size + 4) & kPrevInuse; }
+    void SetInuseAt(uint32_t c, uint32_t size) const { W(c + size + 4) |= kPrevInuse; }
+    void SetHead(uint32_t c, uint32_t head) const { W(c + 4) = head; }
+    void SetHeadSize(uint32_t c, uint32_t size) const { W(c + 4) = (W(c + 4) & kSizeBits) | size; }
+    void SetFoot(uint32_t c, uint32_t size) const { W(c + size) = size; }
+    void* Mem(uint32_t c) const { return base + c + 8; }
+    uint32_t ChunkOf(const void* mem) const {
+        return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(mem) - reinterpret_cast<uintptr_t>(base) - 8);
+    }
+    uint32_t TopSize() const { return av->top == kNull ? 0 : Size(av->top); }
+    uint32_t BreakOffset() const { return static_cast<uint32_t>(*g_pSBrkPointer - base); }
+
+    void Unlink(uint32_t c) const {
+        uint32_t f = Fd(c), b = Bk(c);
+        Bk(f) = b;
+        Fd(b) = f;
+    }
+    void PushUnsorted(uint32_t c) const {
+        uint32_t first = Fd(kUnsorted);
+        Bk(c) = kUnsorted;
+        Fd(c) = first;
+        Fd(kUnsorted) = c;
+        Bk(first) = c;
+    }
+    // A remainder split off for an allocation becomes the only chunk of the (empty) unsorted list.
+    void SetSoleUnsorted(uint32_t c) const {
+        Fd(kUnsorted) = Bk(kUnsorted) = c;
+        Fd(c) = Bk(c) = kUnsorted;
+    }
+    void MarkBin(uint32_t idx) const { av->binmap[idx >> 5] |= 1u << (idx & 31); }
+    bool HaveFastChunks() const { return av->flags & kHaveFastChunks; }
+
+    // Chunk size for a request; false when the request is too large to ever be satisfied.
+    bool RequestToSize(size_t bytes, uint32_t* nb) const {
+        if (bytes >= kMaxRequest) return false;
+        uint32_t size = (static_cast<uint32_t>(bytes) + 4 + av->alignMask) & ~av->alignMask;
+        *nb = size < av->minSize ? av->minSize : size;
+        return true;
+    }
+
+    void Init() const;
+    void* Malloc(size_t bytes) const;
+    void Free(uint32_t p) const;
+    void* Split(uint32_t victim, uint32_t size, uint32_t nb, bool remember) const;
+    void* FromTop(uint32_t nb) const;
+    void* SysMalloc(uint32_t nb) const;
+    void SysTrim(uint32_t pad) const;
+    void Consolidate() const;
+    uint32_t MergeFreed(uint32_t p, uint32_t size) const;
+    void CheckFree(const void* mem, uint32_t p) const;
+};
+
+void Region::Init() const {
+    uint32_t a = av->alignment;
+    if (a != 8 && a != 16 && a != 32) a = DL_DEFAULT_ALIGNMENT;
+    av->alignment = a;
+    av->alignMask = a - 1;
+    av->minSize = a < 16 ? 16 : a;
+    for (uint32_t i = 0; i < DL_NBINS; ++i) av->bins[2 * i] = av->bins[2 * i + 1] = kBin + i;
+    for (uint32_t& f : av->fastbins) f = kNull;
+    for (uint32_t& m : av->binmap) m = 0;
+    av->flags = 0;
+    av->top = kNull;
+    av->lastRemainder = kNull;
+    av->trimThreshold = kTrimThreshold;
+    av->topPad = kTopPad;
+    av->pageSize = kPageSize;
+    av->maxMappedChunks = 0;
+    av->frontCorrection = 0;
+    av->sbrkedMem = av->maxSbrkedMem = av->maxTotalMem = 0;
+    uint32_t fast;
+    RequestToSize(kMaxFastRequest, &fast);
+    av->maxFast = fast;
+}
+
+// Hands out the low `nb` bytes of a free chunk already taken off its list; a remainder too small
+// to be a chunk stays with the allocation.
+void* Region::Split(uint32_t victim, uint32_t size, uint32_t nb, bool remember) const {
+    uint32_t rest = size - nb;
+    if (rest < av->minSize) {
+        SetInuseAt(victim, size);
+        return Mem(victim);
+    }
+    uint32_t r = victim + nb;
+    SetSoleUnsorted(r);
+    if (remember) av->lastRemainder = r;
+    SetHead(victim, nb | kPrevInuse);
+    SetHead(r, rest | kPrevInuse);
+    SetFoot(r, rest);
+    return Mem(victim);
+}
+
+void* Region::FromTop(uint32_t nb) const {
+    uint32_t t = av->top;
+    uint32_t size = Size(t);
+    uint32_t r = t + nb;
+    av->top = r;
+    SetHead(r, (size - nb) | kPrevInuse);
+    SetHead(t, nb | kPrevInuse);
+    return Mem(t);
+}
+
+void* Region::Malloc(size_t bytes) const {
+    uint32_t nb;
+    if (!RequestToSize(bytes, &nb)) return nullptr;
+
+    if (nb <= av->maxFast) {
+        uint32_t& head = av->fastbins[FastIndex(nb)];
+        uint32_t v = head;
+        if (v != kNull) {
+            head = W(v + 8);
+            W(v + 4) &= ~kFastFree;
+            return Mem(v);
+        }
+    }
+
+    uint32_t idx;
+    if (nb < kMinLargeSize) {
+        idx = SmallIndex(nb);
+        uint32_t bin = kBin + idx;
+        uint32_t v = Bk(bin);
+        if (v != bin) {
+            uint32_t b = Bk(v);
+            SetInuseAt(v, nb);
+            Bk(bin) = b;
+            Fd(b) = bin;
+            return Mem(v);
+        }
+    } else {
+        idx = LargeIndex(nb);
+        if (HaveFastChunks()) Consolidate();
+    }
+
+    for (;;) {
+        // Sort the unsorted chunks into bins, taking an exact fit or the last remainder on the way.
+        uint32_t v;
+        while ((v = Bk(kUnsorted)) != kUnsorted) {
+            uint32_t b = Bk(v);
+            uint32_t size = Size(v);
+            if (nb < kMinLargeSize && b == kUnsorted && v == av->lastRemainder && size > nb + av->minSize) {
+                return Split(v, size, nb, true);
+            }
+            Bk(kUnsorted) = b;
+            Fd(b) = kUnsorted;
+            if (size == nb) {
+                SetInuseAt(v, size);
+                return Mem(v);
+            }
+            uint32_t vi, bck, fwd;
+            if (size < kMinLargeSize) {
+                vi = SmallIndex(size);
+                bck = kBin + vi;
+                fwd = Fd(bck);
+            } else {
+                // Large bins are kept in decreasing size order from their first chunk.
+                vi = LargeIndex(size);
+                bck = kBin + vi;
+                fwd = Fd(bck);
+                if (fwd != bck) {
+                    if (size < Size(Bk(bck))) {
+                        fwd = bck;
+                        bck = Bk(bck);
+                    } else {
+                        while (size < Size(fwd)) fwd = Fd(fwd);
+                        bck = Bk(fwd);
+                    }
+                }
+            }
+            MarkBin(vi);
+            Bk(v) = bck;
+            Fd(v) = fwd;
+            Bk(fwd) = v;
+            Fd(bck) = v;
+        }
+
+        // Best fit in the request's own large bin: the smallest chunk that is large enough.
+        if (nb >= kMinLargeSize) {
+            uint32_t bin = kBin + idx;
+            uint32_t first = Fd(bin);
+            if (first != bin && Size(first) >= nb) {
+                uint32_t c = Bk(bin);
+                uint32_t size;
+                while ((size = Size(c)) < nb) c = Bk(c);
+                Unlink(c);
+                return Split(c, size, nb, false);
+            }
+        }
+
+        // The next non-empty bin above: any chunk in it is large enough.
+        for (uint32_t i = idx + 1; i < DL_NBINS;) {
+            uint32_t block = i >> 5;
+            uint32_t map = av->binmap[block] & (~0u << (i & 31));
+            while (map == 0) {
+                if (++block >= DL_BINMAPSIZE) break;
+                map = av->binmap[block];
+            }
+            if (map == 0) break;
+            i = (block << 5) + static_cast<uint32_t>(__builtin_ctz(map));
+            uint32_t bin = kBin + i;
+            uint32_t c = Bk(bin);
+            if (c == bin) {
+                // The bit outlived the bin's last chunk.
+                av->binmap[block] &= ~(1u << (i & 31));
+                ++i;
+                continue;
+            }
+            uint32_t size = Size(c);
+            Unlink(c);
+            return Split(c, size, nb, nb < kMinLargeSize);
+        }
+
+        if (av->top != kNull && Size(av->top) >= nb + av->minSize) return FromTop(nb);
+        if (HaveFastChunks()) {
+            Consolidate();
+            idx = BinIndex(nb);
+            continue;
+        }
+        return SysMalloc(nb);
+    }
+}
+
+// Grows the top chunk through the break by whole pages so that it can give `nb` bytes.
+void* Region::SysMalloc(uint32_t nb) const {
+    uint32_t brk = BreakOffset();
+    uint32_t correction = 0;
+    uint64_t need;
+    if (av->top == kNull) {
+        auto mem = reinterpret_cast<uintptr_t>(base + brk + 8);
+        correction = static_cast<uint32_t>((av->alignment - (mem & av->alignMask)) & av->alignMask);
+        need = uint64_t{correction} + nb + av->minSize + av->topPad;
+    } else {
+        need = uint64_t{nb} + av->minSize + av->topPad - Size(av->top);
+    }
+    need = (need + av->pageSize - 1) & ~uint64_t{av->pageSize - 1};
+    if (need > DL_MAX_REGION - uint64_t{brk}) return nullptr;
+    if (fake_sbrk(static_cast<int32_t>(need)) == reinterpret_cast<void*>(-1)) return nullptr;
+
+    auto grown = static_cast<uint32_t>(need);
+    if (av->top == kNull) {
+        av->frontCorrection = correction;
+        av->top = brk + correction;
+        SetHead(av->top, (grown - correction) | kPrevInuse);
+    } else {
+        SetHead(av->top, (Size(av->top) + grown) | kPrevInuse);
+    }
+    av->sbrkedMem += grown;
+    if (av->sbrkedMem > av->maxSbrkedMem) av->maxSbrkedMem = av->sbrkedMem;
+    if (av->sbrkedMem > av->maxTotalMem) av->maxTotalMem = av->sbrkedMem;
+    return FromTop(nb);
+}
+
+// Gives whole pages at the top of the region back through the break, keeping `pad` bytes and a
+// minimal top chunk.
+void Region::SysTrim(uint32_t pad) const {
+    uint32_t size = Size(av->top);
+    if (size <= pad + av->minSize) return;
+    uint32_t page = av->pageSize;
+    uint32_t extra = ((size - pad - av->minSize + page - 1) / page - 1) * page;
+    if (extra == 0) return;
+    if (fake_sbrk(0) != base + av->top + size) return;
+    if (fake_sbrk(-static_cast<int32_t>(extra)) == reinterpret_cast<void*>(-1)) return;
+    av->sbrkedMem -= extra;
+    SetHead(av->top, (size - extra) | kPrevInuse);
+}
+
+// Merges a chunk leaving use (or a fast list) with its free neighbours and puts the result on
+// the unsorted list, or into the top chunk when it borders it. Returns the merged size.
+uint32_t Region::MergeFreed(uint32_t p, uint32_t size) const {
+    uint32_t next = p + size;
+    uint32_t nextSize = Size(next);
+    if (!PrevInuse(p)) {
+        uint32_t prevSize = W(p);
+        size += prevSize;
+        p -= prevSize;
+        Unlink(p);
+    }
+    if (next != av->top) {
+        bool nextInuse = InuseAt(next, nextSize);
+        W(next + 4) &= ~kPrevInuse;
+        if (!nextInuse) {
+            Unlink(next);
+            size += nextSize;
+        }
+        PushUnsorted(p);
+        SetHead(p, size | kPrevInuse);
+        SetFoot(p, size);
+    } else {
+        size += nextSize;
+        SetHead(p, size | kPrevInuse);
+        av->top = p;
+    }
+    return size;
+}
+
+void Region::Consolidate() const {
+    av->flags &= ~kHaveFastChunks;
+    for (uint32_t& head : av->fastbins) {
+        uint32_t p = head;
+        head = kNull;
+        while (p != kNull) {
+            uint32_t next = W(p + 8);
+            MergeFreed(p, Size(p));
+            p = next;
+        }
+    }
+}
+
+void Region::CheckFree(const void* mem, uint32_t p) const {
+    auto addr = reinterpret_cast<uintptr_t>(mem);
+    auto lo = reinterpret_cast<uintptr_t>(base);
+    if (av->top == kNull || addr < lo + 8 || addr - lo - 8 < av->frontCorrection || p >= BreakOffset() ||
+        (addr & av->alignMask) != 0)
+        Corrupt("free of a block that this heap did not hand out", mem);
+    if (p >= av->top) Corrupt("double free (the block lies in the top chunk)", mem);
+    uint32_t head = W(p + 4);
+    uint32_t size = head & ~kSizeBits;
+    if (size < av->minSize || (size & av->alignMask) != 0 || size > av->top - p)
+        Corrupt("free of a block with a damaged header", mem);
+    if ((head & kFastFree) || !InuseAt(p, size)) Corrupt("double free", mem);
+}
+
+void Region::Free(uint32_t p) const {
+    uint32_t size = Size(p);
+    if (size <= av->maxFast) {
+        W(p + 4) |= kFastFree;
+        uint32_t& head = av->fastbins[FastIndex(size)];
+        W(p + 8) = head;
+        head = p;
+        av->flags |= kHaveFastChunks;
+        return;
+    }
+    // A large free chunk is worth merging the fast chunks around it, and a large top is trimmed.
+    if (MergeFreed(p, size) >= kConsolidationThreshold) {
+        if (HaveFastChunks()) Consolidate();
+        if (Size(av->top) >= av->trimThreshold) SysTrim(av->topPad);
+    }
+}
+
+}  // namespace
+
+void* fake_sbrk(int32_t increment) {
+    char* old = *g_pSBrkPointer;
+    auto start = reinterpret_cast<uintptr_t>(g_StartOfMemory);
+    auto end = reinterpret_cast<uintptr_t>(g_EndOfMemory);
+    auto cur = reinterpret_cast<uintptr_t>(old);
+    uintptr_t next = cur + static_cast<uintptr_t>(static_cast<intptr_t>(increment));
+    if (increment < 0 ? next > cur || next < start : next < cur || next >= end) return reinterpret_cast<void*>(-1);
+    *g_pSBrkPointer = g_StartOfMemory + (next - start);
+    return old;
+}
+
+void* dlmalloc(size_t bytes) { return Region().Malloc(bytes); }
+
+void dlfree(void* mem) {
+    if (!mem) return;
+    Region r;
+    uint32_t p = r.ChunkOf(mem);
+    if (DL_CHECKS) r.CheckFree(mem, p);
+    r.Free(p);
+}
+
+void* dlmemalign(size_t alignment, size_t bytes) {
+    Region r;
+    dlMallocState* av = r.av;
+    if (alignment <= av->alignment) return r.Malloc(bytes);
+    if (alignment > (size_t{1} << 30)) return nullptr;
+    if ((alignment & (alignment - 1)) != 0) {
+        size_t a = size_t{av->alignment} * 2;
+        while (a < alignment) a <<= 1;
+        alignment = a;
+    }
+    uint32_t nb;
+    if (!r.RequestToSize(bytes, &nb)) return nullptr;
+    if (uint64_t{nb} + alignment + av->minSize >= kMaxRequest) return nullptr;
+    char* m = static_cast<char*>(r.Malloc(nb + alignment + av->minSize));
+    if (!m) return nullptr;
+    uint32_t p = r.ChunkOf(m);
+    auto addr = reinterpret_cast<uintptr_t>(m);
+    if (addr % alignment != 0) {
+        // Free a leading chunk so that the chunk behind it starts on the alignment.
+        uintptr_t aligned = (addr + alignment - 1) & ~(uintptr_t{alignment} - 1);
+        uint32_t q = p + static_cast<uint32_t>(aligned - addr);
+        if (q - p < av->minSize) q += static_cast<uint32_t>(alignment);
+        uint32_t lead = q - p;
+        uint32_t size = r.Size(p) - lead;
+        r.SetHead(q, size | kPrevInuse);
+        r.SetInuseAt(q, size);
+        r.SetHeadSize(p, lead);
+        r.Free(p);
+        p = q;
+    }
+    uint32_t size = r.Size(p);
+    if (size > nb + av->minSize) {
+        uint32_t rest = p + nb;
+        r.SetHead(rest, (size - nb) | kPrevInuse);
+        r.SetHeadSize(p, nb);
+        r.Free(rest);
+    }
+    return r.Mem(p);
+}
+
+dlMallinfo dlmallinfo() {
+    Region r;
+    const dlMallocState* av = r.av;
+    dlMallinfo mi{};
+    uint32_t avail = r.TopSize();
+    uint32_t blocks = av->top == kNull ? 0 : 1;
+    uint32_t fastBlocks = 0, fastAvail = 0;
+    for (uint32_t p : av->fastbins) {
+        for (; p != kNull; p = r.W(p + 8)) {
+            ++fastBlocks;
+            fastAvail += r.Size(p);
+        }
+    }
+    for (uint32_t i = 1; i < DL_NBINS; ++i) {
+        uint32_t bin = kBin + i;
+        for (uint32_t p = r.Bk(bin); p != bin; p = r.Bk(p)) {
+            ++blocks;
+            avail += r.Size(p);
+        }
+    }
+    mi.arena = av->sbrkedMem;
+    mi.ordblks = blocks;
+    mi.smblks = fastBlocks;
+    mi.usmblks = av->maxTotalMem;
+    mi.fsmblks = fastAvail;
+    mi.uordblks = av->sbrkedMem - av->frontCorrection - avail - fastAvail;
+    mi.fordblks = mi.arena - mi.uordblks;
+    mi.keepcost = r.TopSize();
+    return mi;
+}
+
+bool dlCheckHeap(dlHeapReport* out) {
+    Region r;
+    const dlMallocState* av = r.av;
+    dlHeapReport rep{};
+    auto fail = [&](const char* what, uint32_t off) {
+        rep.problem = what;
+        rep.offset = off;
+        if (out) *out = rep;
+        return false;
+    };
+    rep.breakOffset = r.BreakOffset();
+    rep.topOffset = av->top;
+    if (rep.breakOffset >= g_SizeOfMemory) return fail("break at or past the region end", rep.breakOffset);
+    if (av->top == kNull) {
+        for (uint32_t i = 1; i < DL_NBINS; ++i)
+            if (r.Fd(kBin + i) != kBin + i) return fail("chunks listed before the heap grew", 0);
+        for (uint32_t p : av->fastbins)
+            if (p != kNull) return fail("chunks listed before the heap grew", 0);
+        if (rep.breakOffset != 0 || av->sbrkedMem != 0) return fail("break moved before the heap grew", 0);
+        if (out) *out = rep;
+        return true;
+    }
+    if (av->sbrkedMem != rep.breakOffset) return fail("break and grown bytes disagree", rep.breakOffset);
+
+    // Chunks in address order, first chunk to top.
+    uint32_t walkedFree = 0, walkedFast = 0;
+    bool prevFree = false;
+    uint32_t c = av->frontCorrection;
+    while (c < av->top) {
+        uint32_t head = r.W(c + 4);
+        uint32_t size = head & ~kSizeBits;
+        if (size < av->minSize || (size & av->alignMask) != 0 || size > av->top - c)
+            return fail("chunk size out of range", c);
+        if ((reinterpret_cast<uintptr_t>(r.Mem(c)) & av->alignMask) != 0) return fail("misaligned chunk", c);
+        if (bool(head & kPrevInuse) == prevFree) return fail("previous-in-use bit wrong", c);
+        bool free = !r.InuseAt(c, size);
+        if (head & kFastFree) {
+            if (free) return fail("fast chunk not marked in use", c);
+            if (size > av->maxFast) return fail("fast chunk too large", c);
+            ++walkedFast;
+            rep.fastChunks++;
+            rep.fastBytes += size;
+        } else if (free) {
+            if (prevFree) return fail("two free chunks side by side", c);
+            if (r.W(c + size) != size) return fail("footer differs from size", c);
+            ++walkedFree;
+            rep.freeChunks++;
+            rep.freeBytes += size;
+        } else {
+            rep.inUseChunks++;
+            rep.inUseBytes += size;
+        }
+        prevFree = free;
+        c += size;
+    }
+    if (c != av->top) return fail("chunks overrun the top chunk", c);
+    uint32_t topSize = r.Size(av->top);
+    rep.topSize = topSize;
+    if (!r.PrevInuse(av->top) || prevFree) return fail("free chunk below the top chunk", av->top);
+    if (topSize < av->minSize || av->top + topSize != rep.breakOffset) return fail("top chunk does not end at the break", av->top);
+
+    // Every listed chunk is free, linked both ways and in the bin of its size.
+    uint32_t listed = 0;
+    for (uint32_t i = 1; i < DL_NBINS; ++i) {
+        uint32_t bin = kBin + i;
+        uint32_t prev = bin;
+        uint32_t prevSize = 0xFFFFFFFFu;
+        uint32_t steps = 0;
+        for (uint32_t p = r.Fd(bin); p != bin; prev = p, p = r.Fd(p)) {
+            if (p >= av->top || p < av->frontCorrection) return fail("list link outside the heap", p);
+            if (r.Bk(p) != prev) return fail("list links disagree", p);
+            if (++steps > walkedFree) return fail("list longer than the free chunks", p);
+            uint32_t size = r.Size(p);
+            if (r.InuseAt(p, size) || (r.W(p + 4) & kFastFree)) return fail("listed chunk is not free", p);
+            if (i != 1) {
+                if (BinIndex(size) != i) return fail("chunk in the wrong bin", p);
+                if (size > prevSize) return fail("large bin out of order", p);
+                if (!(av->binmap[i >> 5] & (1u << (i & 31)))) return fail("binmap misses a bin", p);
+            }
+            prevSize = size;
+        }
+        if (r.Bk(bin) != prev) return fail("bin's last link wrong", bin - kBin);
+        listed += steps;
+    }
+    if (listed != walkedFree) return fail("free chunk missing from the lists", 0);
+    uint32_t fastListed = 0;
+    for (uint32_t i = 0; i < DL_NFASTBINS; ++i) {
+        for (uint32_t p = av->fastbins[i]; p != kNull; p = r.W(p + 8)) {
+            if (p >= av->top || p < av->frontCorrection) return fail("fast link outside the heap", p);
+            if (++fastListed > walkedFast) return fail("fast list longer than the fast chunks", p);
+            if (!(r.W(p + 4) & kFastFree) || FastIndex(r.Size(p)) != i) return fail("wrong chunk in fast list", p);
+        }
+    }
+    if (fastListed != walkedFast) return fail("fast chunk missing from the fast lists", 0);
+    if (fastListed && !r.HaveFastChunks()) return fail("fast chunks not flagged", 0);
+    if (out) *out = rep;
+    return true;
+}
