@@ -3,10 +3,10 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "BAppProvisionalRegionHeap.h"
 #include "m3dTempAlloc.h"
 #include "orvDebug.h"
 #include "orvMemory.h"
+#include "orvMemoryDlAllocator.h"
 
 // Plain words, constant-initialised: the installer may run inside a static constructor.
 constinit BAppMemoryManager* BAppMemoryManager::s_pTheMemoryManager = nullptr;

@@ -108,6 +108,7 @@ TEST(ReplacedOperators, EachFormLandsInItsHeapAndDeleteFreesByAddress) {
     EXPECT_EQ(Objects(3), sound);
     EXPECT_EQ(Objects(4), main);
     delete static_cast<Object*>(nullptr);
+    ExpectGameHeapsSound();
 }
 
 TEST(ReplacedOperators, FontFlagSendsObjectsToMainAndArraysKeepTheirId) {
@@ -128,6 +129,7 @@ TEST(ReplacedOperators, FontFlagSendsObjectsToMainAndArraysKeepTheirId) {
     delete byId;
     delete plain;
     delete[] arrayById;
+    ExpectGameHeapsSound();
 }
 
 int g_Constructed = 0;
