@@ -14,7 +14,10 @@ constexpr uint32_t kVersion = 1;
 constexpr size_t kHeaderSize = 24;
 constexpr size_t kRecordSize = 64;
 
-uint32_t Fnv1a(const uint8_t* p, size_t n) {
+}  // namespace
+
+// FNV-1a, 32 bits.
+uint32_t ImageHash(const uint8_t* p, size_t n) {
     uint32_t h = 2166136261u;
     for (size_t i = 0; i < n; ++i) {
         h ^= p[i];
@@ -22,8 +25,6 @@ uint32_t Fnv1a(const uint8_t* p, size_t n) {
     }
     return h;
 }
-
-}  // namespace
 
 uint32_t Card::UsedBlocks() const {
     uint32_t n = 0;
@@ -102,14 +103,14 @@ std::vector<uint8_t> SerializeCard(const Card& card) {
         data += f.data.size();
         rec += kRecordSize;
     }
-    WriteBE32(data, Fnv1a(p, size - 4));
+    WriteBE32(data, ImageHash(p, size - 4));
     return out;
 }
 
 bool ParseCardImage(const uint8_t* p, size_t size, Card& card) {
     if (!p || size < kHeaderSize + 4) return false;
     if (std::memcmp(p, kMagic, 8) != 0 || ReadBE32(p + 8) != kVersion) return false;
-    if (ReadBE32(p + size - 4) != Fnv1a(p, size - 4)) return false;
+    if (ReadBE32(p + size - 4) != ImageHash(p, size - 4)) return false;
 
     Card c;
     c.sectorSize = ReadBE32(p + 12);

@@ -56,6 +56,8 @@ bool ValidSectorSize(uint32_t sectorSize);
 // Where a file's data starts, from its status fields (see HostCardStat).
 uint32_t DataOffset(uint8_t bannerFormat, uint32_t iconAddr, uint16_t iconFormat);
 
+// The hash that ends an image file, over the bytes before it.
+uint32_t ImageHash(const uint8_t* data, size_t size);
 // The image file of a card.
 std::vector<uint8_t> SerializeCard(const Card& card);
 // Reads an image file; false (and card unchanged) when anything in it is out of place.

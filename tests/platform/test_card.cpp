@@ -675,9 +675,7 @@ TEST(CardImage, ParserRefusesEveryDamage) {
 
     // Damage that keeps the hash right must be caught by the field checks.
     auto rehash = [](std::vector<uint8_t>& v) {
-        uint32_t h = 2166136261u;
-        for (size_t i = 0; i + 4 < v.size(); ++i) h = (h ^ v[i]) * 16777619u;
-        WriteBE32(v.data() + v.size() - 4, h);
+        WriteBE32(v.data() + v.size() - 4, hostcard::ImageHash(v.data(), v.size() - 4));
     };
     struct Case {
         const char* what;
