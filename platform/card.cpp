@@ -191,7 +191,7 @@ void LoadCard(Channel& c) {
                       'A' + channel);
         hostOsReport(text);
         card = NewCard(HOST_CARD_DEFAULT_BLOCKS, HOST_CARD_DEFAULT_SECTOR_SIZE);
-        card.broken = true;
+        card.damage = hostcard::kDamageBroken;
     }
     c.card = std::move(card);
 }
@@ -221,7 +221,7 @@ int32_t FreeEntries(const Channel& c) {
 
 // Result of reading the card's file system: broken, other encoding, or sound.
 int32_t CardCondition(const Channel& c) {
-    if (c.card.broken) return HOST_CARD_RESULT_BROKEN;
+    if (c.card.damage != hostcard::kDamageNone) return HOST_CARD_RESULT_BROKEN;
     if (c.card.encoding != kConsoleEncoding) return HOST_CARD_RESULT_ENCODING;
     return HOST_CARD_RESULT_READY;
 }
@@ -349,8 +349,15 @@ int32_t ApplyWrite(Channel& c, const Pending& p, int32_t bytes) {
 // Carries out an accepted call at its completion.
 int32_t Perform(Channel& c, const Pending& p) {
     switch (p.call) {
-    case HOST_CARD_CALL_MOUNT:
-    case HOST_CARD_CALL_CHECK: return CardCondition(c);
+    case HOST_CARD_CALL_MOUNT: return CardCondition(c);
+    case HOST_CARD_CALL_CHECK: {
+        if (c.card.damage == hostcard::kDamageRepairable) {
+            Card next = c.card;
+            next.damage = hostcard::kDamageNone;
+            if (int32_t r = Commit(c, std::move(next))) return r;
+        }
+        return CardCondition(c);
+    }
     case HOST_CARD_CALL_FORMAT: {
         std::memset(c.openCount, 0, sizeof c.openCount);
         return Commit(c, NewCard(c.card.blocks, c.card.sectorSize));
@@ -792,8 +799,6 @@ void hostCardControlSetSlot(int32_t channel, HostCardSlotContent content) {
     } else if (content == HOST_CARD_SLOT_WRONG_DEVICE) {
         c->lastResult = HOST_CARD_RESULT_WRONG_DEVICE;
     }
-    c->reservedBlocks = 0;
-    c->reservedEntries = 0;
     c->content = content;
 }
 
@@ -802,6 +807,8 @@ int32_t hostCardControlNewCard(int32_t channel, uint32_t blocks, uint32_t sector
     if (!c || !hostcard::ValidSectorSize(sectorSize) || blocks == 0 || blocks > hostcard::kMaxBlocks)
         return HOST_CARD_RESULT_FATAL;
     PullOut(*c, 0);
+    c->reservedBlocks = 0;
+    c->reservedEntries = 0;
     if (Commit(*c, NewCard(blocks, sectorSize)) != HOST_CARD_RESULT_READY) return HOST_CARD_RESULT_IO_ERROR;
     hostCardControlSetSlot(channel, HOST_CARD_SLOT_CARD);
     return HOST_CARD_RESULT_READY;
@@ -811,7 +818,9 @@ void hostCardControlSetCondition(int32_t channel, HostCardCondition condition) {
     Channel* c = Ch(channel);
     if (!c) return;
     Card next = c->card;
-    next.broken = condition == HOST_CARD_CONDITION_BROKEN;
+    next.damage = condition == HOST_CARD_CONDITION_BROKEN       ? hostcard::kDamageBroken
+                  : condition == HOST_CARD_CONDITION_REPAIRABLE ? hostcard::kDamageRepairable
+                                                                : hostcard::kDamageNone;
     next.encoding = condition == HOST_CARD_CONDITION_WRONG_ENCODING ? kConsoleEncoding ^ 1 : kConsoleEncoding;
     Commit(*c, std::move(next));
 }

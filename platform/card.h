@@ -133,7 +133,8 @@ int32_t hostCardUnmount(int32_t channel);
 
 // Checks the mounted card's file system. The drive issues it after every mount and before each
 // read and write. Refused with -3 (not mounted) or -1 (busy). Completes with 0, -6 (broken), -13
-// (other encoding) or -3 (pulled out).
+// (other encoding) or -3 (pulled out). A card whose mount answered -6 because one of its two
+// directory copies was lost is repaired by the check, which then answers 0.
 int32_t hostCardCheckAsync(int32_t channel, HostCardCallback done);
 
 // Erases the mounted card (also a broken or wrongly encoded one) into an empty card of this

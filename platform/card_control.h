@@ -21,6 +21,7 @@ enum HostCardSlotContent {
 enum HostCardCondition {
     HOST_CARD_CONDITION_SOUND,
     HOST_CARD_CONDITION_BROKEN,          // mount and check answer -6
+    HOST_CARD_CONDITION_REPAIRABLE,      // mount answers -6; a check repairs the card and answers 0
     HOST_CARD_CONDITION_WRONG_ENCODING,  // formatted for the other encoding: mount answers -13
 };
 
@@ -69,7 +70,9 @@ void hostCardControlSetCondition(int32_t channel, HostCardCondition condition);
 // The probe answers busy for the next ticks ticks of the time base.
 void hostCardControlSetProbeBusy(int32_t channel, uint64_t ticks);
 // Caps the free space of the card in the slot at freeBlocks blocks and freeEntries directory
-// entries (a full card: 0 and 0); space freed later by deletes becomes free again.
+// entries (a full card: 0 and 0), as if files of other programs filled the rest; space freed later
+// by deletes becomes free again. The cap stays when the card is pulled out and put back, until
+// hostCardControlNewCard or hostCardControlReset.
 void hostCardControlSetFull(int32_t channel, int32_t freeBlocks, int32_t freeEntries);
 // Puts a file straight onto the card in the slot, with any codes (another game's file, a left-over
 // "~" copy, ...): length bytes (a whole number of sectors) from data, or zeros when data is null.

@@ -81,7 +81,7 @@ std::vector<uint8_t> SerializeCard(const Card& card) {
     WriteBE32(p + 12, card.sectorSize);
     WriteBE32(p + 16, card.blocks);
     p[20] = card.encoding;
-    p[21] = card.broken ? 1 : 0;
+    p[21] = card.damage;
     WriteBE16(p + 22, static_cast<uint16_t>(count));
 
     uint8_t* rec = p + kHeaderSize;
@@ -116,9 +116,9 @@ bool ParseCardImage(const uint8_t* p, size_t size, Card& card) {
     c.sectorSize = ReadBE32(p + 12);
     c.blocks = ReadBE32(p + 16);
     if (!ValidSectorSize(c.sectorSize) || c.blocks == 0 || c.blocks > kMaxBlocks) return false;
-    if (p[20] > 1 || p[21] > 1) return false;
+    if (p[20] > 1 || p[21] > kDamageRepairable) return false;
     c.encoding = p[20];
-    c.broken = p[21] != 0;
+    c.damage = p[21];
     uint32_t count = ReadBE16(p + 22);
     if (count > HOST_CARD_MAX_FILES) return false;
     size_t recordsEnd = kHeaderSize + count * kRecordSize;

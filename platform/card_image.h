@@ -7,7 +7,7 @@
 //  12  4  sector size
 //  16  4  user blocks
 //  20  1  encoding (0 or 1)
-//  21  1  broken (0 or 1)
+//  21  1  damage (0 none, 1 broken, 2 one directory copy lost: a check repairs it)
 //  22  2  number of files n (at most 127)
 //  24     n file records of 64 bytes:
 //          0 2 file number, 2 1 banner format, 3 1 zero, 4 32 name (zero-padded),
@@ -26,6 +26,9 @@ namespace hostcard {
 constexpr uint32_t kMaxSectorSize = 128 * 1024;
 constexpr uint32_t kMaxBlocks = 4091;  // a 256 Mbit card of 8,192-byte sectors, less system blocks
 constexpr uint32_t kSystemBlocks = 5;
+constexpr uint8_t kDamageNone = 0;
+constexpr uint8_t kDamageBroken = 1;
+constexpr uint8_t kDamageRepairable = 2;
 
 struct CardFile {
     bool used = false;
@@ -44,7 +47,7 @@ struct Card {
     uint32_t sectorSize = HOST_CARD_DEFAULT_SECTOR_SIZE;
     uint32_t blocks = HOST_CARD_DEFAULT_BLOCKS;
     uint8_t encoding = 0;
-    bool broken = false;
+    uint8_t damage = 0;  // kDamage*
     CardFile files[HOST_CARD_MAX_FILES];
 
     uint32_t UsedBlocks() const;

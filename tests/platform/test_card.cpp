@@ -189,11 +189,13 @@ TEST_F(Card, ProbeBusyEndsAfterItsTicks) {
 TEST_F(Card, ConditionDecidesMountAndCheckUntilAFormat) {
     struct Case {
         HostCardCondition condition;
-        int32_t mount, check;
+        int32_t mount, check, afterCheck;
     } cases[] = {
-        {HOST_CARD_CONDITION_SOUND, 0, 0},
-        {HOST_CARD_CONDITION_BROKEN, HOST_CARD_RESULT_BROKEN, HOST_CARD_RESULT_BROKEN},
-        {HOST_CARD_CONDITION_WRONG_ENCODING, HOST_CARD_RESULT_ENCODING, HOST_CARD_RESULT_ENCODING},
+        {HOST_CARD_CONDITION_SOUND, 0, 0, 0},
+        {HOST_CARD_CONDITION_BROKEN, HOST_CARD_RESULT_BROKEN, HOST_CARD_RESULT_BROKEN, HOST_CARD_RESULT_BROKEN},
+        {HOST_CARD_CONDITION_REPAIRABLE, HOST_CARD_RESULT_BROKEN, 0, 0},
+        {HOST_CARD_CONDITION_WRONG_ENCODING, HOST_CARD_RESULT_ENCODING, HOST_CARD_RESULT_ENCODING,
+         HOST_CARD_RESULT_ENCODING},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.condition);
@@ -209,12 +211,18 @@ TEST_F(Card, ConditionDecidesMountAndCheckUntilAFormat) {
         ASSERT_EQ(0, hostCardMountAsync(0, work_, OnDetach, OnDone));
         EXPECT_EQ(k.mount, Complete());
         EXPECT_TRUE(hostCardControlMountStats(0).mounted);  // mounted, to be unmounted
+        auto openFile = [&] {
+            int32_t r = hostCardOpen(0, "file", &info);
+            if (r == 0) {
+                EXPECT_EQ(0, hostCardClose(&info));
+            }
+            EXPECT_EQ(r, hostCardFreeBlocks(0, nullptr, nullptr));
+            return r;
+        };
+        EXPECT_EQ(k.mount, openFile());
         ASSERT_EQ(0, hostCardCheckAsync(0, OnDone));
         EXPECT_EQ(k.check, Complete());
-        if (k.condition != HOST_CARD_CONDITION_SOUND) {
-            EXPECT_EQ(k.mount, hostCardOpen(0, "file", &info));
-            EXPECT_EQ(k.mount, hostCardFreeBlocks(0, nullptr, nullptr));
-        }
+        EXPECT_EQ(k.afterCheck, openFile());  // a repair keeps the files
         ASSERT_EQ(0, hostCardFormatAsync(0, OnDone));
         EXPECT_EQ(0, Complete());
         EXPECT_EQ(HOST_CARD_RESULT_NO_FILE, hostCardOpen(0, "file", &info));
@@ -406,10 +414,11 @@ TEST_F(Card, FullCardRefusesNewFilesUntilSpaceIsFreed) {
         {5, 0, HOST_CARD_RESULT_NO_ENTRY},
         {1, 1, 0},
     };
+    EXPECT_EQ(0, hostCardUnmount(0));
     for (const Case& k : cases) {
-        hostCardControlSetSlot(0, HOST_CARD_SLOT_CARD);
-        Mount();
         hostCardControlSetFull(0, k.blocks, k.entries);
+        hostCardControlSetSlot(0, HOST_CARD_SLOT_CARD);  // the cap stays with the card
+        Mount();
         int32_t bytes = -1, files = -1;
         ASSERT_EQ(0, hostCardFreeBlocks(0, &bytes, &files));
         EXPECT_EQ(k.blocks * 8192, bytes);
@@ -426,6 +435,7 @@ TEST_F(Card, FullCardRefusesNewFilesUntilSpaceIsFreed) {
         ASSERT_EQ(0, hostCardCreateAsync(0, "old", kSector, &info, OnDone));
         ASSERT_EQ(0, Complete());
         ASSERT_EQ(0, hostCardClose(&info));
+        EXPECT_EQ(0, hostCardUnmount(0));
     }
 }
 
