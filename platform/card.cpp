@@ -536,6 +536,11 @@ void hostCardSetImageFolder(const char* path) {
     for (int32_t i = 0; i < HOST_CARD_SLOTS; ++i) S().channels[i].imagePath = ImagePath(i);
 }
 
+void hostCardInsertCards(uint32_t slotMask) {
+    for (int32_t i = 0; i < HOST_CARD_SLOTS; ++i)
+        if (slotMask & (1u << i)) hostCardControlSetSlot(i, HOST_CARD_SLOT_CARD);
+}
+
 void hostCardInit(const uint8_t gameCode[4], const uint8_t makerCode[2]) {
     if (gameCode) std::memcpy(S().gameCode, gameCode, 4);
     if (makerCode) std::memcpy(S().makerCode, makerCode, 2);

@@ -97,6 +97,10 @@ typedef void (*HostCardCallback)(int32_t channel, int32_t result);
 // program's start-up with its settings path before the first card call. Without a folder the
 // cards live in memory only.
 void hostCardSetImageFolder(const char* path);
+// Puts a card in each slot named in slotMask (bit 0 slot A, bit 1 slot B): the card of the slot's
+// image, or a new formatted card when there is none yet. Called by the program's start-up after
+// hostCardSetImageFolder; the other slots stay empty.
+void hostCardInsertCards(uint32_t slotMask);
 
 // ---- Library ----------------------------------------------------------------------------------------
 // Starts the library for the running game. The drive calls it once, before any other card call,

@@ -568,6 +568,114 @@ TEST_F(Card, PowerLossKeepsTheImageOfThatMoment) {
     EXPECT_EQ(0x11, FileBytes(0, "old")[0]);
 }
 
+// A replacement done straight on the library, one call after the other, and the repair a later
+// mount makes: together they must leave the old or the new file whatever call the card is lost at.
+class CardSweep : public Card {
+protected:
+    static constexpr uint32_t kSize = 2 * kSector;
+
+    // Waits for an accepted asynchronous call; the result of a call that did not complete is -3.
+    int32_t Wait(int32_t issued) {
+        if (issued != 0) return issued;
+        int32_t r = Complete();
+        return r == 1000 ? HOST_CARD_RESULT_NO_CARD : r;
+    }
+    // Runs the replacement; true when every call succeeded.
+    bool Replace() {
+        HostCardFileInfo old, copy;
+        int32_t bytes, files;
+        HostCardStat st;
+        std::memset(buf_.bytes, 0x22, kSize);
+        return hostCardProbeEx(0, nullptr, nullptr) == 0 &&
+               Wait(hostCardMountAsync(0, work_, OnDetach, OnDone)) == 0 &&
+               Wait(hostCardCheckAsync(0, OnDone)) == 0 && hostCardFreeBlocks(0, &bytes, &files) == 0 &&
+               hostCardOpen(0, "save", &old) == 0 && hostCardClose(&old) == 0 &&
+               Wait(hostCardCreateAsync(0, "~save", kSize, &copy, OnDone)) == 0 &&
+               Wait(hostCardWriteAsync(&copy, buf_.bytes, kSize, 0, OnDone)) == 0 &&
+               hostCardClose(&copy) == 0 && Wait(hostCardFastDeleteAsync(0, old.fileNo, OnDone)) == 0 &&
+               hostCardGetStatus(0, copy.fileNo, &st) == 0 &&
+               Wait(hostCardRenameAsync(0, st.fileName, st.fileName + 1, OnDone)) == 0 &&
+               hostCardUnmount(0) == 0;
+    }
+    // Finishes or drops every left-over copy of this game.
+    void Repair() {
+        ASSERT_EQ(0, Wait(hostCardMountAsync(0, work_, OnDetach, OnDone)));
+        for (int32_t no = 0; no < HOST_CARD_MAX_FILES; ++no) {
+            HostCardStat st;
+            if (hostCardGetStatus(0, no, &st) != 0 || st.fileName[0] != '~') continue;
+            if (std::memcmp(st.gameCode, kGame, 4) != 0 || std::memcmp(st.makerCode, kMaker, 2) != 0) continue;
+            HostCardFileInfo f;
+            int32_t r = hostCardOpen(0, st.fileName + 1, &f);
+            if (r == 0) {
+                ASSERT_EQ(0, hostCardClose(&f));
+                ASSERT_EQ(0, Wait(hostCardDeleteAsync(0, st.fileName, OnDone)));
+            } else {
+                ASSERT_EQ(HOST_CARD_RESULT_NO_FILE, r);
+                ASSERT_EQ(0, Wait(hostCardRenameAsync(0, st.fileName, st.fileName + 1, OnDone)));
+            }
+        }
+        ASSERT_EQ(0, hostCardUnmount(0));
+    }
+    // The card holds one file "save" of this game, all old or all new; returns its fill byte.
+    uint8_t SaveContent() {
+        EXPECT_EQ(1, hostCardControlFileCount(0));
+        std::vector<uint8_t> bytes = FileBytes(0, "save");
+        EXPECT_EQ(kSize, bytes.size());
+        if (bytes.empty()) return 0;
+        for (uint8_t b : bytes)
+            if (b != bytes[0]) return 0;
+        return bytes[0];
+    }
+    void Prepare() {
+        HostCardFileInfo info;
+        FreshCardWithSave(kSize, 0x11, &info);
+        ASSERT_EQ(0, hostCardClose(&info));
+        ASSERT_EQ(0, hostCardUnmount(0));
+        hostCardControlResetCounters(0);
+        g_calls = Calls{};
+    }
+};
+
+TEST_F(CardSweep, EveryLostCallLeavesTheOldOrTheNewFile) {
+    Prepare();
+    ASSERT_TRUE(Replace());
+    EXPECT_EQ(0x22, SaveContent());
+    const int32_t calls = hostCardControlCallCount(0);
+    ASSERT_EQ(13, calls);
+
+    enum Fault { kBefore, kDuring, kAfter, kPower };
+    for (Fault fault : {kBefore, kDuring, kAfter, kPower}) {
+        bool sawOld = false, sawNew = false;
+        for (int32_t k = 1; k <= calls; ++k) {
+            SCOPED_TRACE(testing::Message() << "fault " << fault << " at call " << k);
+            Prepare();
+            switch (fault) {
+            case kBefore: hostCardControlPullOutBeforeCall(0, k); break;
+            case kDuring: hostCardControlPullOutDuringCall(0, k, int32_t(kSize / 2) + 5); break;
+            case kAfter: hostCardControlPullOutAfterCall(0, k); break;
+            case kPower: hostCardControlPowerLossAfterCall(0, k); break;
+            }
+            bool completed = Replace();
+            hostOsControlDeliver();
+            // The replacement only fails because the card is gone (a pull-out "during" a
+            // synchronous call never happens).
+            EXPECT_TRUE(completed || hostCardProbe(0) == 0);
+            EXPECT_TRUE(fault != kDuring || !completed || hostCardProbe(0) == 1);
+            EXPECT_FALSE(hostCardControlMountStats(0).mounted);
+            if (fault == kPower) hostCardControlRestorePower(0);
+            else hostCardControlSetSlot(0, HOST_CARD_SLOT_CARD);
+            Repair();
+            uint8_t content = SaveContent();
+            EXPECT_TRUE(content == 0x11 || content == 0x22) << int(content);
+            sawOld |= content == 0x11;
+            sawNew |= content == 0x22;
+            hostCardControlResetCounters(0);
+        }
+        EXPECT_TRUE(sawOld);
+        EXPECT_TRUE(sawNew);
+    }
+}
+
 TEST_F(Card, OverridesHitTheirOccurrenceAndPhase) {
     Mount();
     HostCardFileInfo info;
@@ -621,7 +729,9 @@ TEST_F(Card, ImageFileIsReplacedWholeAndReadBack) {
     { std::ofstream(path + ".new") << "torn"; }
     hostCardControlReset();
     hostCardSetImageFolder(folder.c_str());
-    hostCardControlSetSlot(0, HOST_CARD_SLOT_CARD);
+    hostCardInsertCards(1);  // as the program starts: slot A only
+    EXPECT_EQ(1, hostCardProbe(0));
+    EXPECT_EQ(0, hostCardProbe(1));
     EXPECT_EQ(0x5A, FileBytes(0, "save")[0]);
 
     // A damaged image reads as a broken card and stays on disk until the card is formatted.
