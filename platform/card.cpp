@@ -33,7 +33,6 @@ struct Override {
 struct Pending {
     bool active = false;
     bool cancelled = false;  // the card went away (or was unmounted) before the completion
-    int32_t partialBytes = 0;
     HostCardCall call = HOST_CARD_CALL_PROBE;
     int32_t index = 0;
     int32_t occurrence = 0;
@@ -139,7 +138,8 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) {
     out.clear();
     unsigned char chunk[65536];
     size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) out.insert(out.end(), chunk, chunk + n);
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0 && out.size() <= hostcard::kMaxImageBytes)
+        out.insert(out.end(), chunk, chunk + n);
     bool ok = !std::ferror(f);
     std::fclose(f);
     return ok;
@@ -273,8 +273,19 @@ void* WorkContext(int32_t channel, bool detach) {
 
 void OnWork(void* context);
 
-// The card leaves the slot: open files are gone, a pending call will complete with -3 and the
-// detach callback of a mounted card runs at the next delivery point.
+// Puts the first bytes of a pending write on the card.
+int32_t ApplyWrite(Channel& c, const Pending& p, int32_t bytes) {
+    const CardFile& f = c.card.files[p.fileNo];
+    if (!f.used || static_cast<uint64_t>(p.offset) + static_cast<uint64_t>(bytes) > f.data.size())
+        return HOST_CARD_RESULT_NO_FILE;
+    Card next = c.card;
+    std::memcpy(next.files[p.fileNo].data.data() + p.offset, p.writeBuffer, static_cast<size_t>(bytes));
+    return Commit(c, std::move(next));
+}
+
+// The card leaves the slot: open files are gone, a pending call will complete with -3 (a write
+// leaving its first partialBytes bytes on the card) and the detach callback of a mounted card runs
+// at the next delivery point.
 void PullOut(Channel& c, int32_t partialBytes) {
     c.content = HOST_CARD_SLOT_EMPTY;
     std::memset(c.openCount, 0, sizeof c.openCount);
@@ -286,7 +297,8 @@ void PullOut(Channel& c, int32_t partialBytes) {
     }
     if (c.pending.active && !c.pending.cancelled) {
         c.pending.cancelled = true;
-        c.pending.partialBytes = partialBytes;
+        if (c.pending.call == HOST_CARD_CALL_WRITE && partialBytes > 0)
+            ApplyWrite(c, c.pending, partialBytes < c.pending.length ? partialBytes : c.pending.length);
     }
 }
 
@@ -339,13 +351,6 @@ int32_t Issue(Channel& c, Pending&& p, HostCardCall call, int32_t index, HostCar
     return HOST_CARD_RESULT_READY;
 }
 
-int32_t ApplyWrite(Channel& c, const Pending& p, int32_t bytes) {
-    if (!c.card.files[p.fileNo].used) return HOST_CARD_RESULT_NO_FILE;
-    Card next = c.card;
-    std::memcpy(next.files[p.fileNo].data.data() + p.offset, p.writeBuffer, static_cast<size_t>(bytes));
-    return Commit(c, std::move(next));
-}
-
 // Carries out an accepted call at its completion.
 int32_t Perform(Channel& c, const Pending& p) {
     switch (p.call) {
@@ -384,7 +389,8 @@ int32_t Perform(Channel& c, const Pending& p) {
     }
     case HOST_CARD_CALL_READ: {
         const CardFile& f = c.card.files[p.fileNo];
-        if (!f.used) return HOST_CARD_RESULT_NO_FILE;
+        if (!f.used || static_cast<uint64_t>(p.offset) + static_cast<uint64_t>(p.length) > f.data.size())
+            return HOST_CARD_RESULT_NO_FILE;
         std::memcpy(p.readBuffer, f.data.data() + p.offset, static_cast<size_t>(p.length));
         p.file->offset = p.offset;
         return HOST_CARD_RESULT_READY;
@@ -437,8 +443,6 @@ void OnWork(void* context) {
     Pending p = c.pending;
     int32_t result;
     if (p.cancelled) {
-        if (p.call == HOST_CARD_CALL_WRITE && p.partialBytes > 0)
-            ApplyWrite(c, p, p.partialBytes < p.length ? p.partialBytes : p.length);
         result = HOST_CARD_RESULT_NO_CARD;
     } else if (!FindOverride(c, p.call, p.occurrence, HOST_CARD_AT_COMPLETION, result)) {
         result = Perform(c, p);
@@ -809,7 +813,8 @@ void hostCardControlSetSlot(int32_t channel, HostCardSlotContent content) {
 
 int32_t hostCardControlNewCard(int32_t channel, uint32_t blocks, uint32_t sectorSize) {
     Channel* c = Ch(channel);
-    if (!c || !hostcard::ValidSectorSize(sectorSize) || blocks == 0 || blocks > hostcard::kMaxBlocks)
+    if (!c || !hostcard::ValidSectorSize(sectorSize) || blocks == 0 || blocks > hostcard::kMaxBlocks ||
+        uint64_t{blocks} * sectorSize > hostcard::kMaxCardBytes)
         return HOST_CARD_RESULT_FATAL;
     PullOut(*c, 0);
     c->reservedBlocks = 0;

@@ -115,7 +115,9 @@ bool ParseCardImage(const uint8_t* p, size_t size, Card& card) {
     Card c;
     c.sectorSize = ReadBE32(p + 12);
     c.blocks = ReadBE32(p + 16);
-    if (!ValidSectorSize(c.sectorSize) || c.blocks == 0 || c.blocks > kMaxBlocks) return false;
+    if (!ValidSectorSize(c.sectorSize) || c.blocks == 0 || c.blocks > kMaxBlocks ||
+        uint64_t{c.blocks} * c.sectorSize > kMaxCardBytes)
+        return false;
     if (p[20] > 1 || p[21] > kDamageRepairable) return false;
     c.encoding = p[20];
     c.damage = p[21];

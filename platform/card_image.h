@@ -25,6 +25,9 @@ namespace hostcard {
 
 constexpr uint32_t kMaxSectorSize = 128 * 1024;
 constexpr uint32_t kMaxBlocks = 4091;  // a 256 Mbit card of 8,192-byte sectors, less system blocks
+constexpr uint64_t kMaxCardBytes = 64ull << 20;  // blocks times sector size
+// Largest image file: header, every record and a full card of data.
+constexpr uint64_t kMaxImageBytes = 24 + HOST_CARD_MAX_FILES * 64 + kMaxCardBytes + 4;
 constexpr uint32_t kSystemBlocks = 5;
 constexpr uint8_t kDamageNone = 0;
 constexpr uint8_t kDamageBroken = 1;
