@@ -53,7 +53,8 @@ enum HostCardPhase {
 
 // ---- Set-up ----
 // Both slots empty, no faults, counters and logs cleared, no image folder (cards in memory only),
-// durable writes on. Work still queued from before is ignored when it is delivered.
+// durable writes on; the codes given to hostCardInit stay. Work still queued from before is ignored
+// when it is delivered.
 void hostCardControlReset(void);
 // Whether image writes are flushed to the host disk (fsync) before they replace the old image.
 void hostCardControlSetDurableWrites(bool on);
