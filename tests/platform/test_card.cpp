@@ -19,6 +19,7 @@
 namespace {
 
 constexpr uint32_t kSector = HOST_CARD_DEFAULT_SECTOR_SIZE;
+constexpr int32_t kNoCallback = 1000;  // what Complete() gives when no callback came
 const uint8_t kGame[4] = {'G', 'Z', 'V', 'E'};
 const uint8_t kMaker[2] = {'7', 'Z'};
 const uint8_t kOtherGame[4] = {'G', 'X', 'X', 'E'};
@@ -62,7 +63,7 @@ protected:
     int32_t Complete() {
         size_t before = g_calls.done.size();
         hostOsControlDeliver();
-        return g_calls.done.size() > before ? g_calls.done.back() : 1000;
+        return g_calls.done.size() > before ? g_calls.done.back() : kNoCallback;
     }
     void Mount(int32_t channel = 0) {
         ASSERT_EQ(0, hostCardMountAsync(channel, work_, OnDetach, OnDone));
@@ -578,7 +579,7 @@ protected:
     int32_t Wait(int32_t issued) {
         if (issued != 0) return issued;
         int32_t r = Complete();
-        return r == 1000 ? HOST_CARD_RESULT_NO_CARD : r;
+        return r == kNoCallback ? HOST_CARD_RESULT_NO_CARD : r;
     }
     // Runs the replacement; true when every call succeeded.
     bool Replace() {
