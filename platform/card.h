@@ -138,7 +138,8 @@ int32_t hostCardUnmount(int32_t channel);
 // Checks the mounted card's file system. The drive issues it after every mount and before each
 // read and write. Refused with -3 (not mounted) or -1 (busy). Completes with 0, -6 (broken), -13
 // (other encoding) or -3 (pulled out). A card whose mount answered -6 because one of its two
-// directory copies was lost is repaired by the check, which then answers 0.
+// directory copies was lost is repaired by the check, which then answers 0 (or -5 when the host
+// cannot store the repaired image).
 int32_t hostCardCheckAsync(int32_t channel, HostCardCallback done);
 
 // Erases the mounted card (also a broken or wrongly encoded one) into an empty card of this
@@ -160,8 +161,8 @@ int32_t hostCardGetSectorSize(int32_t channel, uint32_t* size);
 // than 32 characters; -3, -1, -6, -13 as above.
 int32_t hostCardOpen(int32_t channel, const char* name, HostCardFileInfo* file);
 
-// Closes an open file; the record is then no longer valid. 0, or -128 for a record that is not
-// open.
+// Closes an open file; the record is then no longer valid. 0; -128 for a record that is not open;
+// -3 when the card was pulled out (its files are closed already).
 int32_t hostCardClose(HostCardFileInfo* file);
 
 // Creates a file of the running game of size bytes (a whole number of sectors), opens it and
