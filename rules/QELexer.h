@@ -6,6 +6,101 @@
 // scans the same whatever the block sizes of the input. It never reads past what the input
 // handed over, and never fails on text: characters that start no token are skipped and counted.
 // It stops with TOK_ERROR only when the input reports a read error or a token outgrows the limit.
+//
+// Grammar of a script, at the level of these tokens (for the parser)
+// ---------------------------------------------------------------------
+// Notation: Keyword and "op" are tokens (keywords by their written form; "Game Time" is the one
+// token TOK_Game_Time); INT, REAL, STRING are token classes; [x] optional, x* zero or more,
+// x+ one or more, (a | b) a choice. Entries of a block come in exactly the order written.
+//
+//   NUM       = ["-"] (INT | REAL)
+//   INTLIST   = INT ("," NUM)*                 later entries truncated toward zero
+//   POINT     = "(" NUM "," NUM ")"
+//   POINTLIST = POINT ("," POINT)*
+//   SCRIPT    = "{" STATEMENT+ "}" | "{" "}" | nothing      the last two build no script
+//
+// script = GeneralInfo MinoSticky Mino+ Tetramino+ [GarbageInfo] Sequence* Shape* Pattern+
+//          Trash* Level* GenerationPhase FallingPhase LockPhase PatternPhase IteratePhase
+//          EliminatePhase SolidifyPhase GravityPhase CompletionPhase EventScripts CustomEvent*
+//          TOK_END
+//
+// GeneralInfo "{" PlayfieldColumns INT PlayfieldRows INT MaxMovementsPerSecond INT
+//     MaxRotationsPerSecond INT GameType (Levels | Marathon) [RemoveFromBagAfterUse]
+//     NextPieceQueueSize INT "}"
+// MinoSticky "{" [NotStickyBetweenPieces] (INT ":" INTLIST)+ "}"
+// Mino "{" Name STRING [Antigravity] Tags INT ("," INT)* [AltMino STRING AltChance INT]
+//     [MutateMino STRING] (D INT NUM)* "}"
+// Tetramino "{" Name STRING NumberInBag INT ID INT MinoList "{" (STRING POINT)+ "}"
+//     Rot0CWOffsetList POINTLIST Rot90CWOffsetList POINTLIST Rot180CWOffsetList POINTLIST
+//     Rot270CWOffsetList POINTLIST "}"
+// GarbageInfo "{" [NormalMino STRING NormalCount EXPR] [SpecialMino STRING SpecialCount EXPR] "}"
+// Sequence "{" Name STRING TetraminoList STRING ("," STRING)* "}"
+// Shape "{" Name STRING Hotspot "(" INT "," INT ")" ShapeCoords POINTLIST "}"
+// Pattern "{" Name STRING [Triggered] [Tags INTLIST] Method
+//     ( Search SearchType (Horizontal | Vertical | DiagNESW | DiagNWSE | FloodFill4D |
+//       FloodFill8D | Ribbon) SearchCount EXPR  |  Shape ShapeName STRING )
+//     [PatternPieceCount INT] [PatternBeginScript SCRIPT] [PatternMinoScript SCRIPT]
+//     [PatternEndScript SCRIPT] "}"
+// Trash "{" Name STRING Height INT MinoList "{" (STRING "(" INT "," INT ")")+ "}" "}"
+// Level "{" Name STRING [LevelTrash STRING] [LevelStartScript SCRIPT] [LevelEndScript SCRIPT] "}"
+// GenerationPhase "{" GenerationTime EXPR [PieceStartingLocation "(" INT "," INT ")"]
+//     [GenerationBeginScript SCRIPT] [GenerationEndScript SCRIPT] "}"
+// FallingPhase "{" [PiecesFallSmoothly] FallSpeed EXPR SoftDropSpeed EXPR HardDropSpeed EXPR
+//     MoveTolerance EXPR [FallingBeginScript SCRIPT] [FallingEndScript SCRIPT] "}"
+// LockPhase "{" [MovementRestartsClock] Duration EXPR [LockBeginScript SCRIPT]
+//     [LockEndScript SCRIPT] "}"
+// PatternPhase "{" [PatternBeginScript SCRIPT] [PatternEndScript SCRIPT] "}"
+// IteratePhase "{" [IterateBeginScript SCRIPT] [PrimaryIterator ITERATOR]
+//     [SecondaryIterator ITERATOR] [IterateEndScript SCRIPT] "}"
+//     ITERATOR = "{" [IteratorExpression EXPR] [IteratorTags INTLIST] MinoIteratorScript SCRIPT "}"
+// EliminatePhase "{" FallSpeed EXPR [DontCollapseEmptyLines] [EliminateBeginScript SCRIPT]
+//     [LineCollapsedScript SCRIPT] [StartFallingScript SCRIPT] [GroupLandedScript SCRIPT]
+//     [EliminateEndScript SCRIPT] "}"
+// SolidifyPhase "{" [IteratorTags INTLIST] [SolidifyBeginScript SCRIPT]
+//     [MinoIteratorScript SCRIPT] [SolidifyEndScript SCRIPT] "}"
+// GravityPhase "{" [GravityEnabled] FallSpeed EXPR [GravityBeginScript SCRIPT]
+//     [GroupLandedScript SCRIPT] [GravityEndScript SCRIPT] "}"
+// CompletionPhase "{" [CompletionBeginScript SCRIPT] [CompletionEndScript SCRIPT] "}"
+// EventScripts "{" (EVENT SCRIPT)* "}", any order, any repeats; EVENT is one of GameStartScript
+//     MinosPushedOffTopScript LevelStartScript LevelEndScript PieceGenerationScript
+//     MoveSuccessfulScript MoveFailedScript RotateSuccessfulScript RotateFailedScript
+//     HardDropStartScript HardDropStepScript SoftDropStartScript SoftDropStepScript FallStepScript
+//     TouchdownScript LockdownScript GameSecondScript LevelSecondScript
+// CustomEvent "{" Name STRING TriggerType (Manual | GameTime EXPR | LevelTime EXPR)
+//     [Script SCRIPT] "}"
+//
+// STATEMENT (no separators between statements):
+//   If EXPR | Else | End | Exit | Next Level | Game Win | Game Lose | Score EXPR | Score Reset
+//   Set PROP To EXPR | Set Ghost To EXPR | Set Mino To STRING | Set Mino Using Sticky To STRING
+//   Set Mino Using STRING To STRING | Kill Mino | Kill Mino Using Sticky | Kill Mino Using STRING
+//   Set Bag STRING To EXPR | Reset Bag STRING | Sequence STRING At EXPR | Shuffle EXPR
+//   Mix Garbage | Garbage_EOL | Garbage EXPR | Mixed_Garbage_EOL | Mixed Garbage EXPR
+//   Trash STRING | (Pattern | IPattern | Shape) STRING At EXPR "," EXPR
+//   Sound STRING [dontkeep] | (Looping Sound | Stop Sound | Preload Sound | Unload Sound) STRING
+//   Stop All Sounds | Unload All Sounds | Send STRING | Event STRING
+//   Shift Up | Shift Down | Shift Left | Shift Right | Rotate Up | Rotate Down | Rotate Left
+//   Rotate Right | Set Pattern T0 1 | Set Pattern T0 0 | Set Gravity To 0 | Set Gravity To 1
+//   Touch | Solidify | Mutate Mino | Mino Mood EXPR | Mino Intensity (Low | Medium | High)
+//   Line Color [EXPR] "(" INT "," INT "," INT ")" | Line Color Clear
+//   TRACE STRING | TRACE EXPR STRING | Dump Grid
+//   ("Win" and "Lose" scan as Game_Win and Game_Lose.) "Garbage" followed by anything but
+//   blanks and a newline (a carriage return, a comment, the end of input) takes an EXPR.
+//
+// PROP after Set: (Playfield | Player | Phase | Statistics0 | Statistics1 | Statistics2) "." D INT,
+//   D INT, or Goal. The synonyms PF, PL, PH, ST0, ST1, ST2 scan as the long forms.
+//
+// EXPR, loosest first; infix operators of a level group from the left:
+//   1. EXPR "?" EXPR ":" EXPR    (left-assoc: p ? a : q ? d : e is (p ? a : q) ? d : e)
+//   2. "|"   3. "&"   4. "=" "!="   5. "<" ">" "<=" ">="   6. infix "+" "-"
+//   7. prefix "-" (its operand is a level-8 expression: -a * b is -(a * b))
+//   8. "*" "/" "\" "%" "^"   9. prefix "!" "#" "@"   then ATOM
+// ATOM: INT | REAL | "(" EXPR ")" | (Playfield | Player | Phase | Statistics0 | Statistics1 |
+//   Statistics2 | Global | Mino) "." D INT | D INT | Goal | Level | Lines | Score | Game Time |
+//   Level Time | Cascades | Gain | Spin | Rank | Result | Mino.X | Mino.Y | Mino.ID | Piece.X |
+//   Piece.Y | Piece.Dir | Piece.ID | X | GameMode | GameMode_Story | GameMode_Race | GameMode_KO |
+//   CurrentWorldColonized
+// An expression ends at the first token that cannot continue it; statement keywords that are
+// also atoms (Score, Level, Goal, ...) therefore start the next statement.
 #pragma once
 #include <cstddef>
 #include <cstdint>
