@@ -131,12 +131,16 @@ TEST(Lexer, EveryKeywordScansAsItself) {
     EXPECT_EQ(TOK_COUNT - TOK_FIRST_KEYWORD, 217);
     for (int t = TOK_FIRST_KEYWORD; t < TOK_COUNT; ++t) {
         if (t == TOK_Garbage_EOL || t == TOK_Mixed_Garbage_EOL) continue;
-        std::string text = QETokenName(t);
-        Scan scan = ScanAll(text + " ");
-        ASSERT_EQ(scan.tokens.size(), 1u) << text;
-        EXPECT_EQ(scan.tokens[0].type, t) << text;
-        EXPECT_EQ(scan.tokens[0].length, text.size()) << text;
-        EXPECT_EQ(scan.skipped, 0u) << text;
+        const std::string text = QETokenName(t);
+        // Alone at the end of input, and followed by text that could not continue it.
+        for (const std::string& input : {text, text + " ", text + "{"}) {
+            Scan scan = ScanAll(input);
+            ASSERT_GE(scan.tokens.size(), 1u) << input;
+            EXPECT_EQ(scan.tokens[0].type, t) << input;
+            EXPECT_EQ(scan.tokens[0].length, text.size()) << input;
+            EXPECT_STREQ(scan.tokens[0].text, text.c_str());
+            EXPECT_EQ(scan.skipped, 0u) << input;
+        }
     }
     EXPECT_STREQ(QETokenName(TOK_END), "end of input");
     EXPECT_STREQ(QETokenName(-1), "?");
