@@ -359,6 +359,12 @@ int FileReadRequest::DoRequest(orvDrive* drive) {
         return m_State;
     }
 
+    // A shared cache may have been given another window by a member's read that ran between two
+    // pieces of this fill; its bytes are then no longer this fill's, so it starts again.
+    if (m_Filling && m_State != 2 &&
+        (holder->m_CacheStart != m_FillWindowStart || holder->m_CacheLength != m_FillWindowLength))
+        m_Filling = false;
+
     if (m_Filling) {
         int r = Hardware(drive, [&] {
             return drive->ReadFile(&file->m_Handle, m_FillPosition + holder->m_BaseOffset, m_FillDestination,
@@ -405,8 +411,8 @@ int FileReadRequest::DoRequest(orvDrive* drive) {
     m_FillLength = fillLength;
     m_FillDestination = holder->m_CacheBuffer;
     m_FillSpace = holder->m_CacheSpace;
-    holder->m_CacheStart = fillPosition;
-    holder->m_CacheLength = fillLength;
+    holder->m_CacheStart = m_FillWindowStart = fillPosition;
+    holder->m_CacheLength = m_FillWindowLength = fillLength;
     holder->m_CacheValid = false;
     m_Filling = true;
     // A copy was made: yield like any partial step. Otherwise the fill is issued next pass.

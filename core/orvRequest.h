@@ -135,6 +135,8 @@ private:
     unsigned int m_FillPosition = 0;
     unsigned int m_FillLength = 0;
     unsigned int m_LastFillStep = 0;
+    unsigned int m_FillWindowStart = 0;  // the window this fill is for
+    unsigned int m_FillWindowLength = 0;
 };
 
 class FileWriteRequest final : public orvFileRequest {

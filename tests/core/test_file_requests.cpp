@@ -377,6 +377,35 @@ TEST_F(ArchiveOpenTest, MembersShareTheArchivesReadCache) {
     b->Release();
 }
 
+TEST_F(ArchiveOpenTest, MemberReadBetweenTwoPiecesOfAFillGetsItsOwnBytes) {
+    ScriptedDrive* d = Dvd();
+    d->AddPatternFile("pack.ocf", 20000);
+    d->SetReadWriteGranularity(1024);
+    TestArchive* archive = Register(d, "pack.ocf", d, 3, 4096);
+    archive->members["low"] = {2500, 1000};
+    archive->members["high"] = {2000, 3000};
+    IOrvFile* low = Open("low", orvFilePriority_2);
+    IOrvFile* high = Open("high", orvFilePriority_0);
+    Pump([&] { return low->CheckForCompletion() && high->CheckForCompletion(); });
+    std::vector<uint8_t> a(100), b(100);
+    low->ReadAsync(a.data(), 100, orvMemorySpace_Main);
+    orvFileService();  // the first piece of the low fill
+    high->ReadAsync(b.data(), 100, orvMemorySpace_Main);
+    Pump([&] { return low->CheckForCompletion() && high->CheckForCompletion(); });
+    // The window the cache ends with must hold its own bytes.
+    std::vector<uint8_t> c(100);
+    high->SetPositionAsync(1500);
+    high->ReadAsync(c.data(), 100, orvMemorySpace_Main);
+    Wait(high);
+    for (unsigned int i = 0; i < 100; ++i) {
+        ASSERT_EQ(a[i], ScriptedDrive::PatternByte(2500 + i)) << i;
+        ASSERT_EQ(b[i], ScriptedDrive::PatternByte(2000 + i)) << i;
+        ASSERT_EQ(c[i], ScriptedDrive::PatternByte(3500 + i)) << i;
+    }
+    low->Release();
+    high->Release();
+}
+
 TEST_F(ArchiveOpenTest, MemberOnAnotherDriveMovesTheFilesRequests) {
     ScriptedDrive* dvd = Dvd();
     ScriptedDrive* card = Drive("MEMCARDCHANNELA:");

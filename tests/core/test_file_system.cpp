@@ -55,6 +55,11 @@ TEST_F(NamesTest, DriveOpenNeedsANameEndingInItsColon) {
         SCOPED_TRACE(bad);
         EXPECT_EQ(Handle(bad), nullptr);
     }
+    // No remote drive is built here: asking for it marks it unavailable.
+    EXPECT_TRUE(orvFileSystem::s_RemoteDriveAvailable);
+    EXPECT_EQ(Handle("REMOTEDRIVE:"), nullptr);
+    EXPECT_FALSE(orvFileSystem::s_RemoteDriveAvailable);
+    orvFileSystem::s_RemoteDriveAvailable = true;
     for (const char* good : {"DVD:", "dvd:\\", "DVD:/"}) {
         SCOPED_TRACE(good);
         IOrvDrive* h = Handle(good);
