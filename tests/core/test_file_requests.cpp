@@ -406,6 +406,21 @@ TEST_F(ArchiveOpenTest, MemberReadBetweenTwoPiecesOfAFillGetsItsOwnBytes) {
     high->Release();
 }
 
+TEST_F(ArchiveOpenTest, MemberSaidToLiePastTheArchivesEndIsNotCached) {
+    ScriptedDrive* d = Dvd();
+    d->AddPatternFile("pack.ocf", 5000);
+    TestArchive* archive = Register(d, "pack.ocf", d, 3, 4096);
+    archive->members["bad"] = {4000, 2000};  // ends 1000 bytes past the archive
+    IOrvFile* f = Open("bad");
+    Pump([f] { return f->CheckForCompletion(); });
+    std::vector<uint8_t> buffer(100, 0xEE);
+    f->SetPositionAsync(1500);
+    f->ReadAsync(buffer.data(), 100, orvMemorySpace_Main);
+    EXPECT_LT(Pump([f] { return f->CheckForCompletion(); }, 100), 100);
+    EXPECT_EQ(d->transfers.back(), (T{'R', d->transfers.back().handle, 5500, 100}));
+    f->Release();
+}
+
 TEST_F(ArchiveOpenTest, MemberOnAnotherDriveMovesTheFilesRequests) {
     ScriptedDrive* dvd = Dvd();
     ScriptedDrive* card = Drive("MEMCARDCHANNELA:");
