@@ -2,6 +2,7 @@
 // first match wins. Keys are not unique by construction; only operator[] avoids duplicates.
 #pragma once
 #include "BUtlObjectVector.h"
+#include "BUtlString.h"
 
 template <class K, class V>
 struct BUtlPair {
@@ -11,10 +12,15 @@ struct BUtlPair {
     V second;
 };
 
-// Key equality of the map: == unless specialised. Pair keys compare both members.
+// Key equality of the map: == unless specialised below. Pair keys compare both members.
 template <class K>
 struct BUtlMapKeyEqual {
     static bool Equal(const K& a, const K& b) { return a == b; }
+};
+// Names look up without regard to ASCII case.
+template <>
+struct BUtlMapKeyEqual<BUtlString> {
+    static bool Equal(const BUtlString& a, const BUtlString& b) { return a.CompareNoCase(b); }
 };
 template <class A, class B>
 struct BUtlMapKeyEqual<BUtlPair<A, B>> {
