@@ -18,7 +18,7 @@ bool BMsgPool::Initialize(unsigned int objectSize, unsigned int alignment) {
     }
     std::memset(inUse, 0, static_cast<std::size_t>(m_Count));
     m_Storage = storage;
-    m_InUse = inUse;
+    m_MsgsInUse = inUse;
     m_FirstFree = 0;
     m_InUseCount = 0;
     return true;
@@ -27,8 +27,8 @@ bool BMsgPool::Initialize(unsigned int objectSize, unsigned int alignment) {
 void* BMsgPool::Alloc() {
     if (!m_Storage) return nullptr;
     for (int i = m_FirstFree; i < m_Count; ++i) {
-        if (m_InUse[i]) continue;
-        m_InUse[i] = 1;
+        if (m_MsgsInUse[i]) continue;
+        m_MsgsInUse[i] = 1;
         m_FirstFree = i + 1;
         if (++m_InUseCount > m_HighWater) m_HighWater = m_InUseCount;
         return m_Storage + static_cast<std::size_t>(i) * m_Stride;
@@ -50,8 +50,8 @@ int BMsgPool::SlotOf(const void* address) const {
 
 void BMsgPool::Free(void* slot) {
     const int i = SlotOf(slot);
-    if (i < 0 || !m_InUse[i]) return;
-    m_InUse[i] = 0;
+    if (i < 0 || !m_MsgsInUse[i]) return;
+    m_MsgsInUse[i] = 0;
     --m_InUseCount;
     if (i < m_FirstFree) m_FirstFree = i;
 }

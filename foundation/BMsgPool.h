@@ -33,36 +33,38 @@ public:
     int GetHighWater() const { return m_HighWater; }
     // Slot index of an address, or -1 when it is not a slot of the pool.
     int SlotOf(const void* address) const;
-    bool IsSlotInUse(int slot) const { return slot >= 0 && slot < m_Count && m_InUse && m_InUse[slot]; }
+    bool IsSlotInUse(int slot) const {
+        return slot >= 0 && slot < m_Count && m_MsgsInUse && m_MsgsInUse[slot];
+    }
 
 private:
     const char* m_ClassName;
     int m_Count;
     unsigned int m_Stride = 0;
     unsigned char* m_Storage = nullptr;
-    unsigned char* m_InUse = nullptr;
+    unsigned char* m_MsgsInUse = nullptr;
     // No slot below this index is free: the search for the lowest free slot starts here.
     int m_FirstFree = 0;
     int m_InUseCount = 0;
     int m_HighWater = 0;
 };
 
-// The pool members of a concrete message class T with N slots: the pool itself, InitializeMsgs,
+// The pool members of a concrete message class T with N slots: the pool s_Msgs, InitializeMsgs,
 // AllocMsg, FreeMsg and the class's allocation operators, which take and give back pool slots.
 // operator new is noexcept and returns null when the pool is full, so no object is built there.
 #define BMSG_POOLED_MESSAGE(T, N)                                                              \
 public:                                                                                        \
     static constexpr int POOL_SIZE = N;                                                        \
-    static inline constinit BMsgPool s_Pool{#T, N};                                            \
+    static inline constinit BMsgPool s_Msgs{#T, N};                                            \
     static void InitializeMsgs() {                                                             \
         static_assert(alignof(T) <= alignof(std::max_align_t), "pool storage is max-aligned"); \
-        s_Pool.Initialize(sizeof(T), alignof(T));                                              \
+        s_Msgs.Initialize(sizeof(T), alignof(T));                                              \
     }                                                                                          \
     static void* AllocMsg() noexcept {                                                         \
-        return s_Pool.Alloc();                                                                 \
+        return s_Msgs.Alloc();                                                                 \
     }                                                                                          \
     static void FreeMsg(void* slot) noexcept {                                                 \
-        s_Pool.Free(slot);                                                                     \
+        s_Msgs.Free(slot);                                                                     \
     }                                                                                          \
     static void* operator new(std::size_t) noexcept {                                          \
         return AllocMsg();                                                                     \

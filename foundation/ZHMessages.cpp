@@ -1,9 +1,12 @@
 #include "ZHMessages.h"
 
-#include "BMsgInput.h"
+#include "BMsgDebug.h"
 #include "BMsgMood.h"
 #include "BMsgPlayframe.h"
 #include "BMsgRegistrar.h"
+#include "BMsgSound.h"
+#include "BMsgStat.h"
+#include "BMsgUserInput.h"
 #include "BMsgWorld.h"
 
 namespace {

@@ -5,9 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "BMsgInput.h"
 #include "BMsgMood.h"
 #include "BMsgPlayframe.h"
+#include "BMsgSound.h"
+#include "BMsgUserInput.h"
 #include "message_bus_support.h"
 
 namespace {
@@ -67,7 +68,7 @@ public:
 class MessagePools : public MessageBus {};
 
 TEST_F(MessagePools, LowestFreeSlotFirstAndAFullPoolGivesNull) {
-    const BMsgPool& pool = BMsgMoodMessage::s_Pool;
+    const BMsgPool& pool = BMsgMoodMessage::s_Msgs;
     ASSERT_EQ(pool.GetInUse(), 0);
     MsgPtr held[4];
     for (int i = 0; i < 4; ++i) {
@@ -119,12 +120,12 @@ TEST_F(MessagePools, FillTheLargestPoolThroughTheHandler) {
         MsgPtr m = Input(i);
         if (m.GetPtr()) Handler()->Send(m);
     }
-    EXPECT_EQ(BMsgUserInput::s_Pool.GetInUse(), 256);
+    EXPECT_EQ(BMsgUserInput::s_Msgs.GetInUse(), 256);
     EXPECT_EQ(Handler()->GetQueuedCount(), 256);
     EXPECT_NE(LastError().find("pool full"), std::string::npos);
     Handler()->Pump();
-    EXPECT_EQ(BMsgUserInput::s_Pool.GetInUse(), 0);
-    EXPECT_EQ(BMsgUserInput::s_Pool.GetHighWater(), 256);
+    EXPECT_EQ(BMsgUserInput::s_Msgs.GetInUse(), 0);
+    EXPECT_EQ(BMsgUserInput::s_Msgs.GetHighWater(), 256);
 }
 
 class MessageHandler : public MessageBus {};
@@ -160,8 +161,8 @@ TEST_F(MessageHandler, SendOnlyQueuesAndPumpDeliversInOrderToTheWholeTree) {
     EXPECT_EQ(Joined(log), "b:1 p:1 a:1 b:2 a:2 b:3 p:3 a:3");
     EXPECT_EQ(Handler()->GetDeliveredCount(), 3);
     EXPECT_EQ(Handler()->GetPumpCount(), 2);
-    EXPECT_EQ(BMsgUserInput::s_Pool.GetInUse(), 0);
-    EXPECT_EQ(BMsgSound::s_Pool.GetInUse(), 0);
+    EXPECT_EQ(BMsgUserInput::s_Msgs.GetInUse(), 0);
+    EXPECT_EQ(BMsgSound::s_Msgs.GetInUse(), 0);
     EXPECT_FALSE(BErrHandler::GetInstance()->HasSoftError());
 }
 
@@ -198,9 +199,9 @@ TEST_F(MessageHandler, AKeptMessageGoesBackToItsPoolOnItsLastRelease) {
     Handler()->Send(Input(5));
     Handler()->Pump();
     EXPECT_EQ(kept.GetRefCount(), 1u);
-    EXPECT_EQ(BMsgUserInput::s_Pool.GetInUse(), 1);
+    EXPECT_EQ(BMsgUserInput::s_Msgs.GetInUse(), 1);
     kept = MsgPtr();
-    EXPECT_EQ(BMsgUserInput::s_Pool.GetInUse(), 0);
+    EXPECT_EQ(BMsgUserInput::s_Msgs.GetInUse(), 0);
 }
 
 TEST_F(MessageHandler, AnUnregisteredMessageIsDeliveredReportedAndReleased) {
@@ -239,7 +240,7 @@ TEST_F(MessageHandler, A257thMessageGrowsTheQueueByTenAndKeepsOrder) {
     Handler()->Pump();
     EXPECT_EQ(Joined(log), expected);
     EXPECT_EQ(Handler()->GetProcessingCapacity(), 266);
-    EXPECT_EQ(BMsgUserInput::s_Pool.GetInUse() + BMsgSound::s_Pool.GetInUse(), 0);
+    EXPECT_EQ(BMsgUserInput::s_Msgs.GetInUse() + BMsgSound::s_Msgs.GetInUse(), 0);
 }
 
 TEST_F(MessageHandler, TerminateReleasesQueuedMessagesAndListeners) {
@@ -248,10 +249,10 @@ TEST_F(MessageHandler, TerminateReleasesQueuedMessagesAndListeners) {
     Handler()->AttachListener(aPtr);
     EXPECT_EQ(aPtr.GetRefCount(), 2u);
     Handler()->Send(Input(1));
-    EXPECT_EQ(BMsgUserInput::s_Pool.GetInUse(), 1);
+    EXPECT_EQ(BMsgUserInput::s_Msgs.GetInUse(), 1);
     Handler()->Terminate();
     EXPECT_EQ(BMsgHandler::sInstance, nullptr);
-    EXPECT_EQ(BMsgUserInput::s_Pool.GetInUse(), 0);
+    EXPECT_EQ(BMsgUserInput::s_Msgs.GetInUse(), 0);
     EXPECT_EQ(aPtr.GetRefCount(), 1u);
     EXPECT_TRUE(log.empty());
 }

@@ -7,9 +7,12 @@
 #include <string>
 #include <typeinfo>
 
-#include "BMsgInput.h"
+#include "BMsgDebug.h"
 #include "BMsgMood.h"
 #include "BMsgPlayframe.h"
+#include "BMsgSound.h"
+#include "BMsgStat.h"
+#include "BMsgUserInput.h"
 #include "BMsgWorld.h"
 #include "BUtlBoid.h"
 #include "message_bus_support.h"
@@ -45,7 +48,7 @@ struct ClassCase {
     bool fieldCounts;
 };
 
-#define POOL(T) typeid(T), &T::s_Pool
+#define POOL(T) typeid(T), &T::s_Msgs
 const auto R = BMsgMessage::REP_REPLICATE;
 const auto N0 = BMsgMessage::REP_NONE;
 
@@ -329,8 +332,8 @@ TEST_F(MessageClasses, UnknownNamesAndSecondRegistrations) {
     MsgPtr kept = Create("BMsgUserInput");
     ZHMessages::RegisterMessages();
     EXPECT_EQ(Factory()->GetNameCount(), 32);
-    EXPECT_EQ(BMsgUserInput::s_Pool.GetInUse(), 1);
-    EXPECT_EQ(BMsgUserInput::s_Pool.SlotOf(kept.GetPtr()), 0);
+    EXPECT_EQ(BMsgUserInput::s_Msgs.GetInUse(), 1);
+    EXPECT_EQ(BMsgUserInput::s_Msgs.SlotOf(kept.GetPtr()), 0);
     EXPECT_NE(Create("BMsgSound").GetPtr(), nullptr);
 }
 
@@ -549,4 +552,32 @@ TEST_F(MessageClasses, TruncatedBodiesStopAtTheFirstMissingByte) {
     EXPECT_EQ(As<BMsgSound>(*back.GetPtr()).parameter, -1);
     EXPECT_EQ(LastErrorCode(), 0x30010002u);
     EXPECT_FALSE(BErrHandler::GetInstance()->HasFatalError());
+}
+
+TEST_F(MessageClasses, ShortAndGarbledInputNeverReadsPastTheDataOrRaisesAFatalError) {
+    for (const ClassCase& c : kClasses) {
+        SCOPED_TRACE(c.name);
+        MsgPtr m = Create(c.name);
+        c.fill(*m.GetPtr());
+        for (bool text : {false, true}) {
+            unsigned char full[256];
+            BUtlBoid out(full, sizeof full, text);
+            m->WriteTo(out);
+            // Every prefix, and then the same length of scrambled bytes.
+            for (int garble = 0; garble < 2; ++garble) {
+                for (unsigned int n = 0; n <= out.GetSize(); ++n) {
+                    BErrHandler::GetInstance()->ClearErrors();
+                    unsigned char data[256];
+                    for (unsigned int i = 0; i < n; ++i)
+                        data[i] = garble ? static_cast<unsigned char>(full[i] * 37 + i * 11 + 1) : full[i];
+                    BUtlBoid in(data, n, text, n);
+                    MsgPtr fresh = Create(c.name);
+                    fresh->ReadFrom(in);
+                    EXPECT_LE(in.GetPosition(), n);
+                    EXPECT_FALSE(BErrHandler::GetInstance()->HasFatalError()) << n << " bytes";
+                    fresh->ToHumanString();
+                }
+            }
+        }
+    }
 }

@@ -1,22 +1,6 @@
-#include "BMsgInput.h"
+#include "BMsgSound.h"
 
 #include "BUtlBoid.h"
-
-void BMsgUserInput::WriteTo(BUtlBoid& boid) const {
-    BMsgMessage::WriteTo(boid);
-    boid << static_cast<unsigned int>(held) << static_cast<unsigned int>(pressed);
-}
-
-void BMsgUserInput::ReadFrom(BUtlBoid& boid) {
-    BMsgMessage::ReadFrom(boid);
-    unsigned int value = held;
-    if (!boid.IsBroken()) boid >> value;
-    if (boid.IsBroken()) return;
-    held = value;
-    value = pressed;
-    boid >> value;
-    if (!boid.IsBroken()) pressed = value;
-}
 
 const char* BMsgSound::EnumSoundCmdToString(int command) {
     static const char* const kNames[] = {"Play",   "PlayLooping", "Stop",        "StopAll", "Preload",
