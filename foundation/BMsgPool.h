@@ -51,7 +51,8 @@ private:
 
 // The pool members of a concrete message class T with N slots: the pool s_Msgs, InitializeMsgs,
 // AllocMsg, FreeMsg and the class's allocation operators, which take and give back pool slots.
-// operator new is noexcept and returns null when the pool is full, so no object is built there.
+// operator new is noexcept and returns null when the pool is full, so no object is built there;
+// it also refuses a class derived from T that would not fit a slot.
 #define BMSG_POOLED_MESSAGE(T, N)                                                              \
 public:                                                                                        \
     static constexpr int POOL_SIZE = N;                                                        \
@@ -66,8 +67,8 @@ public:                                                                         
     static void FreeMsg(void* slot) noexcept {                                                 \
         s_Msgs.Free(slot);                                                                     \
     }                                                                                          \
-    static void* operator new(std::size_t) noexcept {                                          \
-        return AllocMsg();                                                                     \
+    static void* operator new(std::size_t size) noexcept {                                     \
+        return size <= sizeof(T) ? AllocMsg() : nullptr;                                       \
     }                                                                                          \
     static void* operator new(std::size_t, void* where) noexcept {                             \
         return where;                                                                          \

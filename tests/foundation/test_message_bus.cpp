@@ -63,6 +63,12 @@ public:
     ~Unregistered() override { ++g_Unregistered; }
 };
 
+// A class built on a pooled one that does not fit its slots.
+class BiggerInput : public BMsgUserInput {
+public:
+    char extra[64] = {};
+};
+
 }  // namespace
 
 class MessagePools : public MessageBus {};
@@ -107,6 +113,10 @@ TEST_F(MessagePools, LowestFreeSlotFirstAndAFullPoolGivesNull) {
     EXPECT_EQ(pool.GetInUse(), 4);
     EXPECT_EQ(pool.SlotOf(static_cast<char*>(slot1) + 1), -1);
     EXPECT_EQ(pool.SlotOf(reinterpret_cast<char*>(held[0].GetPtr()) + 4 * sizeof(BMsgMoodMessage) * 2), -1);
+
+    // A larger object is never placed in a slot.
+    EXPECT_EQ(new BiggerInput, nullptr);
+    EXPECT_EQ(BMsgUserInput::s_Msgs.GetInUse(), 0);
 
     for (MsgPtr& m : held) m = MsgPtr();
     again = then = MsgPtr();
