@@ -413,9 +413,10 @@ uint32_t Region::MergeFreed(uint32_t p, uint32_t size) const {
 
 void Region::Consolidate() const {
     av->flags &= ~kHaveFastChunks;
-    for (uint32_t& head : av->fastbins) {
-        uint32_t p = head;
-        head = kNull;
+    // Lists above the largest fast chunk's are always empty.
+    for (uint32_t i = 0, last = FastIndex(av->maxFast); i <= last; ++i) {
+        uint32_t p = av->fastbins[i];
+        av->fastbins[i] = kNull;
         while (p != kNull) {
             uint32_t next = ChunkFd(p);
             MergeFreed(p, Size(p));
