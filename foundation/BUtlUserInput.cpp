@@ -102,6 +102,7 @@ BUtlUserInput::~BUtlUserInput() {
 void BUtlUserInput::Initialize() {
     for (unsigned int player = 0; player < MAX_CONTROLLERS; ++player) {
         BUtlController* controller = new BUtlController(player);
+        if (!controller) continue;
         for (BUtlController*& slot : m_Controllers) {
             if (!slot) {
                 slot = controller;
