@@ -1,5 +1,6 @@
 #include "BUtlSmartPointer.h"
 
+#include <cstring>
 #include <new>
 
 #include "BErrHandler.h"
@@ -20,13 +21,13 @@ bool InPool(const unsigned int* counter) {
 }  // namespace
 
 unsigned int* allocRefCount(unsigned int value) {
-    for (int i = 0; i < BUTL_POINTER_REFCOUNTS; ++i) {
-        if (!g_PointerRefCountInUse[i]) {
-            g_PointerRefCountInUse[i] = 1;
-            g_PointerRefCount[i] = value;
-            if (++g_InUse > g_HighWater) g_HighWater = g_InUse;
-            return &g_PointerRefCount[i];
-        }
+    // The lowest free counter: the first 0 among the byte flags.
+    if (auto* flag = static_cast<unsigned char*>(std::memchr(g_PointerRefCountInUse, 0, BUTL_POINTER_REFCOUNTS))) {
+        *flag = 1;
+        const auto index = flag - g_PointerRefCountInUse;
+        g_PointerRefCount[index] = value;
+        if (++g_InUse > g_HighWater) g_HighWater = g_InUse;
+        return &g_PointerRefCount[index];
     }
     if (!g_ExhaustionReported) {
         g_ExhaustionReported = true;

@@ -54,7 +54,8 @@ TEST(SmartPointer, Assignment) {
     g_Deleted = 0;
     const int inUse = getRefCountsInUse();
     BUtlSmartPointer<Base> a(new Base);
-    a = a;  // itself: unchanged
+    const BUtlSmartPointer<Base>& same = a;
+    a = same;  // itself: unchanged
     EXPECT_EQ(a.GetRefCount(), 1u);
     BUtlSmartPointer<Base> b(a);
     b = a;  // the same counter: no deletion
