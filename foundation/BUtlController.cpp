@@ -1,5 +1,8 @@
 #include "BUtlController.h"
 
+#include "BMsgFactory.h"
+#include "BMsgHandler.h"
+#include "BMsgUserInput.h"
 #include "BUtlUserInput.h"
 
 namespace {
@@ -136,10 +139,21 @@ void BUtlController::Update() {
         m_LastState = 0;
         m_CurrentState |= INPUT_DISCONNECTED;
     }
-    if (m_CurrentState != m_LastState) {
-        CreateInputMessage(m_CurrentState, m_LastState);
+    // A change that found no message (its pool full) is sent at a later update.
+    if (m_CurrentState != m_LastState && CreateInputMessage(m_CurrentState, m_LastState))
         m_LastState = m_CurrentState;
-    }
 }
 
-void BUtlController::CreateInputMessage(unsigned int, unsigned int) {}
+bool BUtlController::CreateInputMessage(unsigned int current, unsigned int last) {
+    BMsgFactory* factory = BMsgFactory::GetInstance();
+    BMsgHandler* handler = BMsgHandler::GetInstance();
+    if (!factory || !handler) return false;
+    BUtlSmartPointer<BMsgMessage> msg = factory->CreateMessage(BUtlString("BMsgUserInput"));
+    if (!msg.GetPtr()) return false;
+    BUtlSmartPointer<BMsgUserInput> input = BUtlSmartPointerCast<BMsgUserInput>(msg);
+    input->SetPlayerID(static_cast<uint8_t>(m_Player));
+    input->pressed = current & ~last;
+    input->held = current;
+    handler->Send(msg);
+    return true;
+}

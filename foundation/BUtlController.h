@@ -81,8 +81,9 @@ public:
     // While the pad is away the word carries INPUT_DISCONNECTED and a message goes out on every
     // update.
     void Update();
-    // Sends one input message for the player: the codes newly pressed and the codes held.
-    void CreateInputMessage(unsigned int current, unsigned int last);
+    // Sends one input message for the player: the codes in current and not in last (newly
+    // pressed) and the codes in current (held). False when no message could be made.
+    bool CreateInputMessage(unsigned int current, unsigned int last);
 
     unsigned int GetPlayer() const { return m_Player; }
     void SetPlayer(unsigned int player) { m_Player = player; }

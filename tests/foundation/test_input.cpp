@@ -7,8 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "BErrHandler.h"
+#include "BMsgFactory.h"
+#include "BMsgHandler.h"
+#include "BMsgUserInput.h"
 #include "BUtlController.h"
 #include "BUtlTime.h"
+#include "ZHMessages.h"
 #include "BUtlUserInput.h"
 #include "MoviePlayer.h"
 #include "BFlwMovie.h"
@@ -56,6 +61,30 @@ private:
     const char* m_Type;
 };
 
+// Every input message the handler delivers.
+class InputLog final : public BMsgMessageListener {
+public:
+    struct Entry {
+        int player, category, id;
+        unsigned int pressed, held;
+        bool operator==(const Entry&) const = default;
+    };
+    InputLog() : BMsgMessageListener(BUtlString("InputLog")) {}
+    bool Process(BUtlSmartPointer<BMsgMessage> msg) override {
+        if (msg->GetCatagoryID() == 4) {
+            auto* m = static_cast<BMsgUserInput*>(msg.GetPtr());
+            seen.push_back({m->GetPlayerID(), m->GetCatagoryID(), m->GetMessageID(), m->pressed, m->held});
+        }
+        return false;
+    }
+    std::vector<Entry> seen;
+};
+
+std::ostream& operator<<(std::ostream& os, const InputLog::Entry& e) {
+    return os << "{player " << e.player << ", " << e.category << "/" << e.id << ", pressed 0x" << std::hex
+              << e.pressed << ", held 0x" << e.held << std::dec << "}";
+}
+
 class UserInputTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -73,6 +102,14 @@ protected:
         BUtlUserInput::s_LastTriggerTime = 0;
         BUtlUserInput::s_CurrentCheatIndex = 0;
         BUtlTime::CreateStaticInstance()->ResetStartTime();
+        static bool registered = false;
+        if (!registered) {
+            ZHMessages::RegisterMessages();
+            registered = true;
+        }
+        BErrHandler::GetInstance()->ClearErrors();
+        log = new InputLog;
+        BMsgHandler::GetInstance()->AttachListener(BUtlSmartPointer<BMsgMessageListener>(log));
         input = BUtlUserInput::GetInstance();
         ASSERT_NE(input, nullptr);
         Run(16);  // the poll timer's first service only takes the time
@@ -81,15 +118,26 @@ protected:
         if (input) input->Terminate();
         input = nullptr;
         EXPECT_EQ(BUtlUserInput::sInstance, nullptr);
+        if (BMsgHandler::sInstance) BMsgHandler::sInstance->Terminate();  // and the log with it
+        log = nullptr;
+        EXPECT_EQ(BMsgUserInput::s_Msgs.GetInUse(), 0);
     }
 
-    // Runs the input update every 16 ms for ms milliseconds.
+    // Runs frames of 16 ms for ms milliseconds: the message pump, then the input update.
     void Run(unsigned int ms) {
         for (unsigned int t = 0; t < ms; t += 16) {
             now += 16;
             SetMs(now);
+            BMsgHandler::GetInstance()->Pump();
             input->Update(0);
         }
+    }
+    // Delivers what the last update sent and gives back the messages seen so far.
+    std::vector<InputLog::Entry> Delivered() {
+        BMsgHandler::GetInstance()->Pump();
+        std::vector<InputLog::Entry> out = log->seen;
+        log->seen.clear();
+        return out;
     }
     void Plug(int port) {
         hostPadControlPlug(now, port);
@@ -142,8 +190,11 @@ protected:
     }
 
     BUtlUserInput* input = nullptr;
+    InputLog* log = nullptr;
     uint64_t now = 0;
 };
+
+typedef std::vector<InputLog::Entry> Messages;
 
 // ---- Game controller ----
 
@@ -223,6 +274,75 @@ TEST_F(UserInputTest, AnUnboundControllerGivesNoCodes) {
     EXPECT_EQ(c->GetEventTime(0), 0u);
     c->SetNativeController(nullptr);
     EXPECT_FALSE(c->Registered());
+}
+
+TEST_F(UserInputTest, PadChangesBecomeOneMessageEachAtTheNextPump) {
+    Plug(0);
+    Plug(1);
+    Plug(2);
+    MakePrimary(0);
+    input->SetWaitForSecondaryController(true);
+    Hold(1, HOST_PAD_BUTTON_START);
+    Hold(1, 0);
+    Delivered();
+
+    hostPadControlSetButtons(now, 0, HOST_PAD_BUTTON_X);
+    Run(16);
+    EXPECT_TRUE(log->seen.empty());  // sent by the update, delivered by the next pump
+    EXPECT_EQ(Delivered(), (Messages{{0, 4, 1, 0x4200, 0x4200}}));
+    Run(160);  // held: nothing more
+    EXPECT_EQ(Delivered(), Messages{});
+    Hold(0, 0);
+    EXPECT_EQ(Delivered(), (Messages{{0, 4, 1, 0, 0}}));
+
+    Hold(0, HOST_PAD_BUTTON_B);
+    Hold(0, HOST_PAD_BUTTON_B | HOST_PAD_BUTTON_A);
+    Hold(0, HOST_PAD_BUTTON_A);
+    EXPECT_EQ(Delivered(), (Messages{{0, 4, 1, 0x210, 0x210}, {0, 4, 1, 0x120, 0x330}, {0, 4, 1, 0, 0x120}}));
+
+    // The secondary reports as player 1; a pad of no player sends nothing.
+    Hold(1, HOST_PAD_BUTTON_Y);
+    Hold(2, HOST_PAD_BUTTON_Y);
+    EXPECT_EQ(Delivered(), (Messages{{1, 4, 1, 0x800, 0x800}}));
+    EXPECT_EQ(Of(2)->GetCurrentState(), 0u);
+}
+
+TEST_F(UserInputTest, AMissingAssignedPadSendsOnEveryUpdate) {
+    Plug(0);
+    MakePrimary(0);
+    Hold(0, HOST_PAD_BUTTON_B);
+    Delivered();
+
+    hostPadControlUnplug(now, 0);
+    Run(16 * 12);
+    Messages sent = Delivered();
+    ASSERT_GE(sent.size(), 9u);
+    for (const InputLog::Entry& e : sent) EXPECT_EQ(e, (InputLog::Entry{0, 4, 1, 0x100210, 0x100210}));
+    Run(16 * 10);
+    EXPECT_EQ(Delivered().size(), 10u);
+
+    // Back at rest: one message with everything released, then quiet.
+    Plug(0);
+    Run(64);
+    EXPECT_EQ(Delivered().back(), (InputLog::Entry{0, 4, 1, 0, 0}));
+    Run(64);
+    EXPECT_EQ(Delivered(), Messages{});
+}
+
+TEST_F(UserInputTest, AChangeThatFindsTheMessagePoolFullIsSentLater) {
+    Plug(0);
+    MakePrimary(0);
+    Delivered();
+    std::vector<BUtlSmartPointer<BMsgMessage>> taken;
+    for (int i = 0; i < BMsgUserInput::s_Msgs.GetSize(); ++i)
+        taken.push_back(BMsgFactory::GetInstance()->CreateMessage(BUtlString("BMsgUserInput")));
+    ASSERT_NE(taken.back().GetPtr(), nullptr);
+    Hold(0, HOST_PAD_BUTTON_A, 64);
+    EXPECT_EQ(Delivered(), Messages{});
+    EXPECT_EQ(Of(0)->GetLastState(), 0u);
+    taken.clear();
+    Run(16);
+    EXPECT_EQ(Delivered(), (Messages{{0, 4, 1, 0x120, 0x120}}));
 }
 
 // ---- Binding and connections ----
