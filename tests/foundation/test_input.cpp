@@ -650,17 +650,35 @@ TEST_F(UserInputTest, FrontEndQueriesRepeatConfirmBackAndStartAfter200Ms) {
     EXPECT_EQ(Slots(Query(4)), "---------");
     EXPECT_EQ(Slots(Query(-1)), "---------");
 
-    // Confirm held: reported at once, then only when more than 200 ms have passed.
-    Hold(0, HOST_PAD_BUTTON_A, 16);
-    unsigned int start = input->GetLastUpdateTime();
-    std::string seen;
-    for (int i = 0; i < 30; ++i) {
-        seen += Query(0).value[IControllerState::CONFIRM] == 1.0f ? 'C' : '.';
-        Run(16);
+    // A held button is reported at once, then only when more than 200 ms have passed.
+    struct Case {
+        const char* name;
+        BFlwGameFlowState flow;
+        uint16_t button;
+        IControllerState::ESlot slot;
+    } cases[] = {
+        {"confirm", FLOW_STATE_FRONT_END, HOST_PAD_BUTTON_A, IControllerState::CONFIRM},
+        {"back", FLOW_STATE_PAUSE, HOST_PAD_BUTTON_B, IControllerState::BACK},
+        {"start", FLOW_STATE_PAUSE, HOST_PAD_BUTTON_START, IControllerState::START},
+        {"start in the front end", FLOW_STATE_FRONT_END, HOST_PAD_BUTTON_START, IControllerState::START},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        g_Neighbours.flowState = k.flow;
+        Hold(0, k.button, 16);
+        unsigned int start = input->GetLastUpdateTime();
+        std::string seen;
+        for (int i = 0; i < 30; ++i) {
+            seen += Query(0).value[k.slot] == 1.0f ? 'R' : '.';
+            Run(16);
+        }
+        // Queries every 16 ms: the reports come at 0, 208 and 416 ms.
+        EXPECT_EQ(seen, "R............R............R...");
+        EXPECT_EQ(input->GetLastUpdateTime() - start, 30u * 16u);
+        Hold(0, 0, 16);
+        Query(0);
     }
-    // Queries every 16 ms: the reports come at 0, 208 and 416 ms.
-    EXPECT_EQ(seen, "C............C............C...");
-    EXPECT_EQ(input->GetLastUpdateTime() - start, 30u * 16u);
+    g_Neighbours.flowState = FLOW_STATE_FRONT_END;
     Hold(0, 0, 16);
     Query(0);
     Hold(0, HOST_PAD_BUTTON_A, 16);  // a new press counts at once
