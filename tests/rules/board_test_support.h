@@ -71,6 +71,18 @@ inline void SetBoard(BZynWellGrid& grid, const std::vector<std::string>& picture
         }
 }
 
+// Sets the group id of every cell drawn in the picture ('0'-'9', 'a'-'z' as for mino types).
+inline void SetGroups(BZynWellGrid& grid, const std::vector<std::string>& picture) {
+    int rows = grid.GetRows();
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < grid.GetColumns(); ++c) {
+            int line = rows - 1 - r;
+            if (line >= static_cast<int>(picture.size()) || c >= static_cast<int>(picture[line].size())) continue;
+            int group = TypeOf(picture[line][c]);
+            if (group >= 0) grid.GetSpace(c, r)->groupId = group;
+        }
+}
+
 inline std::vector<std::string> DrawBoard(const BZynWellGrid& grid) {
     std::vector<std::string> picture;
     for (int r = grid.GetRows() - 1; r >= 0; --r) {
