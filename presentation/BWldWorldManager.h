@@ -1,26 +1,25 @@
-// The manager of the game worlds. The rule engine asks it which world is active: the well
-// switches its ghost piece by it and the rule-script parser stores it as "GameMode".
+// The world manager and the game world, as far as the input layer reads them; the presentation
+// subsystem defines them.
 #pragma once
 
 #include "guSingleton.h"
 
+class BWldWorld {
+public:
+    // True while a game is in progress in the world.
+    bool IsPlaying();
+    // The first byte of the player's entry in the world's player table (0: not marked).
+    unsigned char GetPlayerEntryFlag(int player);
+    // The world's state value (1 restarts the music after a controller came back).
+    int GetStateValue();
+};
+
 class BWldWorldManager : public guSingleton<BWldWorldManager> {
 public:
-    enum EWorldID {
-        WORLD_ONE_PLAYER = 0,
-        WORLD_MULTI_PLAYER = 1,    // 1 and 2 are multi-player worlds
-        WORLD_MULTI_PLAYER_2 = 2,
-        WORLD_NONE = 3,
-    };
+    // Ids of GetCurrentWorldID.
+    enum EWorldID { WORLD_ONE_PLAYER = 0, WORLD_MULTI_PLAYER = 1, WORLD_MULTI_PLAYER_2 = 2, WORLD_NONE = 3 };
 
-    BWldWorldManager() = default;
-    ~BWldWorldManager() override = default;
-
-    // 0 the one-player world, 1 or 2 a multi-player world, 3 none.
-    int GetCurrentWorldID() const { return m_CurrentWorldID; }
-    // Set when a world becomes active or is left.
-    void SetCurrentWorldID(int id) { m_CurrentWorldID = id; }
-
-private:
-    int m_CurrentWorldID = WORLD_NONE;
+    int GetCurrentWorldID();
+    // The active world, or null when there is none.
+    BWldWorld* GetCurrentWorld();
 };
