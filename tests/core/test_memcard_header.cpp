@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "byte_order.h"
-#include "orvGcnMemcardGenerateIcons.h"
+#include "orvGcnMemcardHeader.h"
 #include "orvGcnMemcardResult.h"
 #include "platform/tpl_builder.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "orvGcnMemcardGenerateIcons.h"
+#include "orvGcnMemcardHeader.h"
 #include "support/temp_folder.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "orvGcnMemcardGenerateIcons.h"
+#include "orvGcnMemcardHeader.h"
 
 #include <cstring>
 
