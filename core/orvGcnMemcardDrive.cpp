@@ -128,6 +128,15 @@ void orvGcnMemcardDrive::Fail(const char* text) {
     End(3);
 }
 
+void orvGcnMemcardDrive::FailReleasing(const char* text, bool probe) {
+    orvFileError error = m_LastError;
+    ReleaseOperationMount();
+    if (probe) Probe();  // for the media record
+    else RefreshFreeSpace();
+    m_LastError = error;
+    Fail(text);
+}
+
 void orvGcnMemcardDrive::ProcessResult(int32_t result) {
     orvGcnMemcardResultMapping m = orvGcnMemcardMapResult(result);
     if (m.mediaState != ORV_MEMCARD_STATE_UNCHANGED) SetMediaState(m.mediaState);
@@ -442,11 +451,9 @@ void orvGcnMemcardDrive::OpenFail() {
         FreeSlot(m_Slot);
         m_Slot = nullptr;
     }
-    ReleaseOperationMount();
-    RefreshFreeSpace();
     char text[ERROR_TEXT_MAX + 1];
     std::snprintf(text, sizeof text, "Failed to open file %s on card\n", m_FileName);
-    Fail(text);
+    FailReleasing(text, false);
 }
 
 void orvGcnMemcardDrive::OpenStep(int32_t r) {
@@ -885,13 +892,9 @@ void orvGcnMemcardDrive::FindMounted(int32_t r) {
     if (!Mounted() || r != 0) {
         if (!Mounted()) NoteNotMounted();
         else ProcessResult(r);
-        orvFileError error = m_LastError;
-        ReleaseOperationMount();
-        RefreshFreeSpace();
         orvMemoryFree(kHeaderAllocator, s);
         *m_Search = orvDriveSearch_None;
-        m_LastError = error;
-        Fail("Find files operation failed\n");
+        FailReleasing("Find files operation failed\n", false);
         return;
     }
     s->mountEpoch = m_MountEpoch;
@@ -971,14 +974,9 @@ void orvGcnMemcardDrive::DestroyStep(int32_t r) {
         default:
             return;
         }
-        // Failure.
-        orvFileError error = m_LastError;
-        ReleaseOperationMount();
-        RefreshFreeSpace();
-        m_LastError = error;
         char text[ERROR_TEXT_MAX + 1];
         std::snprintf(text, sizeof text, "Failed to destroy file [%s]\n", m_FileName);
-        Fail(text);
+        FailReleasing(text, false);
         return;
     }
 }
@@ -1023,12 +1021,7 @@ void orvGcnMemcardDrive::FormatStep(int32_t r) {
         default:
             return;
         }
-        // Failure: the card is probed again for the media record.
-        orvFileError error = m_LastError;
-        ReleaseOperationMount();
-        Probe();
-        m_LastError = error == orvFileError_None ? orvFileError_Hardware : error;
-        Fail("Failed to format memory card\n");
+        FailReleasing("Failed to format memory card\n", true);
         return;
     }
 }

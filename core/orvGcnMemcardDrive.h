@@ -108,6 +108,9 @@ private:
     int Start(Operation op, Step first);
     void End(int result);
     void Fail(const char* text);
+    // Gives back the operation's mount, refreshes the free space (or probes) and fails with the
+    // error already recorded.
+    void FailReleasing(const char* text, bool probe);
     void ProcessResult(int32_t result);
     void SetMediaState(int32_t state) { m_MediaInfo.state = state; }
     // Media state and error for a card that is not (or no longer) mounted.

@@ -10,7 +10,6 @@ namespace {
 constexpr int kAllocator = 1;
 constexpr uint32_t kBannerBuffer = (ORV_MEMCARD_BANNER_FILE + 31) & ~31u;
 // An icon file larger than this cannot be an icon file of eight frames.
-constexpr unsigned int kIconFileMax = 1u << 20;
 
 void* Step(uintptr_t n) { return reinterpret_cast<void*>(n); }
 
@@ -64,7 +63,6 @@ void orvGcnMemcardGenerateIconsAsync::OnFileOperationsComplete(void* step) {
         return;
     }
     case 1:
-        if (!ReadOk(m_IconFile) || m_IconSize == 0 || m_IconSize > kIconFileMax) return;
         m_IconBuffer = static_cast<uint8_t*>(orvMemoryAllocAligned(kAllocator, (m_IconSize + 31) & ~31u, 32));
         if (!m_IconBuffer) return;
         m_IconFile->ReadAsync(m_IconBuffer, m_IconSize, orvMemorySpace_Main);

@@ -175,6 +175,16 @@ protected:
         if (f.size() != 2 * kSave) return {};
         return std::vector<uint8_t>(f.begin() + kSave, f.end());
     }
+    // Renames a file straight through the card library, as an interrupted close leaves it.
+    void RenameOnCard(const char* from, const char* to) {
+        alignas(32) static uint8_t work[HOST_CARD_WORK_AREA_SIZE];
+        auto ignore = [](int32_t, int32_t) {};
+        ASSERT_EQ(0, hostCardMountAsync(0, work, ignore, ignore));
+        hostOsControlDeliver();
+        ASSERT_EQ(0, hostCardRenameAsync(0, from, to, ignore));
+        hostOsControlDeliver();
+        ASSERT_EQ(0, hostCardUnmount(0));
+    }
     static std::vector<uint8_t> Filled(uint8_t fill) { return std::vector<uint8_t>(kSave, fill); }
 
     TempFolder folder_;
@@ -346,6 +356,30 @@ TEST_F(MemcardDrive, FormatRepairsBrokenAndWronglyEncodedCards) {
     EXPECT_EQ(orvFileError_NoMedium, Drive()->GetLastError());
 }
 
+TEST_F(MemcardDrive, BrokenAndWronglyEncodedCardsRefuseReadsSavesAndErases) {
+    ASSERT_EQ(orvFileError_None, Save(1));
+    struct Case {
+        HostCardCondition condition;
+        orvFileError error;
+    } cases[] = {{HOST_CARD_CONDITION_BROKEN, orvFileError_Corrupt},
+                 {HOST_CARD_CONDITION_WRONG_ENCODING, orvFileError_Encoding}};
+    for (const Case& c : cases) {
+        hostCardControlSetCondition(0, c.condition);
+        orvFileError error;
+        EXPECT_TRUE(Load(&error).empty());
+        EXPECT_EQ(c.error, error);
+        EXPECT_EQ(c.error, Save(2));
+        Drive()->DestroyFileAsync(kName);
+        Spin();
+        EXPECT_EQ(c.error, Drive()->GetLastError());
+        hostCardControlSetCondition(0, HOST_CARD_CONDITION_SOUND);
+        EXPECT_EQ(Filled(1), Load());
+    }
+    // A card that only lost one directory copy is repaired by the mount's check.
+    hostCardControlSetCondition(0, HOST_CARD_CONDITION_REPAIRABLE);
+    EXPECT_EQ(Filled(1), Load());
+}
+
 TEST_F(MemcardDrive, DestroyAndFindSeeOnlyThisGame) {
     ASSERT_EQ(orvFileError_None, Save(1));
     const HostDvdDiscId* id = hostDvdGetCurrentDiscId();
@@ -477,6 +511,12 @@ TEST_F(MemcardDrive, MountFinishesOrDropsLeftOverCopies) {
     hostCardControlAddFile(0, kCopy, game, maker, nullptr, 2 * kSave);
     EXPECT_TRUE(Load().empty());
     EXPECT_EQ(0, hostCardControlFileCount(0));
+    // A copy alone that its close marked complete (the old file already deleted) becomes the file.
+    ASSERT_EQ(orvFileError_None, Save(5));
+    RenameOnCard(kName, kCopy);
+    EXPECT_EQ(Filled(5), Load());
+    EXPECT_EQ(1, NamedFiles(kName));
+    EXPECT_EQ(0, NamedFiles(kCopy));
     // Another game's "~" file is never touched.
     const uint8_t other[4] = {'G', 'X', 'X', 'E'};
     hostCardControlAddFile(0, "~theirs", other, maker, nullptr, kSave);
