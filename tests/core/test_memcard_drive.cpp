@@ -529,6 +529,7 @@ TEST_F(MemcardDrive, MountFinishesOrDropsLeftOverCopies) {
 // holds its save under the final name, whole, with the old or the new content.
 TEST_F(MemcardDrive, SaveSurvivesAPullOutOrPowerLossAtEveryCall) {
     enum Fault { BEFORE, DURING, AFTER, POWER };
+    int outcomes[2][3] = {};  // per kind of save: no file, old content, new content
     for (bool replace : {false, true}) {
         // Calls of a clean save, counted once.
         hostCardControlNewCard(0, HOST_CARD_DEFAULT_BLOCKS, HOST_CARD_DEFAULT_SECTOR_SIZE);
@@ -569,13 +570,21 @@ TEST_F(MemcardDrive, SaveSurvivesAPullOutOrPowerLossAtEveryCall) {
                     EXPECT_EQ(1, NamedFiles(kName));
                     bool oldOrNew = (replace && data == Filled(1)) || data == Filled(2);
                     EXPECT_TRUE(oldOrNew);
-                    EXPECT_TRUE(data == loaded) << loaded.size();
+                    EXPECT_TRUE(data == loaded);
+                    ++outcomes[replace][data == Filled(2) ? 2 : 1];
+                } else {
+                    ++outcomes[replace][0];
                 }
                 EXPECT_FALSE(hostCardControlMountStats(0).mounted);
                 EXPECT_EQ(0, hostCardControlMountStats(0).strayUnmounts);
             }
         }
     }
+    // The sweep reached both sides of the swap.
+    EXPECT_GT(outcomes[0][0], 0);
+    EXPECT_GT(outcomes[0][2], 0);
+    EXPECT_GT(outcomes[1][1], 0);
+    EXPECT_GT(outcomes[1][2], 0);
 }
 
 }  // namespace
