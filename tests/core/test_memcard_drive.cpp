@@ -480,6 +480,46 @@ TEST_F(MemcardDrive, OneCardOperationAtATimeOverBothSlots) {
     EXPECT_EQ(nullptr, c);
 }
 
+// Records what the drive reports and gives every failed request up.
+struct Reports final : IOrvDriveErrorCallback {
+    bool OnDriveError(orvFileError error, const char*, const char* message, void*) override {
+        errors.push_back(error);
+        messages.push_back(message);
+        return false;
+    }
+    std::vector<orvFileError> errors;
+    std::vector<std::string> messages;
+};
+
+TEST_F(MemcardDrive, CloseAfterTheCardWasExchangedFails) {
+    struct Case {
+        const char* what;
+        bool newCard;
+        orvFileError error;
+    } cases[] = {{"another card", true, orvFileError_Hardware}, {"empty slot", false, orvFileError_NoMedium}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        hostCardControlNewCard(0, HOST_CARD_DEFAULT_BLOCKS, HOST_CARD_DEFAULT_SECTOR_SIZE);
+        ASSERT_EQ(orvFileError_None, Save(1));
+        Reports reports;
+        Drive()->RegisterErrorHandler(&reports, nullptr);
+        IOrvFile* f = nullptr;
+        Drive()->FileOpen(&f, kName, true, orvFileOpen_Replace, orvFilePriority_1, 0, kAlloc, orvMemorySpace_Main);
+        Spin();
+        ASSERT_TRUE(f->IsOpen());
+        hostCardControlPullOut(0, 0);
+        Spin();
+        if (c.newCard) hostCardControlNewCard(0, HOST_CARD_DEFAULT_BLOCKS, HOST_CARD_DEFAULT_SECTOR_SIZE);
+        f->Release();
+        Spin();
+        ASSERT_EQ(1u, reports.errors.size());
+        EXPECT_EQ(c.error, reports.errors[0]);
+        Drive()->UnregisterErrorHandler(&reports);
+        hostCardControlSetSlot(0, HOST_CARD_SLOT_CARD);
+        EXPECT_EQ(0, Media().state);  // the next operation starts normally
+    }
+}
+
 TEST_F(MemcardDrive, AllFileSlotsInUse) {
     ASSERT_EQ(orvFileError_None, Save(1));
     std::vector<IOrvFile*> files;
