@@ -51,7 +51,7 @@ std::vector<uint8_t> Banner() {
     StoreRgb5a3(b.data() + 32, 96, 32, [](int x, int y) -> uint16_t {
         // Three falling pieces over a night-blue gradient.
         for (int p = 0; p < 3; ++p) {
-            int ox = 8 + p * 30, oy = 4 + (p % 2) * 6;
+            int ox = 8 + p * 30, oy = 4;
             int cx = (x - ox) / 8, cy = (y - oy) / 8;
             if (x >= ox && y >= oy && TCell(p, cx, cy)) return BlockPixel((x - ox) % 8, (y - oy) % 8, 8);
         }
