@@ -294,6 +294,28 @@ TEST_F(MemcardDrive, GeneratorFailuresFailTheOpenAndKeepTheSave) {
     }
 }
 
+TEST_F(MemcardDrive, NoMemoryCardInformationFailsTheCreation) {
+    orvPlatformGet()->SetMemoryCardInformation(nullptr);
+    EXPECT_EQ(orvFileError_Hardware, Save(1));
+    EXPECT_EQ(0, hostCardControlFileCount(0));
+    EXPECT_NE(std::string::npos, std::string(Low()->GetErrorText()).find("Failed to open file ~Saved Game"));
+}
+
+TEST(MemcardFileSpec, PathsBecomeFlatCardNames) {
+    struct Case {
+        const char* path;
+        const char* name;
+    } cases[] = {{"save\\game", "save_game"}, {"\\save\\game", "save_game"}, {"/a/b", "a_b"},
+                 {"\\\\x", "_x"},          {"", ""},                          {"plain", "plain"}};
+    for (const Case& c : cases) {
+        char out[64];
+        ASSERT_TRUE(orvGcnMemcardDrive::BuildFileSpec(c.path, out, sizeof out));
+        EXPECT_STREQ(c.name, out);
+    }
+    char small[4];
+    EXPECT_FALSE(orvGcnMemcardDrive::BuildFileSpec("abcd", small, sizeof small));
+}
+
 TEST_F(MemcardDrive, CreateFlagsMakeTheHeaderAndRefuseAnExistingFile) {
     ASSERT_EQ(orvFileError_None, Save(7, orvFileOpen_Create));
     EXPECT_EQ(Filled(7), SavedData());
