@@ -1,8 +1,12 @@
 #include "BAppMemory.h"
 
-#include "BAppProvisionalRegionHeap.h"
+#include <cstdarg>
+#include <cstdio>
+
 #include "m3dTempAlloc.h"
+#include "orvDebug.h"
 #include "orvMemory.h"
+#include "orvMemoryDlAllocator.h"
 
 // Plain words, constant-initialised: the installer may run inside a static constructor.
 constinit BAppMemoryManager* BAppMemoryManager::s_pTheMemoryManager = nullptr;
@@ -37,8 +41,19 @@ void BAppOutOfMemoryCallback(void*, int allocator, unsigned int size) {
     g_OutOfMemory.lastSize = size;
     g_OutOfMemory.heapFreeBytes = 0;
     g_OutOfMemory.heapObjects = 0;
-    if (auto* heap = dynamic_cast<IOrvMemoryHeap*>(orvMemoryGetAllocator(allocator)))
+    if (auto* heap = dynamic_cast<IOrvMemoryHeap*>(orvMemoryGetAllocator(allocator))) {
         heap->GetStatus(&g_OutOfMemory.heapFreeBytes, nullptr, &g_OutOfMemory.heapObjects, nullptr);
+        rReleasePrintf("Free: %u\tNumObj: %u\n", g_OutOfMemory.heapFreeBytes, g_OutOfMemory.heapObjects);
+    }
+}
+
+void rReleasePrintf(const char* format, ...) {
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    rDebugString_Implementation(text);
 }
 
 const BAppOutOfMemoryRecord& BAppGetOutOfMemoryRecord() { return g_OutOfMemory; }

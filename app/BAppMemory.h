@@ -29,8 +29,8 @@ public:
 // static 2, main 4, system-new 4) and creates and registers the heaps 3, 1 and 4.
 void guMemoryInstallHandler();
 
-// What the out-of-memory callback has seen. It only records: the out-of-memory screen belongs to
-// the game flow.
+// What the out-of-memory callback has seen. Besides a debug line with the status of a failing
+// heap it only records: the out-of-memory screen belongs to the game flow.
 struct BAppOutOfMemoryRecord {
     unsigned int failures;
     int lastAllocator;
@@ -41,3 +41,7 @@ struct BAppOutOfMemoryRecord {
 };
 void BAppOutOfMemoryCallback(void* user, int allocator, unsigned int size);
 const BAppOutOfMemoryRecord& BAppGetOutOfMemoryRecord();
+
+// Formats into a 1,024-byte buffer (longer texts are cut) and hands the text to the core's
+// debug-text output.
+void rReleasePrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));

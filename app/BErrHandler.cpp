@@ -43,41 +43,42 @@ void BErrHandler::ClearErrors() {
     std::memset(m_Message, 0, sizeof m_Message);
 }
 
+void BErrHandler::Record(bool fatal, uint32_t code, const char* prefix, const char* format, va_list args) {
+    Lock();
+    if (fatal) {
+        m_FatalError = true;
+        m_FatalCode = code;
+    } else {
+        m_SoftError = true;
+        m_SoftCode = code;
+    }
+    FormatMessage(m_Message, prefix, format, args);
+    Unlock();
+}
+
 void BErrHandler::SoftError(const char*, unsigned int, const char* format, ...) {
     if (m_FatalError) return;
-    Lock();
-    m_SoftError = true;
-    m_SoftCode = BErrCode::USER_DEFINED;
     va_list args;
     va_start(args, format);
-    FormatMessage(m_Message, SOFT_PREFIX, format, args);
+    Record(false, BErrCode::USER_DEFINED, SOFT_PREFIX, format, args);
     va_end(args);
-    Unlock();
 }
 
 BErrCode BErrHandler::SoftError(const char*, unsigned int, BErrCode code, ...) {
     if (m_FatalError) return code;
-    Lock();
-    m_SoftError = true;
-    m_SoftCode = code.GetCode();
     va_list args;
     va_start(args, code);
-    FormatMessage(m_Message, SOFT_PREFIX, code.GetDesc(), args);
+    Record(false, code.GetCode(), SOFT_PREFIX, code.GetDesc(), args);
     va_end(args);
-    Unlock();
     return code;
 }
 
 BErrCode BErrHandler::FatalError(const char*, unsigned int, BErrCode code, ...) {
     if (m_FatalError) return code;
-    Lock();
-    m_FatalError = true;
-    m_FatalCode = code.GetCode();
     va_list args;
     va_start(args, code);
-    FormatMessage(m_Message, "", code.GetDesc(), args);
+    Record(true, code.GetCode(), "", code.GetDesc(), args);
     va_end(args);
-    Unlock();
     ShowFatalDialogBox();
     return code;
 }

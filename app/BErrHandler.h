@@ -3,6 +3,7 @@
 // (which shows nothing on this platform). Once a fatal error is recorded every later error of
 // either kind is ignored until ClearErrors. Nothing reads the record back but tools and tests.
 #pragma once
+#include <cstdarg>
 #include <cstdint>
 
 #include "BErrCode.h"
@@ -43,6 +44,7 @@ public:
 private:
     void Lock();
     void Unlock();
+    void Record(bool fatal, uint32_t code, const char* prefix, const char* format, va_list args);
 
     BUtlMutex* m_pMutex;
     bool m_FatalError;

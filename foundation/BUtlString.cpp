@@ -20,16 +20,14 @@ unsigned char s_SmlStringsInUse[BUtlString::SMALL_SLOTS];
 unsigned char s_MedStringsInUse[BUtlString::MEDIUM_SLOTS];
 unsigned char s_LrgStringsInUse[BUtlString::LARGE_SLOTS];
 
-// The lowest free slot of a pool, marked used; null when the pool is full.
+// The lowest free slot of a pool, marked used; null when the pool is full. The flags are bytes,
+// so the search for the first free one is a search for the first 0 byte.
 template <int Slots, int Size>
 char* TakeSlot(char (&pool)[Slots][Size], unsigned char (&inUse)[Slots]) {
-    for (int i = 0; i < Slots; ++i) {
-        if (!inUse[i]) {
-            inUse[i] = 1;
-            return pool[i];
-        }
-    }
-    return nullptr;
+    auto* flag = static_cast<unsigned char*>(std::memchr(inUse, 0, Slots));
+    if (!flag) return nullptr;
+    *flag = 1;
+    return pool[flag - inUse];
 }
 
 template <int Slots, int Size>

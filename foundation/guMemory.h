@@ -59,7 +59,9 @@ int guMemoryGetSystemNewAllocator();
 int guGetLargestMemoryBlock(int allocator);
 
 // Class-level allocation operators that route a class through the front. They return null on
-// failure (noexcept), so no constructor runs on a failed allocation.
+// failure (noexcept), so no constructor runs on a failed allocation. A class that inherits
+// allocation operators from two bases (two gu bases, or a gu base and a core object) repeats the
+// macro to settle which ones it uses.
 #define GU_MEMORY_CLASS_OPERATORS                                                                      \
     static void* operator new(std::size_t size) noexcept { return guMemoryNew(size); }                \
     static void* operator new(std::size_t size, int allocator) noexcept {                             \

@@ -4,6 +4,7 @@
 
 #include "guMemory.h"
 #include "orvMemory.h"
+#include "orvMemoryDlAllocator.h"
 
 inline IOrvMemoryHeap* Heap(int id) { return dynamic_cast<IOrvMemoryHeap*>(orvMemoryGetAllocator(id)); }
 
@@ -34,4 +35,14 @@ inline void ExpectGameHeapsInstalled() {
     EXPECT_LT(Heap(4)->GetSize(), 64u << 20);
     EXPECT_EQ(Heap(0), nullptr);
     EXPECT_EQ(Heap(2), nullptr);
+}
+
+// Walks every chunk of the three game heaps: a block freed into the wrong heap shows here.
+inline void ExpectGameHeapsSound() {
+    for (int id : {3, 1, 4}) {
+        auto* heap = dynamic_cast<orvMemoryDlAllocator*>(Heap(id));
+        ASSERT_NE(heap, nullptr) << id;
+        dlHeapReport report{};
+        EXPECT_TRUE(heap->CheckHeap(&report)) << "heap " << id << ": " << (report.problem ? report.problem : "");
+    }
 }

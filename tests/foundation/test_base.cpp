@@ -42,6 +42,7 @@ TEST(MemoryFront, IdFormsLandInTheirHeapAndFreeByAddress) {
     EXPECT_EQ(Objects(3), sound - 1);
     EXPECT_EQ(Objects(1), temp - 1);
     guMemoryDelete(nullptr);
+    ExpectGameHeapsSound();
 }
 
 TEST(MemoryFront, FontFlagSendsObjectsToMainButNotArrays) {
@@ -64,6 +65,7 @@ TEST(MemoryFront, FontFlagSendsObjectsToMainButNotArrays) {
     guMemoryDelete(object);
     guMemoryDelete(plain);
     guMemoryDelete(array);
+    ExpectGameHeapsSound();
 }
 
 TEST(MemoryFront, EngineTemporaryHooksUseTheTempHeap) {

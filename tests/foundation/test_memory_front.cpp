@@ -4,6 +4,7 @@
 // the FirstAllocation cases check what it did, and CTest runs them once per entry point.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -14,6 +15,7 @@
 #include "game_heaps.h"
 #include "guMemory.h"
 #include "m3dTempAlloc.h"
+#include "orvDebug.h"
 #include "orvMemory.h"
 
 namespace {
@@ -53,7 +55,8 @@ struct MakeFirstAllocation {
             g_First.block = m3dTempMalloc(64);
             g_First.expectedHeap = 1;
         }
-        g_First.installedAfter = g_MemorySystemInstalled;
+        // Read through volatile: a compiler may assume that an allocation leaves globals alone.
+        g_First.installedAfter = *static_cast<volatile bool*>(&g_MemorySystemInstalled);
         g_First.blockInExpectedHeap = g_First.block && InHeap(g_First.expectedHeap, g_First.block);
         g_First.manager = BAppMemoryManager::s_pTheMemoryManager;
         for (int id = 0; id < 5; ++id) g_First.heaps[id] = orvMemoryGetAllocator(id);
@@ -105,6 +108,7 @@ TEST(ReplacedOperators, EachFormLandsInItsHeapAndDeleteFreesByAddress) {
     EXPECT_EQ(Objects(3), sound);
     EXPECT_EQ(Objects(4), main);
     delete static_cast<Object*>(nullptr);
+    ExpectGameHeapsSound();
 }
 
 TEST(ReplacedOperators, FontFlagSendsObjectsToMainAndArraysKeepTheirId) {
@@ -125,6 +129,7 @@ TEST(ReplacedOperators, FontFlagSendsObjectsToMainAndArraysKeepTheirId) {
     delete byId;
     delete plain;
     delete[] arrayById;
+    ExpectGameHeapsSound();
 }
 
 int g_Constructed = 0;
@@ -133,10 +138,20 @@ struct Huge {
     char bytes[200u << 20];
 };
 
+Huge* volatile g_Huge;
+char g_DebugText[256];
+void CaptureDebugText(const char* text) { std::snprintf(g_DebugText, sizeof g_DebugText, "%s", text); }
+
 TEST(ReplacedOperators, FailedAllocationGivesNullAndRunsNoConstructor) {
+#if defined(__clang__) && __clang_major__ < 17
+    GTEST_SKIP() << "this compiler has no -fcheck-new";
+#endif
     const unsigned int failures = BAppGetOutOfMemoryRecord().failures;
-    Huge* huge = new Huge;
-    EXPECT_EQ(huge, nullptr);
+    const orvDebugHandler previous = g_pDebugHandler;
+    g_pDebugHandler = CaptureDebugText;
+    g_Huge = new Huge;
+    g_pDebugHandler = previous;
+    EXPECT_EQ(g_Huge, nullptr);
     EXPECT_EQ(g_Constructed, 0);
     const BAppOutOfMemoryRecord& record = BAppGetOutOfMemoryRecord();
     EXPECT_EQ(record.failures, failures + 1);
@@ -144,6 +159,9 @@ TEST(ReplacedOperators, FailedAllocationGivesNullAndRunsNoConstructor) {
     EXPECT_EQ(record.lastSize, sizeof(Huge));
     EXPECT_GT(record.heapFreeBytes, 0u);  // the main heap's status at the failure
     EXPECT_GT(record.heapObjects, 0u);
+    char expected[256];
+    std::snprintf(expected, sizeof expected, "Free: %u\tNumObj: %u\n", record.heapFreeBytes, record.heapObjects);
+    EXPECT_STREQ(g_DebugText, expected);
 }
 
 // Refuses everything: stands for a system-new heap with nothing left.

@@ -78,7 +78,8 @@ TEST(PooledString, AssignmentKeepsLargerStorage) {
     EXPECT_STREQ(s.GetChars(), "hello");
     EXPECT_EQ(s.GetLength(), 5);
 
-    s = s;  // self-assignment keeps the text
+    const BUtlString& same = s;
+    s = same;  // self-assignment keeps the text
     EXPECT_STREQ(s.GetChars(), "hello");
     s = BUtlString();
     EXPECT_EQ(s.GetLength(), 0);
