@@ -542,6 +542,40 @@ TEST_F(MemcardDrive, CloseAfterTheCardWasExchangedFails) {
     }
 }
 
+// Answers "retry" a set number of times, then gives up.
+struct Retry final : IOrvDriveErrorCallback {
+    bool OnDriveError(orvFileError error, const char*, const char*, void*) override {
+        errors.push_back(error);
+        return retries-- > 0;
+    }
+    int retries = 1;
+    std::vector<orvFileError> errors;
+};
+
+TEST_F(MemcardDrive, ARetriedTransferCountsItsBytesOnce) {
+    ASSERT_EQ(orvFileError_None, Save(9));
+    Retry retry;
+    Drive()->RegisterErrorHandler(&retry, nullptr);
+    hostCardControlResetCounters(0);
+    hostCardControlOverride(0, HOST_CARD_CALL_READ, 1, HOST_CARD_AT_COMPLETION, HOST_CARD_RESULT_IO_ERROR);
+    IOrvFile* f = nullptr;
+    Drive()->FileOpen(&f, kName, false, orvFileOpen_Existing, orvFilePriority_1, 0, kAlloc, orvMemorySpace_Main);
+    Spin();
+    ASSERT_TRUE(f->IsOpen());
+    std::memset(data_.bytes, 0, sizeof data_.bytes);
+    f->ReadAsync(data_.bytes, kSave, orvMemorySpace_Main);
+    unsigned int position = 0;
+    f->GetPositionAsync(&position);
+    Spin();
+    EXPECT_EQ((std::vector<orvFileError>{orvFileError_Hardware}), retry.errors);
+    EXPECT_EQ(orvFileError_None, f->GetLastError());
+    EXPECT_EQ(kSave, position);
+    EXPECT_EQ(Filled(9), std::vector<uint8_t>(data_.bytes, data_.bytes + kSave));
+    f->Release();
+    Spin();
+    Drive()->UnregisterErrorHandler(&retry);
+}
+
 TEST_F(MemcardDrive, AllFileSlotsInUse) {
     ASSERT_EQ(orvFileError_None, Save(1));
     std::vector<IOrvFile*> files;
