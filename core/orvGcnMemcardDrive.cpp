@@ -480,13 +480,14 @@ void orvGcnMemcardDrive::OpenStep(int32_t r) {
             return;
         }
         case OPEN_MOUNTED:
-            if (!Mounted()) {
-                NoteNotMounted();
+            // A failed mount's own result tells more than the unmounted card it leaves.
+            if (r != 0) {
+                ProcessResult(r);
                 OpenFail();
                 return;
             }
-            if (r != 0) {
-                ProcessResult(r);
+            if (!Mounted()) {
+                NoteNotMounted();
                 OpenFail();
                 return;
             }
@@ -890,8 +891,8 @@ void orvGcnMemcardDrive::FindMounted(int32_t r) {
     }
     Search* s = reinterpret_cast<Search*>(*m_Search);
     if (!Mounted() || r != 0) {
-        if (!Mounted()) NoteNotMounted();
-        else ProcessResult(r);
+        if (r != 0) ProcessResult(r);
+        else NoteNotMounted();
         orvMemoryFree(kHeaderAllocator, s);
         *m_Search = orvDriveSearch_None;
         FailReleasing("Find files operation failed\n", false);
@@ -949,12 +950,12 @@ void orvGcnMemcardDrive::DestroyStep(int32_t r) {
             MountCardAsync(-1, &orvGcnMemcardDrive::DestroyStep);
             return;
         case 2:
-            if (!Mounted()) {
-                NoteNotMounted();
-                break;
-            }
             if (r != 0) {
                 ProcessResult(r);
+                break;
+            }
+            if (!Mounted()) {
+                NoteNotMounted();
                 break;
             }
             m_Phase = 3;
@@ -996,12 +997,12 @@ void orvGcnMemcardDrive::FormatStep(int32_t r) {
             MountCardAsync(1 | MOUNT_SECTOR_SIZE, &orvGcnMemcardDrive::FormatStep);
             return;
         case 2:
-            if (!Mounted()) {
-                NoteNotMounted();
-                break;
-            }
             if (r != 0 && r != HOST_CARD_RESULT_BROKEN && r != HOST_CARD_RESULT_ENCODING) {
                 ProcessResult(r);
+                break;
+            }
+            if (!Mounted()) {
+                NoteNotMounted();
                 break;
             }
             m_Phase = 3;

@@ -77,8 +77,6 @@ public:
     // The header generator's report: the block (allocator 1) and its status fields, or a failure.
     void OnHeaderReady(uint8_t* block, uint32_t size, const orvGcnMemcardHeaderStatus& status, bool ok);
 
-    int32_t GetMountCount() const { return m_MountCount; }
-
     static bool s_Busy;
     static orvGcnMemcardDrive* s_ActiveDrive;
     static bool s_CardSystemInitialized;

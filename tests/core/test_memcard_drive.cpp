@@ -361,6 +361,27 @@ TEST_F(MemcardDrive, MediaRecordForEveryKindOfCard) {
     }
 }
 
+TEST_F(MemcardDrive, OpenReportsTheMountsOwnFailure) {
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        orvFileError error;
+        int32_t state;
+    } cases[] = {
+        {"sector size", [] { hostCardControlNewCard(0, 16, 16384); }, orvFileError_UnsupportedMedium, 4},
+        {"empty slot", [] { hostCardControlSetSlot(0, HOST_CARD_SLOT_EMPTY); }, orvFileError_NoMedium, 1},
+        {"wrong device", [] { hostCardControlSetSlot(0, HOST_CARD_SLOT_WRONG_DEVICE); }, orvFileError_WrongMedium, 3},
+        {"full card", [] { hostCardControlSetFull(0, 0, 0); }, orvFileError_OutOfSpace, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        hostCardControlNewCard(0, HOST_CARD_DEFAULT_BLOCKS, HOST_CARD_DEFAULT_SECTOR_SIZE);
+        c.arrange();
+        EXPECT_EQ(c.error, Save(1));
+        EXPECT_EQ(c.state, Low()->GetMediaInfo().state);
+    }
+}
+
 TEST_F(MemcardDrive, FormatRepairsBrokenAndWronglyEncodedCards) {
     for (HostCardCondition condition : {HOST_CARD_CONDITION_BROKEN, HOST_CARD_CONDITION_WRONG_ENCODING}) {
         hostCardControlSetCondition(0, condition);
@@ -612,6 +633,17 @@ TEST_F(MemcardDrive, MountFinishesOrDropsLeftOverCopies) {
     RenameOnCard(kName, kCopy);
     EXPECT_EQ(Filled(5), Load());
     EXPECT_EQ(1, NamedFiles(kName));
+    EXPECT_EQ(0, NamedFiles(kCopy));
+    // An open of the final name that proves nothing ends the mount and deletes nothing.
+    hostCardControlAddFile(0, kCopy, game, maker, nullptr, 2 * kSave);
+    hostCardControlResetCounters(0);
+    hostCardControlOverride(0, HOST_CARD_CALL_OPEN, 1, HOST_CARD_AT_ISSUE, HOST_CARD_RESULT_IO_ERROR);
+    orvFileError error;
+    EXPECT_TRUE(Load(&error).empty());
+    EXPECT_EQ(orvFileError_Hardware, error);
+    EXPECT_EQ(1, NamedFiles(kCopy));
+    EXPECT_EQ(1, NamedFiles(kName));
+    EXPECT_EQ(Filled(5), Load());
     EXPECT_EQ(0, NamedFiles(kCopy));
     // Another game's "~" file is never touched.
     const uint8_t other[4] = {'G', 'X', 'X', 'E'};
