@@ -61,10 +61,12 @@ const char* Usage() {
            "  --seed S        the game's seed (default 0)\n"
            "  --steps N       stop after N rule-engine steps (default: 10000; a demo: its end)\n"
            "  --restart       start a new game when one ends, until the steps are used up\n"
+           "  --ko            several players play knock-out (default: a race)\n"
            "  --every N       also print the wells every N steps\n"
            "  --frame MS      simulated frame time in milliseconds (default 16)\n"
            "  --disc DIR      the disc folder (default: $ZV_DISC, else the sample disc)\n"
-           "  --trace         print every message delivered\n";
+           "  --trace         print every message delivered\n"
+           "  --record N      print player 0's first N inputs as a demo table\n";
 }
 
 bool ParseOptions(int argc, const char* const* argv, Options* options, std::string* error) {
@@ -116,6 +118,12 @@ bool ParseOptions(int argc, const char* const* argv, Options* options, std::stri
             ++i;
         } else if (arg == "--restart") {
             options->restart = true;
+        } else if (arg == "--record") {
+            if (!ReadCount(value, 1, 2000, &n)) return *error = "--record takes 1 to 2000 records", false;
+            options->record = static_cast<int>(n);
+            ++i;
+        } else if (arg == "--ko") {
+            options->knockOut = true;
         } else if (arg == "--trace") {
             options->trace = true;
         } else if (!arg.empty() && arg[0] == '-') {

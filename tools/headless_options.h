@@ -29,8 +29,10 @@ struct Options {
     uint64_t maxSteps = 0;        // 0: the default of the input kind
     uint64_t printEvery = 0;      // 0: print only at the end
     bool restart = false;         // a game that ends starts again until the steps are used up
+    bool knockOut = false;        // several players: knock-out instead of a race
     std::string disc;             // the disc folder; empty: the default
     bool trace = false;           // print every message delivered
+    int record = 0;               // record player 0's first inputs as a demo table (0: none)
 };
 
 // Variant name (as the script's file name without ".zhs") to environment and list; false for
