@@ -73,7 +73,7 @@ const GcnPoint g_GcnPoints[] = {
     {"AnalogA", g_Gcnipt[3], PointKind::AnalogButton, kSourceAnalogA},
     {"AnalogB", g_Gcnipt[3], PointKind::AnalogButton, kSourceAnalogB},
 };
-constexpr unsigned int kPointCount = sizeof g_GcnPoints / sizeof g_GcnPoints[0];
+static_assert(sizeof g_GcnPoints / sizeof g_GcnPoints[0] == 20, "the pads have 20 input points");
 
 // A point's reading of a pad record; 0 without one. Sticks map -74..74 to 0..1 (y grows upward),
 // triggers 0..170 to 0..1. Analog A and B are not sampled and read 0.

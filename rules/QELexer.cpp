@@ -1,0 +1,666 @@
+// Scanner of the rule-script language.
+#include "QELexer.h"
+
+#include <cfloat>
+#include <charconv>
+#include <cstring>
+#include <new>
+
+namespace {
+
+// How letter case is matched in a keyword's written form.
+enum class Case : uint8_t {
+    Exact,         // every letter as written
+    WordInitials,  // the first letter of each word in either case ("dump Grid")
+    DotInitials,   // the first letter and the one after the dot ("piece.dir")
+    DotID,         // the first letter and both letters of ID after the dot ("mino.Id")
+    FirstTwo,      // the first two letters ("iPattern")
+    AnyCase,       // every letter ("trace")
+};
+
+struct Spelling {
+    const char* text;
+    int token;
+    Case rule;
+};
+
+// Every written form of a keyword. Multi-word forms have exactly one blank between words.
+const Spelling kSpellings[] = {
+    {"AltChance", TOK_AltChance, Case::Exact},
+    {"AltMino", TOK_AltMino, Case::Exact},
+    {"Antigravity", TOK_Antigravity, Case::Exact},
+    {"CompletionBeginScript", TOK_CompletionBeginScript, Case::Exact},
+    {"CompletionEndScript", TOK_CompletionEndScript, Case::Exact},
+    {"CompletionPhase", TOK_CompletionPhase, Case::Exact},
+    {"CurrentWorldColonized", TOK_CurrentWorldColonized, Case::Exact},
+    {"CustomEvent", TOK_CustomEvent, Case::Exact},
+    {"DiagNESW", TOK_DiagNESW, Case::Exact},
+    {"DiagNWSE", TOK_DiagNWSE, Case::Exact},
+    {"DontCollapseEmptyLines", TOK_DontCollapseEmptyLines, Case::Exact},
+    {"dontkeep", TOK_dontkeep, Case::Exact},
+    {"Duration", TOK_Duration, Case::Exact},
+    {"EliminateBeginScript", TOK_EliminateBeginScript, Case::Exact},
+    {"EliminateEndScript", TOK_EliminateEndScript, Case::Exact},
+    {"EliminatePhase", TOK_EliminatePhase, Case::Exact},
+    {"EventScripts", TOK_EventScripts, Case::Exact},
+    {"FallingBeginScript", TOK_FallingBeginScript, Case::Exact},
+    {"FallingEndScript", TOK_FallingEndScript, Case::Exact},
+    {"FallingPhase", TOK_FallingPhase, Case::Exact},
+    {"FallSpeed", TOK_FallSpeed, Case::Exact},
+    {"FallStepScript", TOK_FallStepScript, Case::Exact},
+    {"FloodFill4D", TOK_FloodFill4D, Case::Exact},
+    {"FloodFill8D", TOK_FloodFill8D, Case::Exact},
+    {"GameMode", TOK_GameMode, Case::Exact},
+    {"GameMode_KO", TOK_GameMode_KO, Case::Exact},
+    {"GameMode_Race", TOK_GameMode_Race, Case::Exact},
+    {"GameMode_Story", TOK_GameMode_Story, Case::Exact},
+    {"GameSecondScript", TOK_GameSecondScript, Case::Exact},
+    {"GameStartScript", TOK_GameStartScript, Case::Exact},
+    {"GameTime", TOK_GameTime, Case::Exact},
+    {"GameType", TOK_GameType, Case::Exact},
+    {"GarbageInfo", TOK_GarbageInfo, Case::Exact},
+    {"GeneralInfo", TOK_GeneralInfo, Case::Exact},
+    {"GenerationBeginScript", TOK_GenerationBeginScript, Case::Exact},
+    {"GenerationEndScript", TOK_GenerationEndScript, Case::Exact},
+    {"GenerationPhase", TOK_GenerationPhase, Case::Exact},
+    {"GenerationTime", TOK_GenerationTime, Case::Exact},
+    {"GravityBeginScript", TOK_GravityBeginScript, Case::Exact},
+    {"GravityEnabled", TOK_GravityEnabled, Case::Exact},
+    {"GravityEndScript", TOK_GravityEndScript, Case::Exact},
+    {"GravityPhase", TOK_GravityPhase, Case::Exact},
+    {"GroupLandedScript", TOK_GroupLandedScript, Case::Exact},
+    {"HardDropSpeed", TOK_HardDropSpeed, Case::Exact},
+    {"HardDropStartScript", TOK_HardDropStartScript, Case::Exact},
+    {"HardDropStepScript", TOK_HardDropStepScript, Case::Exact},
+    {"Horizontal", TOK_Horizontal, Case::Exact},
+    {"Hotspot", TOK_Hotspot, Case::Exact},
+    {"ID", TOK_ID, Case::Exact},
+    {"IterateBeginScript", TOK_IterateBeginScript, Case::Exact},
+    {"IterateEndScript", TOK_IterateEndScript, Case::Exact},
+    {"IteratePhase", TOK_IteratePhase, Case::Exact},
+    {"IteratorExpression", TOK_IteratorExpression, Case::Exact},
+    {"IteratorTags", TOK_IteratorTags, Case::Exact},
+    {"LevelStartScript", TOK_LevelStartScript, Case::Exact},
+    {"LevelEndScript", TOK_LevelEndScript, Case::Exact},
+    {"Levels", TOK_Levels, Case::Exact},
+    {"LevelSecondScript", TOK_LevelSecondScript, Case::Exact},
+    {"LevelTime", TOK_LevelTime, Case::Exact},
+    {"LevelTrash", TOK_LevelTrash, Case::Exact},
+    {"LineCollapsedScript", TOK_LineCollapsedScript, Case::Exact},
+    {"LockBeginScript", TOK_LockBeginScript, Case::Exact},
+    {"LockdownScript", TOK_LockdownScript, Case::Exact},
+    {"LockEndScript", TOK_LockEndScript, Case::Exact},
+    {"LockPhase", TOK_LockPhase, Case::Exact},
+    {"Manual", TOK_Manual, Case::Exact},
+    {"Marathon", TOK_Marathon, Case::Exact},
+    {"MaxMovementsPerSecond", TOK_MaxMovementsPerSecond, Case::Exact},
+    {"MaxRotationsPerSecond", TOK_MaxRotationsPerSecond, Case::Exact},
+    {"Method", TOK_Method, Case::Exact},
+    {"MinoIteratorScript", TOK_MinoIteratorScript, Case::Exact},
+    {"MinoList", TOK_MinoList, Case::Exact},
+    {"MinosPushedOffTopScript", TOK_MinosPushedOffTopScript, Case::Exact},
+    {"MinoSticky", TOK_MinoSticky, Case::Exact},
+    {"MoveFailedScript", TOK_MoveFailedScript, Case::Exact},
+    {"MovementRestartsClock", TOK_MovementRestartsClock, Case::Exact},
+    {"MoveSuccessfulScript", TOK_MoveSuccessfulScript, Case::Exact},
+    {"MoveTolerance", TOK_MoveTolerance, Case::Exact},
+    {"MutateMino", TOK_MutateMino, Case::Exact},
+    {"Name", TOK_Name, Case::Exact},
+    {"NextPieceQueueSize", TOK_NextPieceQueueSize, Case::Exact},
+    {"NormalCount", TOK_NormalCount, Case::Exact},
+    {"NormalMino", TOK_NormalMino, Case::Exact},
+    {"NotStickyBetweenPieces", TOK_NotStickyBetweenPieces, Case::Exact},
+    {"NumberInBag", TOK_NumberInBag, Case::Exact},
+    {"PatternBeginScript", TOK_PatternBeginScript, Case::Exact},
+    {"PatternEndScript", TOK_PatternEndScript, Case::Exact},
+    {"PatternMinoScript", TOK_PatternMinoScript, Case::Exact},
+    {"PatternPhase", TOK_PatternPhase, Case::Exact},
+    {"PatternPieceCount", TOK_PatternPieceCount, Case::Exact},
+    {"PieceGenerationScript", TOK_PieceGenerationScript, Case::Exact},
+    {"PiecesFallSmoothly", TOK_PiecesFallSmoothly, Case::Exact},
+    {"PieceStartingLocation", TOK_PieceStartingLocation, Case::Exact},
+    {"PlayfieldColumns", TOK_PlayfieldColumns, Case::Exact},
+    {"PlayfieldRows", TOK_PlayfieldRows, Case::Exact},
+    {"PrimaryIterator", TOK_PrimaryIterator, Case::Exact},
+    {"RemoveFromBagAfterUse", TOK_RemoveFromBagAfterUse, Case::Exact},
+    {"RotateSuccessfulScript", TOK_RotateSuccessfulScript, Case::Exact},
+    {"RotateFailedScript", TOK_RotateFailedScript, Case::Exact},
+    {"Rot0CWOffsetList", TOK_Rot0CWOffsetList, Case::Exact},
+    {"Rot90CWOffsetList", TOK_Rot90CWOffsetList, Case::Exact},
+    {"Rot180CWOffsetList", TOK_Rot180CWOffsetList, Case::Exact},
+    {"Rot270CWOffsetList", TOK_Rot270CWOffsetList, Case::Exact},
+    {"Script", TOK_Script, Case::Exact},
+    {"Search", TOK_Search, Case::Exact},
+    {"SearchCount", TOK_SearchCount, Case::Exact},
+    {"SearchType", TOK_SearchType, Case::Exact},
+    {"SecondaryIterator", TOK_SecondaryIterator, Case::Exact},
+    {"ShapeCoords", TOK_ShapeCoords, Case::Exact},
+    {"ShapeName", TOK_ShapeName, Case::Exact},
+    {"SoftDropSpeed", TOK_SoftDropSpeed, Case::Exact},
+    {"SoftDropStartScript", TOK_SoftDropStartScript, Case::Exact},
+    {"SoftDropStepScript", TOK_SoftDropStepScript, Case::Exact},
+    {"SolidifyBeginScript", TOK_SolidifyBeginScript, Case::Exact},
+    {"SolidifyEndScript", TOK_SolidifyEndScript, Case::Exact},
+    {"SolidifyPhase", TOK_SolidifyPhase, Case::Exact},
+    {"SpecialCount", TOK_SpecialCount, Case::Exact},
+    {"SpecialMino", TOK_SpecialMino, Case::Exact},
+    {"StartFallingScript", TOK_StartFallingScript, Case::Exact},
+    {"Tags", TOK_Tags, Case::Exact},
+    {"Tetramino", TOK_Tetramino, Case::Exact},
+    {"TetraminoList", TOK_TetraminoList, Case::Exact},
+    {"TouchdownScript", TOK_TouchdownScript, Case::Exact},
+    {"Triggered", TOK_Triggered, Case::Exact},
+    {"TriggerType", TOK_TriggerType, Case::Exact},
+    {"Vertical", TOK_Vertical, Case::Exact},
+    {"At", TOK_At, Case::WordInitials},
+    {"Cascades", TOK_Cascades, Case::WordInitials},
+    {"D", TOK_D, Case::WordInitials},
+    {"Dump Grid", TOK_Dump_Grid, Case::WordInitials},
+    {"Else", TOK_Else, Case::WordInitials},
+    {"End", TOK_End, Case::WordInitials},
+    {"Event", TOK_Event, Case::WordInitials},
+    {"Exit", TOK_Exit, Case::WordInitials},
+    {"Gain", TOK_Gain, Case::WordInitials},
+    {"Game Lose", TOK_Game_Lose, Case::WordInitials},
+    {"Game Time", TOK_Game_Time, Case::WordInitials},
+    {"Game Win", TOK_Game_Win, Case::WordInitials},
+    {"Garbage", TOK_Garbage, Case::WordInitials},
+    {"Ghost", TOK_Ghost, Case::WordInitials},
+    {"Global", TOK_Global, Case::WordInitials},
+    {"Goal", TOK_Goal, Case::WordInitials},
+    {"Height", TOK_Height, Case::WordInitials},
+    {"High", TOK_High, Case::WordInitials},
+    {"If", TOK_If, Case::WordInitials},
+    {"Kill", TOK_Kill, Case::WordInitials},
+    {"Level", TOK_Level, Case::WordInitials},
+    {"Level Time", TOK_Level_Time, Case::WordInitials},
+    {"Line Color", TOK_Line_Color, Case::WordInitials},
+    {"Line Color Clear", TOK_Line_Color_Clear, Case::WordInitials},
+    {"Lines", TOK_Lines, Case::WordInitials},
+    {"Looping Sound", TOK_Looping_Sound, Case::WordInitials},
+    {"Lose", TOK_Game_Lose, Case::WordInitials},
+    {"Low", TOK_Low, Case::WordInitials},
+    {"Medium", TOK_Medium, Case::WordInitials},
+    {"Mino", TOK_Mino, Case::WordInitials},
+    {"Mino Intensity", TOK_Mino_Intensity, Case::WordInitials},
+    {"Mino Mood", TOK_Mino_Mood, Case::WordInitials},
+    {"Mix Garbage", TOK_Mix_Garbage, Case::WordInitials},
+    {"Mixed Garbage", TOK_Mixed_Garbage, Case::WordInitials},
+    {"Mutate Mino", TOK_Mutate_Mino, Case::WordInitials},
+    {"Next Level", TOK_Next_Level, Case::WordInitials},
+    {"Pattern", TOK_Pattern, Case::WordInitials},
+    {"Phase", TOK_Phase, Case::WordInitials},
+    {"Player", TOK_Player, Case::WordInitials},
+    {"Playfield", TOK_Playfield, Case::WordInitials},
+    {"Preload Sound", TOK_Preload_Sound, Case::WordInitials},
+    {"Rank", TOK_Rank, Case::WordInitials},
+    {"Reset Bag", TOK_Reset_Bag, Case::WordInitials},
+    {"Result", TOK_Result, Case::WordInitials},
+    {"Ribbon", TOK_Ribbon, Case::WordInitials},
+    {"Rotate Down", TOK_Rotate_Down, Case::WordInitials},
+    {"Rotate Left", TOK_Rotate_Left, Case::WordInitials},
+    {"Rotate Right", TOK_Rotate_Right, Case::WordInitials},
+    {"Rotate Up", TOK_Rotate_Up, Case::WordInitials},
+    {"Score", TOK_Score, Case::WordInitials},
+    {"Score Reset", TOK_Score_Reset, Case::WordInitials},
+    {"Send", TOK_Send, Case::WordInitials},
+    {"Sequence", TOK_Sequence, Case::WordInitials},
+    {"Set", TOK_Set, Case::WordInitials},
+    {"Set Bag", TOK_Set_Bag, Case::WordInitials},
+    {"Set Gravity To 0", TOK_Set_Gravity_To_0, Case::WordInitials},
+    {"Set Gravity To 1", TOK_Set_Gravity_To_1, Case::WordInitials},
+    {"Set Pattern T0 0", TOK_Set_Pattern_T0_0, Case::WordInitials},
+    {"Set Pattern T0 1", TOK_Set_Pattern_T0_1, Case::WordInitials},
+    {"Shape", TOK_Shape, Case::WordInitials},
+    {"Shift Down", TOK_Shift_Down, Case::WordInitials},
+    {"Shift Left", TOK_Shift_Left, Case::WordInitials},
+    {"Shift Right", TOK_Shift_Right, Case::WordInitials},
+    {"Shift Up", TOK_Shift_Up, Case::WordInitials},
+    {"Shuffle", TOK_Shuffle, Case::WordInitials},
+    {"Solidify", TOK_Solidify, Case::WordInitials},
+    {"Sound", TOK_Sound, Case::WordInitials},
+    {"Spin", TOK_Spin, Case::WordInitials},
+    {"Statistics0", TOK_Statistics0, Case::WordInitials},
+    {"Statistics1", TOK_Statistics1, Case::WordInitials},
+    {"Statistics2", TOK_Statistics2, Case::WordInitials},
+    {"Stop All Sounds", TOK_Stop_All_Sounds, Case::WordInitials},
+    {"Stop Sound", TOK_Stop_Sound, Case::WordInitials},
+    {"To", TOK_To, Case::WordInitials},
+    {"Touch", TOK_Touch, Case::WordInitials},
+    {"Trash", TOK_Trash, Case::WordInitials},
+    {"Unload All Sounds", TOK_Unload_All_Sounds, Case::WordInitials},
+    {"Unload Sound", TOK_Unload_Sound, Case::WordInitials},
+    {"Using", TOK_Using, Case::WordInitials},
+    {"Using Sticky", TOK_Using_Sticky, Case::WordInitials},
+    {"Win", TOK_Game_Win, Case::WordInitials},
+    {"X", TOK_X, Case::WordInitials},
+    {"Mino.X", TOK_Mino_X, Case::DotInitials},
+    {"Mino.Y", TOK_Mino_Y, Case::DotInitials},
+    {"Piece.X", TOK_Piece_X, Case::DotInitials},
+    {"Piece.Y", TOK_Piece_Y, Case::DotInitials},
+    {"Piece.Dir", TOK_Piece_Dir, Case::DotInitials},
+    {"Mino.ID", TOK_Mino_ID, Case::DotID},
+    {"Piece.ID", TOK_Piece_ID, Case::DotID},
+    {"IPattern", TOK_IPattern, Case::FirstTwo},
+    {"TRACE", TOK_TRACE, Case::AnyCase},
+    {"PH", TOK_Phase, Case::AnyCase},
+    {"PL", TOK_Player, Case::AnyCase},
+    {"PF", TOK_Playfield, Case::AnyCase},
+    {"ST0", TOK_Statistics0, Case::AnyCase},
+    {"ST1", TOK_Statistics1, Case::AnyCase},
+    {"ST2", TOK_Statistics2, Case::AnyCase},
+};
+
+constexpr int kSpellingCount = int(sizeof(kSpellings) / sizeof(kSpellings[0]));
+
+struct Keyword {
+    const char* text;
+    uint8_t length;
+    int token;
+    uint32_t fold;  // bit i: character i matches in either case
+};
+
+// Keywords bucketed by the lower-case form of their first letter.
+struct KeywordIndex {
+    Keyword keywords[kSpellingCount];
+    uint16_t first[27];  // keywords of letter c are [first[c], first[c + 1])
+    const char* names[TOK_COUNT];
+};
+
+uint32_t FoldMask(const char* text, Case rule) {
+    uint32_t mask = 0;
+    size_t n = strlen(text);
+    const char* dot = strchr(text, '.');
+    switch (rule) {
+    case Case::Exact: break;
+    case Case::AnyCase: mask = ~0u; break;
+    case Case::FirstTwo: mask = 3; break;
+    case Case::WordInitials:
+        mask = 1;
+        for (size_t i = 1; i < n; ++i)
+            if (text[i - 1] == ' ') mask |= 1u << i;
+        break;
+    case Case::DotInitials: mask = 1u | (1u << (dot - text + 1)); break;
+    case Case::DotID: mask = 1u | (3u << (dot - text + 1)); break;
+    }
+    return mask;
+}
+
+int LowerLetter(int c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; }
+bool IsLetter(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsDigit(int c) { return c >= '0' && c <= '9'; }
+
+const KeywordIndex& Index() {
+    static const KeywordIndex index = [] {
+        KeywordIndex k{};
+        int n = 0;
+        for (int letter = 0; letter < 26; ++letter) {
+            k.first[letter] = uint16_t(n);
+            for (const Spelling& s : kSpellings) {
+                if (LowerLetter(s.text[0]) - 'a' != letter) continue;
+                k.keywords[n++] = {s.text, uint8_t(strlen(s.text)), s.token, FoldMask(s.text, s.rule)};
+            }
+        }
+        k.first[26] = uint16_t(n);
+        for (int i = kSpellingCount - 1; i >= 0; --i) k.names[kSpellings[i].token] = kSpellings[i].text;
+        k.names[TOK_Garbage_EOL] = "Garbage<newline>";
+        k.names[TOK_Mixed_Garbage_EOL] = "Mixed Garbage<newline>";
+        static const char* const kOther[] = {
+            "end of input", "scanner error", "INT", "REAL", "STRING", "{", "}", ":", ",", "(", ")", "?",
+            ".", "-", "!", "#", "@", "*", "/", "\\", "%", "^", "+", "<", ">", "<=", ">=", "=", "!=", "&", "|"};
+        static_assert(sizeof(kOther) / sizeof(kOther[0]) == TOK_FIRST_KEYWORD);
+        for (int t = 0; t < TOK_FIRST_KEYWORD; ++t) k.names[t] = kOther[t];
+        return k;
+    }();
+    return index;
+}
+
+// Operators of one character, by byte; 0 where none.
+int SingleOperator(int c) {
+    switch (c) {
+    case '{': return TOK_LBRACE;
+    case '}': return TOK_RBRACE;
+    case ':': return TOK_COLON;
+    case ',': return TOK_COMMA;
+    case '(': return TOK_LPAREN;
+    case ')': return TOK_RPAREN;
+    case '?': return TOK_QUESTION;
+    case '.': return TOK_DOT;
+    case '-': return TOK_MINUS;
+    case '!': return TOK_BANG;
+    case '#': return TOK_HASH;
+    case '@': return TOK_ATSIGN;
+    case '*': return TOK_STAR;
+    case '/': return TOK_SLASH;
+    case '\\': return TOK_BACKSLASH;
+    case '%': return TOK_PERCENT;
+    case '^': return TOK_CARET;
+    case '+': return TOK_PLUS;
+    case '<': return TOK_LT;
+    case '>': return TOK_GT;
+    case '=': return TOK_EQ;
+    case '&': return TOK_AMP;
+    case '|': return TOK_BAR;
+    default: return 0;
+    }
+}
+
+}  // namespace
+
+const char* QETokenName(int token) {
+    if (token < 0 || token >= TOK_COUNT) return "?";
+    return Index().names[token];
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void QEMemoryInput::Set(const char* data, size_t size, int chunk) {
+    m_Data = data;
+    m_Size = data ? size : 0;
+    m_Pos = 0;
+    m_Chunk = chunk;
+}
+
+int QEMemoryInput::Read(char* dst, int max) {
+    if (max <= 0) return 0;
+    size_t n = m_Size - m_Pos;
+    if (n > size_t(max)) n = size_t(max);
+    if (m_Chunk > 0 && n > size_t(m_Chunk)) n = size_t(m_Chunk);
+    if (n) memcpy(dst, m_Data + m_Pos, n);
+    m_Pos += n;
+    return int(n);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+QELexer::~QELexer() { FreeBuffer(); }
+
+void QELexer::FreeBuffer() {
+    delete[] m_Buffer;
+    m_Buffer = nullptr;
+    m_Capacity = m_Keep = m_Pos = m_End = 0;
+}
+
+void QELexer::Reset() {
+    FreeBuffer();
+    m_Input = nullptr;
+    m_Eof = true;
+    m_AtLineStart = true;
+    m_Line = 1;
+    m_Status = EQEStatus::Ok;
+    m_Skipped = 0;
+    m_FirstSkippedLine = 0;
+}
+
+void QELexer::Begin(QEInput* input) {
+    Reset();
+    m_Input = input;
+    m_Eof = input == nullptr;
+}
+
+void QELexer::BeginBuffer(const char* data, size_t size) {
+    m_Memory.Set(data, size);
+    Begin(&m_Memory);
+}
+
+const char* QELexer::StatusText(EQEStatus status) {
+    switch (status) {
+    case EQEStatus::Ok: return "ok";
+    case EQEStatus::ReadFailed: return "script could not be read";
+    case EQEStatus::TooLong: return "token too long";
+    case EQEStatus::OutOfMemory: return "out of memory for the script buffer";
+    }
+    return "?";
+}
+
+// Reads one more block of input behind what is buffered. False at the end of input or when
+// the scanner had to stop.
+bool QELexer::Fill() {
+    if (m_Eof || m_Status != EQEStatus::Ok) return false;
+    if (m_Capacity - m_End < size_t(kReadSize)) {
+        // Drop what no token needs any more, then grow when that is not room enough.
+        if (m_Keep > 0) {
+            memmove(m_Buffer, m_Buffer + m_Keep, m_End - m_Keep);
+            m_Pos -= m_Keep;
+            m_End -= m_Keep;
+            m_Keep = 0;
+        }
+        if (m_Capacity - m_End < size_t(kReadSize)) {
+            size_t grown = m_Capacity ? m_Capacity * 2 : size_t(kReadSize) * 2;
+            if (grown < m_End + size_t(kReadSize)) grown = m_End + size_t(kReadSize);
+            char* bigger = new (std::nothrow) char[grown];
+            if (!bigger) {
+                m_Status = EQEStatus::OutOfMemory;
+                return false;
+            }
+            if (m_End) memcpy(bigger, m_Buffer, m_End);
+            delete[] m_Buffer;
+            m_Buffer = bigger;
+            m_Capacity = grown;
+        }
+    }
+    int got = m_Input->Read(m_Buffer + m_End, kReadSize);
+    if (got < 0 || got > kReadSize) {
+        m_Status = EQEStatus::ReadFailed;
+        return false;
+    }
+    if (got == 0) {
+        m_Eof = true;
+        return false;
+    }
+    m_End += size_t(got);
+    return true;
+}
+
+// Byte i ahead of the scan position, or -1 past the end of input. A look-ahead that would make
+// the token longer than the limit stops the scan; it is decided by the text alone, whether the
+// byte was buffered already or not, so it does not depend on how the input is split.
+inline int QELexer::Peek(size_t i) {
+    while (m_Pos + i >= m_End)
+        if (!Fill()) return -1;
+    if (m_Pos + i - m_Keep >= m_Limit) {
+        m_Status = EQEStatus::TooLong;
+        return -1;
+    }
+    return static_cast<unsigned char>(m_Buffer[m_Pos + i]);
+}
+
+// Passes over n bytes already looked at; the caller counts any newline among them.
+inline void QELexer::Skip(size_t n) {
+    m_Pos += n;
+    m_AtLineStart = m_Buffer[m_Pos - 1] == '\n';
+    m_Keep = m_Pos;
+}
+
+// Passes over a comment up to (not including) its newline, block by block.
+void QELexer::SkipToLineEnd() {
+    for (;;) {
+        const void* nl = memchr(m_Buffer + m_Pos, '\n', m_End - m_Pos);
+        if (nl) {
+            m_Pos = size_t(static_cast<const char*>(nl) - m_Buffer);
+            break;
+        }
+        m_Pos = m_End;
+        m_Keep = m_Pos;
+        if (!Fill()) break;
+    }
+    m_Keep = m_Pos;
+    m_AtLineStart = false;
+}
+
+// Passes over one character that starts no token.
+void QELexer::SkipUnknown() {
+    if (m_Skipped++ == 0) m_FirstSkippedLine = m_Line;
+    if (m_Skipped == 0) m_Skipped = UINT32_MAX;
+    Skip(1);
+}
+
+// Length of the longest keyword at the scan position (0: none) and its token.
+size_t QELexer::MatchKeyword(int* token) {
+    const KeywordIndex& index = Index();
+    int letter = LowerLetter(Peek(0)) - 'a';
+    size_t best = 0;
+    for (int k = index.first[letter]; k < index.first[letter + 1]; ++k) {
+        const Keyword& kw = index.keywords[k];
+        if (kw.length <= best || Peek(kw.length - 1) < 0) continue;
+        const char* in = m_Buffer + m_Pos;
+        size_t i = 0;
+        for (; i < kw.length; ++i) {
+            int c = static_cast<unsigned char>(in[i]);
+            int w = static_cast<unsigned char>(kw.text[i]);
+            if (c == w) continue;
+            if ((kw.fold >> i & 1) && IsLetter(w) && LowerLetter(c) == LowerLetter(w)) continue;
+            break;
+        }
+        if (i != kw.length) continue;
+        best = kw.length;
+        *token = kw.token;
+    }
+    // "Garbage" and "Mixed Garbage" closed by blanks or tabs and a newline are keywords of their own.
+    if (best && (*token == TOK_Garbage || *token == TOK_Mixed_Garbage)) {
+        size_t i = best;
+        int c;
+        while ((c = Peek(i)) == ' ' || c == '\t') ++i;
+        if (c == '\n') {
+            *token = *token == TOK_Garbage ? TOK_Garbage_EOL : TOK_Mixed_Garbage_EOL;
+            best = i + 1;
+        }
+    }
+    return best;
+}
+
+int QELexer::Stop(SQEToken& token, EQEStatus status) {
+    if (m_Status == EQEStatus::Ok) m_Status = status;
+    FreeBuffer();
+    m_Eof = true;
+    token = SQEToken{};
+    token.type = TOK_ERROR;
+    token.line = m_Line;
+    return TOK_ERROR;
+}
+
+// Fills in a matched token of `length` bytes whose text is [textFrom, textFrom + textLength)
+// of it, and passes over it.
+int QELexer::Finish(SQEToken& token, int type, size_t length, size_t textFrom, size_t textLength) {
+    token.type = type;
+    token.line = m_Line;
+    token.intValue = 0;
+    token.realValue = 0;
+    token.length = textLength > UINT32_MAX ? UINT32_MAX : uint32_t(textLength);
+    size_t n = textLength > SQEToken::kMaxText ? SQEToken::kMaxText : textLength;
+    memcpy(token.text, m_Buffer + m_Pos + textFrom, n);
+    token.text[n] = '\0';
+    Skip(length);
+    return type;
+}
+
+int QELexer::Lex(SQEToken& token) {
+    for (;;) {
+        m_Keep = m_Pos;
+        int c = Peek(0);
+        if (m_Status != EQEStatus::Ok) return Stop(token, m_Status);
+        if (c < 0) {
+            FreeBuffer();
+            token = SQEToken{};
+            token.line = m_Line;
+            return TOK_END;
+        }
+
+        // At the beginning of a line, blanks and tabs followed by '*' start a comment.
+        // The blanks are passed over either way, so they are not held for the look-ahead.
+        if (m_AtLineStart && (c == ' ' || c == '\t' || c == '*')) {
+            while (c == ' ' || c == '\t') {
+                m_Keep = ++m_Pos;
+                c = Peek(0);
+            }
+            if (c == '*') {
+                SkipToLineEnd();
+                continue;
+            }
+            m_AtLineStart = false;
+            continue;
+        }
+
+        if (c == ' ' || c == '\t') {
+            Skip(1);
+            continue;
+        }
+        if (c == '\n') {
+            Skip(1);
+            ++m_Line;
+            continue;
+        }
+        if (c == '/' && Peek(1) == '/') {
+            SkipToLineEnd();
+            continue;
+        }
+
+        if (IsLetter(c)) {
+            int type = 0;
+            size_t length = MatchKeyword(&type);
+            if (m_Status != EQEStatus::Ok) return Stop(token, m_Status);
+            if (length == 0) {
+                SkipUnknown();
+                continue;
+            }
+            Finish(token, type, length, 0, length);
+            if (type == TOK_Garbage_EOL || type == TOK_Mixed_Garbage_EOL) ++m_Line;
+            return type;
+        }
+
+        if (IsDigit(c) || (c == '.' && IsDigit(Peek(1)))) {
+            size_t i = 0;
+            int64_t value = 0;
+            bool nonZeroWhole = false;
+            while (IsDigit(Peek(i))) {
+                int digit = m_Buffer[m_Pos + i] - '0';
+                nonZeroWhole |= digit != 0;
+                if (value <= INT32_MAX) value = value * 10 + digit;
+                ++i;
+            }
+            if (Peek(i) == '.' && IsDigit(Peek(i + 1))) {
+                i += 2;
+                while (IsDigit(Peek(i))) ++i;
+                if (m_Status != EQEStatus::Ok) return Stop(token, m_Status);
+                double d = 0;
+                const char* first = m_Buffer + m_Pos;
+                std::from_chars_result r = std::from_chars(first, first + i, d, std::chars_format::fixed);
+                if (r.ec == std::errc::result_out_of_range) d = nonZeroWhole ? double(FLT_MAX) : 0.0;
+                float f = d > double(FLT_MAX) ? FLT_MAX : float(d);
+                Finish(token, TOK_REAL, i, 0, i);
+                token.realValue = f;
+                return TOK_REAL;
+            }
+            if (m_Status != EQEStatus::Ok) return Stop(token, m_Status);
+            Finish(token, TOK_INT, i, 0, i);
+            token.intValue = value > INT32_MAX ? INT32_MAX : int(value);
+            return TOK_INT;
+        }
+
+        if (c == '"') {
+            // Closed by a quote or by the end of its line; a quote never closed starts no token.
+            size_t i = 1;
+            int d;
+            while ((d = Peek(i)) >= 0 && d != '"' && d != '\n') ++i;
+            if (m_Status != EQEStatus::Ok) return Stop(token, m_Status);
+            if (d < 0) {
+                SkipUnknown();
+                continue;
+            }
+            Finish(token, TOK_STRING, i + 1, 1, i - 1);
+            if (d == '\n') ++m_Line;
+            return TOK_STRING;
+        }
+
+        if (int op = SingleOperator(c)) {
+            if ((c == '<' || c == '>' || c == '!') && Peek(1) == '=') {
+                op = c == '<' ? TOK_LE : c == '>' ? TOK_GE : TOK_NE;
+                return Finish(token, op, 2, 0, 2);
+            }
+            if (m_Status != EQEStatus::Ok) return Stop(token, m_Status);
+            return Finish(token, op, 1, 0, 1);
+        }
+
+        SkipUnknown();
+    }
+}
