@@ -6,6 +6,7 @@
 #include "orvDispatch.h"
 #include "orvDrive.h"
 #include "orvFile.h"
+#include "orvGcnDVDDrive.h"
 #include "orvInstanceDrive.h"
 #include "orvRequest.h"
 #include "orvString.h"
@@ -20,7 +21,7 @@ IOrvFileSpinCallback* orvFileSystem::s_SpinCallback = nullptr;
 bool orvFileSystem::s_Initialized = false;
 bool orvFileSystem::s_ServiceDebugCommunication = false;
 bool orvFileSystem::s_RemoteDriveAvailable = true;
-orvDriveFactory orvFileSystem::s_DVDDriveFactory = nullptr;
+orvDriveFactory orvFileSystem::s_DVDDriveFactory = orvGcnDVDDriveFactory;
 orvDriveFactory orvFileSystem::s_MemcardDriveFactory = nullptr;
 orvDriveFactory orvFileSystem::s_RemoteDriveFactory = nullptr;
 
