@@ -1,31 +1,69 @@
-// Fuzz target: arbitrary bytes as a cement archive, checked and looked up as registration does.
+// Fuzz target: arbitrary bytes as an archive file on the host disc, registered on "DVD:" and then
+// searched and read through by name.
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <memory>
+#include <string>
 
-#include "byte_order.h"
-#include "orvCementLibraryFormat.h"
+#include "dvd_control.h"
+#include "orvFileSystem.h"
+#include "orvMemory.h"
+
+namespace {
+
+constexpr int kAllocator = 2;
+const char* const kNames[] = {"a", "b", "fe\\x.bin", "FE\\X.BIN", "x\\bin", "world\\forest\\piece.m3d", ""};
+
+std::string g_Folder;
+
+void Setup() {
+    char pattern[] = "/tmp/zv-fuzz-archive-XXXXXX";
+    if (!mkdtemp(pattern)) std::abort();
+    g_Folder = pattern;
+    orvMemoryInitialize();
+    hostDvdControlSetRoot(g_Folder.c_str());
+    orvFileInitialize(100, 38, kAllocator);
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size > 0xFFFFFFFFu) return 0;
-    const uint32_t fileSize = static_cast<uint32_t>(size);
-    uint32_t directory = 0;
-    unsigned int headerBytes = fileSize < ORV_CEMENT_HEADER_SIZE ? fileSize : ORV_CEMENT_HEADER_SIZE;
-    if (!orvCementLibraryCheckHeader(data, headerBytes, &directory)) return 0;
-    if (!orvCementLibraryDirectoryFits(directory, 0, fileSize)) return 0;
-    uint32_t count = ReadBE32(data + directory);
-    if (!orvCementLibraryDirectoryFits(directory, count, fileSize)) return 0;
-    std::unique_ptr<orvCementLibraryEntry[]> table(new orvCementLibraryEntry[count ? count : 1]);
-    std::memcpy(table.get(), data + directory + ORV_CEMENT_DIRECTORY_HEADER_SIZE, orvCementLibraryTableBytes(count));
-    if (!orvCementLibraryDecodeEntries(table.get(), count, fileSize)) return 0;
-    for (uint32_t i = 0; i < count && i < 64; ++i) {
-        int32_t found = orvCementLibraryFind(table.get(), count, table[i].hash);
-        if (found < 0 && count < 2) std::abort();
-        if (found >= 0 && uint64_t{table[found].offset} + table[found].size > fileSize) std::abort();
-        orvCementLibraryFind(table.get(), count, table[i].hash + 1);
-        orvCementLibraryFind(table.get(), count, table[i].hash - 1);
+    static bool ready = (Setup(), true);
+    (void)ready;
+    if (size > (1u << 20)) return 0;
+    std::string path = g_Folder + "/f.ocf";
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) std::abort();
+    if (size && std::fwrite(data, 1, size, f) != size) std::abort();
+    std::fclose(f);
+    hostDvdControlRemount();
+
+    IOrvCementLibrary* archive = nullptr;
+    orvFileRegisterCementLibrary(&archive, "DVD:f.ocf", 0, kAllocator, orvMemorySpace_Main);
+    if (!archive) std::abort();
+    archive->WaitForCompletion();
+    if (!archive->CheckForCompletion()) std::abort();
+    if (archive->IsOpen() != (archive->GetLastError() == orvFileError_None)) std::abort();
+
+    static unsigned char buffer[4096];
+    for (const char* name : kNames) {
+        IOrvFile* file = nullptr;
+        orvFileOpen(&file, name, false, orvFileOpen_Existing, orvFilePriority_1, 0, kAllocator, orvMemorySpace_Main);
+        if (!file) continue;
+        file->WaitForCompletion();
+        if (file->IsOpen()) {
+            file->ReadAsync(buffer, sizeof(buffer), orvMemorySpace_Main);
+            file->SetPositionAsync(file->GetSize() > 3 ? file->GetSize() - 3 : 0);
+            file->ReadAsync(buffer + 1, 7, orvMemorySpace_Main);
+            file->WaitForCompletion();
+        }
+        file->Release();
     }
+    archive->Release();
+    // Let the closes run.
+    for (int i = 0; i < 8; ++i) orvFileService();
     return 0;
 }
