@@ -256,6 +256,8 @@ public:
     static bool s_Initialized;
     static bool s_ServiceDebugCommunication;
     static bool s_RemoteDriveAvailable;
+    // Milliseconds the remote drive waits for its host before it gives an operation up.
+    static unsigned int s_RemoteDriveConnectTimeout;
 
     // The drives by name. A drive module sets its factory here; a null factory gives no drive.
     static orvDriveFactory s_DVDDriveFactory;      // "DVD:"
