@@ -355,6 +355,30 @@ TEST_F(ArchiveOpenTest, MemberIsServedFromTheArchiveBeforeTheDrivesOwnFile) {
     f->Release();
 }
 
+TEST_F(ArchiveOpenTest, ArchiveListKeepsPriorityOrderWithTheDrivesOwnNodeAtOne) {
+    ScriptedDrive* d = Dvd();
+    d->AddPatternFile("pack.ocf", 100);
+    TestArchive* a = Register(d, "pack.ocf", d, 3);
+    TestArchive* b = Register(d, "pack.ocf", d, 3);
+    TestArchive* low = Register(d, "pack.ocf", d, 0);
+    TestArchive* top = Register(d, "pack.ocf", d, 5);
+    auto order = [d] {
+        std::vector<orvCementLibrary*> nodes;
+        for (orvCementLibraryList* n = d->GetCementLibraries(); n; n = n->GetNext()) nodes.push_back(n->GetLibrary());
+        return nodes;
+    };
+    EXPECT_EQ(order(), (std::vector<orvCementLibrary*>{top, a, b, nullptr, low}));
+    a->SetPriority(1);  // behind equal priorities added before it: after the drive's own node
+    EXPECT_EQ(order(), (std::vector<orvCementLibrary*>{top, b, nullptr, a, low}));
+    // Opens try every candidate, one per pass.
+    for (TestArchive* t : {a, b, low, top}) t->lookups = 0;
+    IOrvFile* f = Open("nowhere");  // the first candidate inline, then one per pass
+    EXPECT_EQ(Pump([f] { return f->CheckForCompletion(); }), 4);
+    EXPECT_EQ(f->GetLastError(), orvFileError_NotFound);
+    for (TestArchive* t : {a, b, low, top}) EXPECT_EQ(t->lookups, 1);
+    f->Release();
+}
+
 TEST_F(ArchiveOpenTest, MembersShareTheArchivesReadCache) {
     ScriptedDrive* d = Dvd();
     d->AddPatternFile("pack.ocf", 10000);
@@ -404,6 +428,21 @@ TEST_F(ArchiveOpenTest, MemberReadBetweenTwoPiecesOfAFillGetsItsOwnBytes) {
     }
     low->Release();
     high->Release();
+}
+
+TEST_F(ArchiveOpenTest, MemberSaidToLiePastTheArchivesEndIsNotCached) {
+    ScriptedDrive* d = Dvd();
+    d->AddPatternFile("pack.ocf", 5000);
+    TestArchive* archive = Register(d, "pack.ocf", d, 3, 4096);
+    archive->members["bad"] = {4000, 2000};  // ends 1000 bytes past the archive
+    IOrvFile* f = Open("bad");
+    Pump([f] { return f->CheckForCompletion(); });
+    std::vector<uint8_t> buffer(100, 0xEE);
+    f->SetPositionAsync(1500);
+    f->ReadAsync(buffer.data(), 100, orvMemorySpace_Main);
+    EXPECT_LT(Pump([f] { return f->CheckForCompletion(); }, 100), 100);
+    EXPECT_EQ(d->transfers.back(), (T{'R', d->transfers.back().handle, 5500, 100}));
+    f->Release();
 }
 
 TEST_F(ArchiveOpenTest, MemberOnAnotherDriveMovesTheFilesRequests) {

@@ -70,6 +70,31 @@ TEST_F(NamesTest, DriveOpenNeedsANameEndingInItsColon) {
     EXPECT_EQ(ScriptedDrive::s_Alive, 0);
 }
 
+TEST_F(NamesTest, ProcessFileNameSplitsDrivePartAndPath) {
+    struct Case {
+        const char* name;
+        bool ok;
+        const char* drive;
+        const char* path;
+    };
+    const Case cases[] = {
+        {"fe.ocf", true, "DVD:", "fe.ocf"},
+        {"DVD:\\*.ocf", true, "DVD:", "\\*.ocf"},
+        {"x:/a/b", true, "x:", "\\a\\b"},
+        {"AVERYLONGDRIVENAMEXX:a", false, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        char drive[ORV_DRIVE_NAME_MAX + 1] = {}, path[ORV_REQUEST_NAME_MAX + 1] = {};
+        ASSERT_EQ(orvFileSystem::ProcessFileName(c.name, drive, sizeof(drive), path, sizeof(path)), c.ok);
+        if (!c.ok) continue;
+        EXPECT_STREQ(drive, c.drive);
+        EXPECT_STREQ(path, c.path);
+    }
+    char drive[ORV_DRIVE_NAME_MAX + 1], path[8];
+    EXPECT_FALSE(orvFileSystem::ProcessFileName("DVD:\\abcdefgh", drive, sizeof(drive), path, sizeof(path)));
+}
+
 TEST_F(NamesTest, TwentyDrivesAtMost) {
     std::vector<IOrvDrive*> handles;
     handles.push_back(Handle("DVD:"));

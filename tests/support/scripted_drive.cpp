@@ -1,6 +1,7 @@
 #include "scripted_drive.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "orvString.h"
