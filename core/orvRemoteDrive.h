@@ -35,7 +35,7 @@ public:
     void AddRef() override { orvDrive::AddRef(); }
     void Release() override { orvDrive::Release(); }
 
-    unsigned int GetCapabilities() override { return 3; }
+    unsigned int GetCapabilities() override { return m_Capabilities; }
     int Initialize() override;
     int OpenFile(const char* name, orvFileOpenFlags flags, bool writeAccess, orvFileHandle* handle,
                  unsigned int* size) override;
