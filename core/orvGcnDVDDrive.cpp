@@ -142,6 +142,8 @@ int orvGcnDVDDrive::OpenFile(const char* name, orvFileOpenFlags, bool, orvFileHa
 }
 
 int orvGcnDVDDrive::CloseFile(orvFileHandle* handle) {
+    // No drive check: a close touches no disc, and the file counts as closed whatever the result,
+    // so a refused close would lose its slot.
     HostDvdFileInfo* slot = Slot(handle);
     if (!slot) return 3;
     hostDvdClose(slot);

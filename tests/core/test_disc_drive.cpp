@@ -71,6 +71,22 @@ TEST_F(DiscDrive, AlignedReadGoesStraightInInPiecesOfTheGranularity) {
     }
     EXPECT_EQ(TestAllocator::Registered(1).calls, bounceCalls);
     EXPECT_EQ(0, std::memcmp(buffer->bytes, content.data(), 245760));
+
+    // Unaligned, the same pieces each go through a bounce buffer.
+    before = hostDvdControlReadCount();
+    f->SetPositionAsync(7);
+    f->ReadAsync(buffer->bytes + 1, 204805, orvMemorySpace_Main);
+    f->WaitForCompletion();
+    ASSERT_EQ(hostDvdControlReadCount(), before + 3);
+    const uint32_t offsets[] = {0, 102400, 204800};
+    const uint32_t bounced[] = {102432, 102432, 32};
+    for (uint32_t i = 0; i < 3; ++i) {
+        HostDvdReadRecord r = hostDvdControlRead(before + i);
+        EXPECT_EQ(r.offset, offsets[i]);
+        EXPECT_EQ(r.length, bounced[i]);
+    }
+    EXPECT_EQ(TestAllocator::Registered(1).calls, bounceCalls + 3);
+    EXPECT_EQ(0, std::memcmp(buffer->bytes + 1, content.data() + 7, 204805));
     delete buffer;
 }
 
@@ -136,6 +152,14 @@ TEST_F(DiscDrive, DriveStatesRefuseOperationsAndSetTheMediaState) {
             EXPECT_EQ(hostDvdControlOpenFiles(), 0);
         }
     }
+    // A close frees its slot whatever the drive reports: a refused close would lose the slot.
+    hostDvdControlSetDriveStatus(HOST_DVD_STATE_END);
+    orvFileHandle handle = 0;
+    unsigned int size = 0;
+    ASSERT_EQ(drive->OpenFile("a.bin", orvFileOpen_Existing, false, &handle, &size), 1);
+    hostDvdControlSetDriveStatus(HOST_DVD_STATE_COVER_OPEN);
+    EXPECT_EQ(drive->CloseFile(&handle), 1);
+    EXPECT_EQ(drive->OpenSlots(), 0);
     hostDvdControlSetDriveStatus(HOST_DVD_STATE_END);
     drive->Release();
 }
