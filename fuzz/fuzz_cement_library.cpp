@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "dvd_control.h"
@@ -23,6 +24,10 @@ void Setup() {
     char pattern[] = "/tmp/zv-fuzz-archive-XXXXXX";
     if (!mkdtemp(pattern)) std::abort();
     g_Folder = pattern;
+    std::atexit([] {
+        std::error_code ec;
+        std::filesystem::remove_all(g_Folder, ec);
+    });
     orvMemoryInitialize();
     hostDvdControlSetRoot(g_Folder.c_str());
     orvFileInitialize(100, 38, kAllocator);
