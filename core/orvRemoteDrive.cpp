@@ -260,7 +260,10 @@ void orvRemoteDrive::Apply(unsigned int received) {
     auto entry = [&] {
         if (!p.info) return;
         p.info->type = static_cast<int32_t>(reply.word2);
-        std::snprintf(p.info->name, sizeof(p.info->name), "%s", reply.name);
+        // Entry names longer than the record's field are cut to fit it.
+        const size_t n = strnlen(reply.name, sizeof(p.info->name) - 1);
+        std::memcpy(p.info->name, reply.name, n);
+        p.info->name[n] = '\0';
     };
     switch (m_Operation) {
         case Op_Open:
