@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,9 @@
 #include "BZynZHSParser.h"
 #include "tFile.h"
 #include "core/file_test_support.h"
+#include "dvd_control.h"
+#include "guMemory.h"
+#include "orvGcnDVDDrive.h"
 
 namespace {
 
@@ -128,6 +133,37 @@ TEST_F(LoaderTest, EngineFileReadsWholeElementsUpToItsEnd) {
     EXPECT_EQ(missing->GetData(bytes, 1, tFile::BYTE), 0u);
     EXPECT_EQ(static_cast<tFileVXT*>(missing)->GetLastError(), orvFileError_NotFound);
     missing->Release();
+}
+
+// The loader over the disc drive, on the sample disc.
+TEST(LoaderOnTheSampleDisc, ReadsAllFourteenScriptsWhole) {
+    constexpr int kId = 18;
+    // The game's heaps, as the program has them: the drive's bounce buffers come from the
+    // temporary heap.
+    guMemoryStartSystem();
+    TestAllocator::Registered(kId);
+    orvFileSystem::s_DVDDriveFactory = orvGcnDVDDriveFactory;
+    hostOsControlSetVirtualTime(true);
+    hostDvdControlReset();
+    hostDvdControlSetRoot(ZV_DISC_DIR);
+    orvFileInitialize(100, 38, kId);
+    BZynZHSParser* loader = BZynZHSParser::GetInstance();
+    ASSERT_NE(loader, nullptr);
+    for (int list = 0; list < 2; ++list)
+        for (int i = 0; i < BZynZHSParser::SCRIPT_COUNT; ++i) {
+            const char* name = list ? BZynZHSParser::s_AlternateList[i] : BZynZHSParser::s_FirstList[i];
+            SCOPED_TRACE(name);
+            std::ifstream in(std::string(ZV_DISC_DIR) + "/scripts/" + name, std::ios::binary);
+            std::ostringstream text;
+            text << in.rdbuf();
+            ASSERT_NE(loader->GetScript(i, list != 0), nullptr);
+            EXPECT_EQ(std::string(loader->GetScript(i, list != 0), loader->GetScriptSize(i, list != 0)), text.str());
+        }
+    loader->Terminate();
+    orvFileTerminate();
+    EXPECT_EQ(hostDvdControlOpenFiles(), 0);
+    hostDvdControlReset();
+    EXPECT_EQ(TestAllocator::Registered(kId).Live(), 0);
 }
 
 // ---- Demo recorder ----
