@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "BZynDemoData.h"
 #include "BZynGameRecorder.h"
 #include "BZynZHSParser.h"
 #include "tFile.h"
@@ -223,6 +224,29 @@ TEST_F(RecorderTest, StoppedRecordingPrintsEveryRecordAndTheTableLength) {
         EXPECT_FALSE(recorder.IsRecording());
         EXPECT_EQ(g_printed, expected);
         EXPECT_FALSE(recorder.AddRecord(1, 1, 1));
+    }
+}
+
+TEST(DemoTables, OneTableOfItsLengthPerEnvironmentWithADemo) {
+    const int lengths[] = {177, 294, 252, 214, 320, 282};
+    const int* items[] = {&forestDataItems, &mountainDataItems, &waterDataItems,
+                          &fireDataItems,   &skyDataItems,      &iceDataItems};
+    for (int environment = 0; environment < 6; ++environment) {
+        int count = -1;
+        const SZynDemoRecord* table = BZynGetDemoTable(environment, &count);
+        ASSERT_NE(table, nullptr);
+        EXPECT_EQ(count, lengths[environment]);
+        EXPECT_EQ(*items[environment], lengths[environment]);
+        // Recorded input: only the buttons the front plays on, pressed bits held down too.
+        for (int i = 0; i < count; ++i) {
+            EXPECT_EQ(table[i].pressed & ~0xF4Du, 0u) << environment << ":" << i;
+            EXPECT_EQ(table[i].pressed & ~table[i].held, 0u) << environment << ":" << i;
+        }
+    }
+    for (int environment : {6, 7, -1}) {
+        int count = -1;
+        EXPECT_EQ(BZynGetDemoTable(environment, &count), nullptr);
+        EXPECT_EQ(count, 0);
     }
 }
 
