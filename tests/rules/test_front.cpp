@@ -1,0 +1,219 @@
+// The rule-engine front of one player: building its well through the loader, taking only its
+// player's input messages as the handler's pump delivers them, hold and drop styles at once,
+// latched and held moves with the auto-repeat timeline, pause and game over.
+#include "BMsgSound.h"
+#include "BMsgUserInput.h"
+#include "BPltConfig.h"
+#include "BZynQEManager.h"
+#include "front_stand_ins.h"
+#include "well_builder.h"
+
+using namespace well_test;
+
+namespace {
+
+constexpr uint8_t kPlayer = 2;
+
+class FrontTest : public MessageBus {
+protected:
+    void SetUp() override {
+        MessageBus::SetUp();
+        g_Front.Reset();
+        g_Front.parse = [this](BZynQEManager& manager, EZentriEnvironment, bool) {
+            BZynWell* well = new BZynWell(10, 20, manager.GetPlayerID());
+            if (build) build(*well);
+            manager.SetWell(well);
+            manager.SetMovementDelay(BZynQEManager::DelayFromRate(movesPerSecond));
+            manager.SetRotationDelay(BZynQEManager::DelayFromRate(rotationsPerSecond));
+            return true;
+        };
+        front = new BZynQEManager(kPlayer);
+        frontRef = BUtlSmartPointer<BMsgMessageListener>(front);
+        Handler()->AttachListener(frontRef);
+    }
+    void TearDown() override {
+        MessageBus::TearDown();
+        frontRef = BUtlSmartPointer<BMsgMessageListener>();
+        g_Front.Reset();
+        BZynPropertyManager().ResetAll();
+    }
+
+    BZynWell& Well() { return *front->GetWell(); }
+
+    // Sends an input message for the player and pumps it to the front.
+    void Input(uint32_t pressed, uint32_t held, uint8_t player = kPlayer) {
+        BUtlSmartPointer<BMsgMessage> msg = Factory()->CreateMessage(BUtlString("BMsgUserInput"));
+        ASSERT_TRUE(msg.GetPtr());
+        msg->SetPlayerID(player);
+        BMsgUserInput* input = static_cast<BMsgUserInput*>(msg.GetPtr());
+        input->pressed = pressed;
+        input->held = held;
+        Handler()->Send(msg);
+        Handler()->Pump();
+    }
+    BUtlSmartPointer<BMsgMessage> MakeInput(uint32_t pressed, uint32_t held, uint8_t player = kPlayer) {
+        BUtlSmartPointer<BMsgMessage> msg = Factory()->CreateMessage(BUtlString("BMsgUserInput"));
+        msg->SetPlayerID(player);
+        static_cast<BMsgUserInput*>(msg.GetPtr())->pressed = pressed;
+        static_cast<BMsgUserInput*>(msg.GetPtr())->held = held;
+        return msg;
+    }
+    // A started game in the falling phase.
+    void StartPlaying() {
+        ASSERT_TRUE(front->Initialize(ENVIRONMENT_ZENTRI, false, 1));
+        front->StartNewGame(99);
+        for (int i = 0; i < 7; ++i) front->Update(1);
+        ASSERT_EQ(Well().GetPhase(), PHASE_FALLING);
+    }
+
+    BZynQEManager* front = nullptr;
+    BUtlSmartPointer<BMsgMessageListener> frontRef;
+    std::function<void(BZynWell&)> build;
+    uint32_t movesPerSecond = 10;
+    uint32_t rotationsPerSecond = 5;
+};
+
+TEST_F(FrontTest, InitializeBuildsTheWellThroughTheLoader) {
+    EXPECT_EQ(front->GetWell(), nullptr);
+    EXPECT_EQ(front->GetEnvironment(), ENVIRONMENT_SQUARE);
+    EXPECT_TRUE(front->GetInfiniteRotation());
+    ASSERT_TRUE(front->Initialize(ENVIRONMENT_HOTLINE, true, 6));
+    EXPECT_EQ(qeMgr, front);
+    ASSERT_NE(front->GetWell(), nullptr);
+    EXPECT_EQ(Well().GetPlayerID(), kPlayer);
+    EXPECT_EQ(Well().GetProperties().GetValue(EXP_LEVEL), 6.0f);
+    EXPECT_EQ(Well().GetEnvironment(), ENVIRONMENT_HOTLINE);
+    EXPECT_EQ(front->GetEnvironment(), ENVIRONMENT_HOTLINE);
+    EXPECT_EQ(front->GetMovementDelay(), 100u);
+    EXPECT_EQ(front->GetRotationDelay(), 200u);
+
+    // A script that does not parse leaves no well, even when the loader had made one.
+    g_Front.parse = [](BZynQEManager& manager, EZentriEnvironment, bool) {
+        manager.SetWell(new BZynWell(10, 20, manager.GetPlayerID()));
+        return false;
+    };
+    EXPECT_FALSE(front->Initialize(ENVIRONMENT_ZENTRI, false, 1));
+    EXPECT_EQ(front->GetWell(), nullptr);
+    // Without a well every call is harmless.
+    front->StartNewLevel();
+    front->Update(16);
+    front->SetRank(3);
+    front->FireCustomScript(BUtlString("x"));
+    front->PauseGame(false);
+    EXPECT_TRUE(front->ProcessMsg(MakeInput(0x840, 0x840), false));
+    EXPECT_EQ(g_Front.parses, 2);
+}
+
+TEST_F(FrontTest, DelaysComeFromRatesWithAFloor) {
+    const struct {
+        uint32_t perSecond;
+        uint32_t delay;
+    } cases[] = {{0, 25},  {1, 1000}, {10, 100},  {30, 33},  {39, 25},
+                 {40, 25}, {41, 25},  {1000, 25}, {2000, 25}};
+    for (const auto& c : cases) EXPECT_EQ(BZynQEManager::DelayFromRate(c.perSecond), c.delay) << c.perSecond;
+}
+
+TEST_F(FrontTest, OnlyThisPlayersInputIsTaken) {
+    StartPlaying();
+    EXPECT_FALSE(front->ProcessMsg(MakeInput(0x400, 0x400, kPlayer + 1), false));
+    BUtlSmartPointer<BMsgMessage> sound = Factory()->CreateMessage(BUtlString("BMsgSound"));
+    sound->SetPlayerID(kPlayer);
+    EXPECT_FALSE(front->ProcessMsg(sound, false));
+    EXPECT_FALSE(front->ProcessMsg(BUtlSmartPointer<BMsgMessage>(), false));
+    EXPECT_EQ(Well().GetDropStyle(), DROP_NORMAL);
+
+    // Live input during the demo is ignored; the demo's own records are forced in.
+    g_Front.flowState = FLOW_STATE_DEMO;
+    EXPECT_FALSE(front->ProcessMsg(MakeInput(0x400, 0x400), false));
+    EXPECT_EQ(Well().GetDropStyle(), DROP_NORMAL);
+    EXPECT_TRUE(front->ProcessMsg(MakeInput(0x400, 0x400), true));
+    EXPECT_EQ(Well().GetDropStyle(), DROP_SOFT);
+    g_Front.flowState = FLOW_STATE_GAME;
+
+    // Through the pump.
+    Input(0, 0);
+    EXPECT_EQ(Well().GetDropStyle(), DROP_NORMAL);
+    Input(0x400, 0x400);
+    EXPECT_EQ(Well().GetDropStyle(), DROP_SOFT);
+}
+
+TEST_F(FrontTest, SoftDropLastsWhileHeld) {
+    StartPlaying();
+    Input(0x400, 0x400);
+    EXPECT_EQ(Well().GetDropStyle(), DROP_SOFT);
+    // Still held, another button pressed.
+    Input(0x004, 0x404);
+    EXPECT_EQ(Well().GetDropStyle(), DROP_SOFT);
+    Input(0, 0x404);
+    EXPECT_EQ(Well().GetDropStyle(), DROP_SOFT);
+    // Released.
+    Input(0, 0x004);
+    EXPECT_EQ(Well().GetDropStyle(), DROP_NORMAL);
+}
+
+TEST_F(FrontTest, HardDropIsLatchedForTheNextUpdate) {
+    struct Case {
+        const char* what;
+        uint32_t before;  // held bits of an earlier message
+        uint32_t pressed;
+        uint32_t held;
+        EZynDropStyle after;  // after the next update
+    };
+    const Case cases[] = {
+        {"hard-drop button", 0, 0x800, 0x800, DROP_HARD},
+        {"up is a hard drop", 0, 0x001, 0x001, DROP_HARD},
+        {"up while the hard-drop button is held", 0x800, 0x001, 0x801, DROP_NORMAL},
+        {"hard drop held from before", 0x800, 0x800, 0x800, DROP_NORMAL},
+        {"with a sideways press it decides a soft drop", 0, 0xC04, 0xC04, DROP_SOFT},
+        {"with a sideways press and no soft drop", 0, 0x808, 0x808, DROP_NORMAL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StartPlaying();
+        if (c.before) Input(0, c.before);
+        Input(c.pressed, c.held);
+        EXPECT_FALSE(Well().IsHardDropUnderWay());
+        front->Update(1);
+        EXPECT_EQ(Well().GetDropStyle(), c.after);
+        EXPECT_EQ(Well().IsHardDropUnderWay(), c.after == DROP_HARD);
+    }
+}
+
+TEST_F(FrontTest, PauseAndGameOverSwallowInput) {
+    StartPlaying();
+    Input(0x400, 0x400);
+    front->PauseGame(true);
+    EXPECT_TRUE(front->IsStopped());
+    EXPECT_EQ(Well().GetDropStyle(), DROP_NORMAL);
+    EXPECT_TRUE(front->ProcessMsg(MakeInput(0x400, 0x400), false));
+    EXPECT_EQ(Well().GetDropStyle(), DROP_NORMAL);
+    const uint32_t clock = Well().GetPhaseClock();
+    front->Update(100);
+    EXPECT_EQ(Well().GetPhaseClock(), clock);
+    front->PauseGame(false);
+    front->Update(100);
+    EXPECT_EQ(Well().GetPhaseClock(), clock + 100);
+    front->GameOver();
+    EXPECT_TRUE(front->IsStopped());
+    front->Update(100);
+    EXPECT_EQ(Well().GetPhaseClock(), clock + 100);
+}
+
+TEST_F(FrontTest, RankAndCustomEvents) {
+    StartPlaying();
+    front->SetRank(0);
+    front->SetRank(16);
+    EXPECT_EQ(Well().GetProperties().GetValue(EXP_RANK), 0.0f);
+    front->SetRank(1);
+    EXPECT_EQ(Well().GetProperties().GetValue(EXP_RANK), 1.0f);
+    front->SetRank(15);
+    EXPECT_EQ(Well().GetProperties().GetValue(EXP_RANK), 15.0f);
+
+    Well().GetScriptManager().AddScript(BUtlString("Attack"), Script({Count(21)}),
+                                        BZynScriptManager::TRIGGER_MANUAL,
+                                        BUtlSmartPointer<BZynExpression>());
+    front->FireCustomScript(BUtlString("attack"));
+    EXPECT_EQ(Well().GetProperties().GetValue(static_cast<EZynExpType>(21)), 1.0f);
+}
+
+}  // namespace
