@@ -16,6 +16,14 @@ uint8_t ByteValue(float value) {
     return static_cast<uint8_t>(ZynFloatToUnsigned(value) & 0xFFu);
 }
 
+// A mino a script changed counts as a block group of its own and joins polyminos anew.
+void ChangeMino(WellSpace& cell, BZynWell& well, int minoType) {
+    cell.minoType = minoType;
+    cell.groupId = static_cast<int>(well.GetCurrentStamp());
+    cell.polyminoId = -1;
+    well.SetGridChanged();
+}
+
 }  // namespace
 
 BZynCommand::~BZynCommand() {
@@ -74,6 +82,47 @@ float BZynCommand::Execute(BZynWell& well) const {
         case SCORE_RESET:
             properties.SetValue(0.0f, EXP_SCORE);
             break;
+        case SET_BAG:
+            well.GetTetraminoTypes().SetNumberInBag(static_cast<uint32_t>(m_Constant),
+                                                    ZynFloatToUnsigned(Value(0, well)));
+            well.GetTetraminoQueue().ResetIndexCount(static_cast<uint32_t>(m_Constant));
+            break;
+        case RESET_BAG:
+            well.GetTetraminoQueue().ResetIndexCount(static_cast<uint32_t>(m_Constant));
+            break;
+        case SEQUENCE:
+            well.GetTetraminoQueue().InsertSequence(m_String, ZynFloatToUnsigned(Value(0, well)));
+            break;
+        case MIX_GARBAGE:
+            well.GetWellGrid().MixGarbage();
+            break;
+        case SHUFFLE:
+            well.GetTetraminoQueue().RegenerateQueueAfter(ZynFloatToUnsigned(Value(0, well)));
+            break;
+        case SHIFT_WELL:
+            well.GetWellGrid().ShiftWell(static_cast<BZynWellGrid::EDirection>(m_Constant), 1);
+            well.SetGridChanged();
+            break;
+        case ROTATE_WELL:
+            well.GetWellGrid().RotateWell(static_cast<BZynWellGrid::EDirection>(m_Constant), 1);
+            well.SetGridChanged();
+            break;
+        case SET_MINO:
+            if (WellSpace* cell = well.GetCurrentCell()) {
+                ChangeMino(*cell, well, m_Constant);
+            }
+            break;
+        case KILL_MINO:
+            if (WellSpace* cell = well.GetCurrentCell()) cell->marked = true;
+            break;
+        case MUTATE_MINO: {
+            WellSpace* cell = well.GetCurrentCell();
+            uint32_t mutation = 0;
+            if (cell && cell->minoType >= 0 &&
+                well.GetMinoTypes().GetMutateMino(static_cast<uint32_t>(cell->minoType), mutation))
+                ChangeMino(*cell, well, static_cast<int>(mutation));
+            break;
+        }
         case GARBAGE:
         case MIXED_GARBAGE:
             well.AddGarbage(m_pChildren[0] ? ByteValue(Value(0, well)) : 1, m_Type == MIXED_GARBAGE);

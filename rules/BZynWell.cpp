@@ -3,13 +3,19 @@
 #include "BErrHandler.h"
 #include "BMsgPlayframe.h"
 #include "BMsgWorld.h"
+#include "BUtlCheatTriggers.h"
+#include "BWldOnePlayerGameWorld.h"
+#include "BWldWorldManager.h"
 #include "BZynConvert.h"
 
 BZynWell::BZynWell(uint8_t columns, uint8_t rows, uint8_t player)
     : m_PlayerID(player),
       m_Columns(columns),
       m_Rows(rows),
+      m_Grid(columns, rows, this),
       m_ShownNextPieces(SHOWN_NEXT_CAPACITY),
+      m_Queue(&m_TetraminoTypes, &m_MinoTypes),
+      m_Polyminos(m_Grid, m_MinoTypes, player),
       m_Scripts(*this),
       m_Expressions(*this),
       m_RecordedPatterns(RECORDED_PATTERN_CAPACITY) {
@@ -43,7 +49,27 @@ bool BZynWell::RunScript(BZynScriptManager::EType type) {
     return !m_GameEnded && serial == m_PhaseSerial;
 }
 
+void BZynWell::ServeCheatTriggers() {
+    if (!g_CheatTriggersEnabled) return;
+    if (g_CheatTriggerSetGoalToOne) {
+        g_CheatTriggerSetGoalToOne = 0;
+        m_Properties.SetValue(1.0f, EXP_GOAL);
+    }
+    if (g_CheatTriggerResetTime) {
+        g_CheatTriggerResetTime = 0;
+        m_Properties.SetValue(0.0f, EXP_LEVEL_TIME);
+    }
+    if (m_Phase != PHASE_FALLING) {
+        g_CheatTriggerNewNextPiece = 0;
+    } else if (g_CheatTriggerNewNextPiece == 1) {
+        // The falling piece stays; the coming pieces change.
+        g_CheatTriggerNewNextPiece = 2;
+        PopTetraminoQueue();
+    }
+}
+
 void BZynWell::Update(int ms) {
+    ServeCheatTriggers();
     // A well that is not playing (before its first game, after its game ended) keeps its clocks.
     if (m_Phase == PHASE_NONE) return;
     m_PhaseClock += static_cast<uint32_t>(ms);
@@ -177,10 +203,11 @@ void BZynWell::NewLevel(uint32_t seed) {
 }
 
 void BZynWell::Reset(uint32_t seed) {
-    (void)seed;
     BUtlSmartPointer<BMsgMessage> msg;
     CreateMessage<BMsgPlayframeDestroyAll>("BMsgPlayframeDestroyAll", msg);
     Send(msg);
+    m_Grid.Clear(seed);
+    m_Queue.Initialize(seed);
 
     // The playframe's next list loses every piece it shows, and one more.
     const int shown = m_ShownNextPieces.Size();
@@ -196,6 +223,7 @@ void BZynWell::Reset(uint32_t seed) {
     m_Phase = PHASE_NONE;
     m_DropStyle = DROP_NORMAL;
     m_PhaseClock = 0;
+    m_Polyminos.Reset();
     ResetPhaseState();
     m_GameEnded = false;
     ChangePhases(m_PatternPhaseEnabled ? PHASE_PATTERN : PHASE_ITERATE);
@@ -223,89 +251,24 @@ void BZynWell::EndGame(bool won) {
 }
 
 bool BZynWell::GetCurrentMino(uint8_t& column, uint8_t& row, int& minoType) const {
-    (void)column;
-    (void)row;
-    (void)minoType;
-    return false;
+    const WellSpace* cell = GetCurrentCell();
+    if (!cell) return false;
+    column = cell->column;
+    row = cell->row;
+    minoType = cell->minoType;
+    return true;
 }
 
-void BZynWell::SetGhostPiece(bool on, float transparency) {
-    m_GhostOn = on;
-    if (transparency < 0.0f)
-        m_GhostTransparency = 0;
-    else if (transparency > 1.0f)
-        m_GhostTransparency = 255;
-    else
-        m_GhostTransparency = static_cast<uint8_t>(transparency * 255.0f);
-    if (m_GhostGroupId != 0) {
-        BUtlSmartPointer<BMsgMessage> msg;
-        if (BMsgPlayframeSetVisible* visible =
-                CreateMessage<BMsgPlayframeSetVisible>("BMsgPlayframeSetVisible", msg)) {
-            visible->target = BMsgPlayframeSetVisible::TARGET_GROUP;
-            visible->id = m_GhostGroupId;
-            visible->visible = m_GhostOn;
-        }
-        Send(msg);
-    }
+BZynWell::SStamp BZynWell::BeginStampedRun() {
+    SStamp previous;
+    previous.stamp = m_CurrentStamp;
+    previous.iterating = m_Iterating;
+    m_CurrentStamp = static_cast<uint32_t>(m_Grid.NewGroupId());
+    m_Iterating = true;
+    return previous;
 }
 
-// The phases whose play is not built here hand over at once to the phase that follows them.
-
-void BZynWell::UpdateGenerationPhase(int) {
-    ChangePhases(PHASE_FALLING);
+void BZynWell::EndStampedRun(const SStamp& previous) {
+    m_CurrentStamp = previous.stamp;
+    m_Iterating = previous.iterating;
 }
-
-void BZynWell::UpdateFallingPhase(int) {}
-
-void BZynWell::UpdateLockPhase(int) {}
-
-void BZynWell::UpdatePatternPhase(int) {
-    m_RecordedPatterns.Clear();
-    ChangePhases(PHASE_ITERATE);
-}
-
-void BZynWell::UpdateIteratePhase(int) {
-    m_IteratorStep = 1;
-    ChangePhases(PHASE_ELIMINATE);
-}
-
-void BZynWell::UpdateEliminatePhase(int) {
-    ChangePhases(PHASE_SOLIDIFY);
-}
-
-void BZynWell::UpdateSolidifyPhase(int) {
-    ChangePhases(PHASE_GRAVITY);
-}
-
-void BZynWell::UpdateGravityPhase(int) {
-    ChangePhases(PHASE_COMPLETION);
-}
-
-void BZynWell::UpdateCompletionPhase(int) {
-    ChangePhases(PHASE_GENERATION);
-}
-
-bool BZynWell::ShiftActivePiece(int) {
-    return false;
-}
-
-bool BZynWell::RotateActivePiece(bool, bool) {
-    return false;
-}
-
-bool BZynWell::SwapHoldPiece() {
-    return false;
-}
-
-void BZynWell::AddTrash(const BUtlString&) {}
-
-void BZynWell::AddGarbage(uint8_t, bool) {}
-
-void BZynWell::MatchPattern(const BUtlString& name, uint8_t x, uint8_t y, bool immediate) {
-    if (immediate) return;
-    m_RecordedPatterns.Append(name, BUtlPoint2D<uint8_t>(x, y));
-}
-
-void BZynWell::MatchShape(const BUtlString&, uint8_t, uint8_t) {}
-
-void BZynWell::CreatePolyminos() {}

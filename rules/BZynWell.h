@@ -15,9 +15,12 @@
 #include "BUtlString.h"
 #include "BZynExpressionManager.h"
 #include "BZynMinoTypes.h"
+#include "BZynPolyminos.h"
 #include "BZynPropertyManager.h"
 #include "BZynScriptManager.h"
+#include "BZynTetraminoQueue.h"
 #include "BZynTetraminoTypes.h"
+#include "BZynWellGrid.h"
 #include "EZentriEnvironment.h"
 #include "EZynPhase.h"
 #include "IZynExpressionContext.h"
@@ -63,18 +66,46 @@ public:
     // Changes how the falling piece drops; nothing while a hard drop is under way.
     void SetDropStyle(EZynDropStyle style);
 
-    // Player input on the active piece.
+    // Player input on the active piece: a shift by one column (-1 left, +1 right) or a quarter
+    // turn with the piece type's kicks, in the falling and lock phases and not during a hard drop.
+    // True when the piece moved; a refused move runs the failed script (except in the cases
+    // named).
     bool ShiftActivePiece(int direction);
     bool RotateActivePiece(bool clockwise, bool notify);
     bool SwapHoldPiece();
+    // The ghost shows where the active piece would land; transparency 0.0-1.0.
     void SetGhostPiece(bool on, float transparency);
+    void UpdateGhostPiece(bool notify, bool smooth, bool clockwise);
+    // The next piece of the queue comes into play.
+    void PopTetraminoQueue();
 
     // Script services.
+    // Pushes the board up by the named trash layout's height and lays the layout in.
     void AddTrash(const BUtlString& name);
+    // Pushes the board up count rows of garbage (the template mixed before each row with mix).
     void AddGarbage(uint8_t count, bool mix);
+    // Records a place for the named pattern's next search, or (immediate) tests it there at once
+    // with the result in property 50.
     void MatchPattern(const BUtlString& name, uint8_t x, uint8_t y, bool immediate);
+    // Tests the named shape at once; the result in property 50.
     void MatchShape(const BUtlString& name, uint8_t x, uint8_t y);
-    void CreatePolyminos();
+    // Rebuilds the polyminos from the board.
+    void CreatePolyminos() { m_Polyminos.CreatePolyminos(); }
+
+    // A run that works on minos (a mino script, a pattern match) has a fresh block-group id for
+    // the minos it changes and, for mino scripts, a current cell. BeginStampedRun takes the id
+    // and gives what it replaced, for EndStampedRun to put back.
+    struct SStamp {
+        uint32_t stamp = 0;
+        bool iterating = false;
+    };
+    SStamp BeginStampedRun();
+    void EndStampedRun(const SStamp& previous);
+    // The cell mino scripts work on (null off the board).
+    void SetCurrentMino(uint8_t column, uint8_t row) { m_Polyminos.SetCurrentMino(column, row); }
+    // The current cell while a stamped run works on one; null otherwise.
+    WellSpace* GetCurrentCell() const { return m_Iterating ? m_Polyminos.GetCurrentCell() : nullptr; }
+    uint32_t GetCurrentStamp() const { return m_CurrentStamp; }
 
     // Nesting of script runs: EnterScript gives false (with a soft error) when one more run would
     // exceed MAX_SCRIPT_DEPTH; every true is paired with one LeaveScript.
@@ -111,6 +142,10 @@ public:
     BZynScriptManager& GetScriptManager() { return m_Scripts; }
     BZynExpressionManager& GetExpressionManager() { return m_Expressions; }
     SZynTetramino& GetActivePiece() { return m_ActivePiece; }
+    BZynWellGrid& GetWellGrid() { return m_Grid; }
+    const BZynWellGrid& GetWellGrid() const { return m_Grid; }
+    BZynTetraminoQueue& GetTetraminoQueue() { return m_Queue; }
+    BZynPolyminos& GetPolyminos() { return m_Polyminos; }
     const SZynTetramino& GetHoldPiece() const { return m_HoldPiece; }
     uint8_t GetHeight() const { return m_Rows; }
     uint8_t GetWidth() const { return m_Columns; }
@@ -125,12 +160,15 @@ public:
     void SetPrimaryIteratorTags(uint32_t tags) { m_PrimaryIteratorTags = tags; }
     void SetSecondaryIteratorTags(uint32_t tags) { m_SecondaryIteratorTags = tags; }
     void SetSolidifyIteratorTags(uint32_t tags) { m_SolidifyIteratorTags = tags; }
-    void SetStickyBetweenPieces(bool sticky) { m_StickyBetweenPieces = sticky; }
+    void SetStickyBetweenPieces(bool sticky) { m_Polyminos.SetStickyBetweenPieces(sticky); }
     void SetLevelGame(bool levels) { m_LevelGame = levels; }
     bool IsLevelGame() const { return m_LevelGame; }
     void SetPatternPhaseEnabled(bool enabled) { m_PatternPhaseEnabled = enabled; }
     bool GetPatternPhaseEnabled() const { return m_PatternPhaseEnabled; }
-    void SetEnvironment(EZentriEnvironment environment) { m_Environment = environment; }
+    void SetEnvironment(EZentriEnvironment environment) {
+        m_Environment = environment;
+        m_Polyminos.SetEnvironment(environment);
+    }
     EZentriEnvironment GetEnvironment() const { return m_Environment; }
     void SetSmoothOption(bool smooth) { m_SmoothOption = smooth; }
     void SetBounceOption(bool bounce) { m_BounceOption = bounce; }
@@ -151,6 +189,8 @@ public:
     void SetGridChanged() { m_GridChanged = true; }
     bool GetGridChanged() const { return m_GridChanged; }
     bool GetGhostOn() const { return m_GhostOn; }
+    uint32_t GetGhostGroupId() const { return m_GhostGroupId; }
+    void SetGhostGroupId(uint32_t id) { m_GhostGroupId = id; }
     uint8_t GetGhostTransparency() const { return m_GhostTransparency; }
     int GetShownNextCount() const { return m_ShownNextPieces.Size(); }
     int GetRecordedPatternCount() const { return m_RecordedPatterns.Size(); }
@@ -192,16 +232,27 @@ private:
     // Game or level clock (property 4 or 5) forward by ms; at each new whole second its script
     // and timed events run.
     void AdvanceClock(EZynExpType property, int ms, BZynScriptManager::EType secondScript, bool game);
+    void ServeCheatTriggers();
     void ResetPhaseState();
+    // The cell at (column, row) of the board belongs to a polymino; cells off the board count as
+    // blocked, rows at or above the top as free.
+    bool IsBlocked(int column, int row) const;
+    // Sends a position message for the active piece.
+    void SendActivePosition(int clockwise);
+    // Moves every polymino and its records up rows (the board was pushed up under them).
+    void RaisePolyminos(uint8_t rows);
 
     uint8_t m_PlayerID;
     uint8_t m_Columns;
     uint8_t m_Rows;
+    BZynWellGrid m_Grid;
     SZynTetramino m_ActivePiece;
     SZynTetramino m_HoldPiece;
     BUtlObjectQueue<uint32_t> m_ShownNextPieces;
     BZynTetraminoTypes m_TetraminoTypes;
     BZynMinoTypes m_MinoTypes;
+    BZynTetraminoQueue m_Queue;
+    BZynPolyminos m_Polyminos;
     SZynPoint m_StartLocation;
     uint32_t m_FallInterval = 0;
     uint32_t m_SoftDropInterval = 0;
@@ -216,7 +267,6 @@ private:
     uint32_t m_GenerationTime = 0;
     uint32_t m_LockDuration = 0;
     bool m_GridChanged = false;
-    bool m_StickyBetweenPieces = false;
     bool m_GameWon = false;
     bool m_LevelGame = false;
     BZynPropertyManager m_Properties;
@@ -240,9 +290,9 @@ private:
     uint32_t m_GhostGroupId = 0;
     uint32_t m_HoldGroupId = 0;
     uint8_t m_GhostTransparency = 0;
-    bool m_HoldShown = false;
+    bool m_HoldShown = true;
     bool m_HoldUsed = false;
-    bool m_NextShown = false;
+    bool m_NextShown = true;
     bool m_SmoothOption = false;
     bool m_BounceOption = false;
     uint32_t m_CurrentStamp = 0;

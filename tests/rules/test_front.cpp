@@ -5,7 +5,7 @@
 #include "BMsgUserInput.h"
 #include "BPltConfig.h"
 #include "BZynQEManager.h"
-#include "front_stand_ins.h"
+#include "rule_engine_neighbours.h"
 #include "well_builder.h"
 
 using namespace well_test;
@@ -18,8 +18,8 @@ class FrontTest : public MessageBus {
 protected:
     void SetUp() override {
         MessageBus::SetUp();
-        g_Front.Reset();
-        g_Front.parse = [this](BZynQEManager& manager, EZentriEnvironment, bool) {
+        g_RuleNeighbours.Reset();
+        g_RuleNeighbours.parse = [this](BZynQEManager& manager, EZentriEnvironment, bool) {
             BZynWell* well = new BZynWell(10, 20, manager.GetPlayerID());
             if (build) build(*well);
             manager.SetWell(well);
@@ -34,7 +34,7 @@ protected:
     void TearDown() override {
         MessageBus::TearDown();
         frontRef = BUtlSmartPointer<BMsgMessageListener>();
-        g_Front.Reset();
+        g_RuleNeighbours.Reset();
         BZynPropertyManager().ResetAll();
     }
 
@@ -88,7 +88,7 @@ TEST_F(FrontTest, InitializeBuildsTheWellThroughTheLoader) {
     EXPECT_EQ(front->GetRotationDelay(), 200u);
 
     // A script that does not parse leaves no well, even when the loader had made one.
-    g_Front.parse = [](BZynQEManager& manager, EZentriEnvironment, bool) {
+    g_RuleNeighbours.parse = [](BZynQEManager& manager, EZentriEnvironment, bool) {
         manager.SetWell(new BZynWell(10, 20, manager.GetPlayerID()));
         return false;
     };
@@ -101,7 +101,7 @@ TEST_F(FrontTest, InitializeBuildsTheWellThroughTheLoader) {
     front->FireCustomScript(BUtlString("x"));
     front->PauseGame(false);
     EXPECT_TRUE(front->ProcessMsg(MakeInput(0x840, 0x840), false));
-    EXPECT_EQ(g_Front.parses, 2);
+    EXPECT_EQ(g_RuleNeighbours.parses, 2);
 }
 
 TEST_F(FrontTest, DelaysComeFromRatesWithAFloor) {
@@ -123,12 +123,12 @@ TEST_F(FrontTest, OnlyThisPlayersInputIsTaken) {
     EXPECT_EQ(Well().GetDropStyle(), DROP_NORMAL);
 
     // Live input during the demo is ignored; the demo's own records are forced in.
-    g_Front.flowState = FLOW_STATE_DEMO;
+    g_RuleNeighbours.flowState = FLOW_STATE_DEMO;
     EXPECT_FALSE(front->ProcessMsg(MakeInput(0x400, 0x400), false));
     EXPECT_EQ(Well().GetDropStyle(), DROP_NORMAL);
     EXPECT_TRUE(front->ProcessMsg(MakeInput(0x400, 0x400), true));
     EXPECT_EQ(Well().GetDropStyle(), DROP_SOFT);
-    g_Front.flowState = FLOW_STATE_GAME;
+    g_RuleNeighbours.flowState = FLOW_STATE_GAME;
 
     // Through the pump.
     Input(0, 0);

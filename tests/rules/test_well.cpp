@@ -38,7 +38,7 @@ TEST_F(WellMachineTest, FreshWellIsStoppedUntilNewGame) {
     EXPECT_EQ(Property(EXP_LEVEL_TIME), 0.0f);
     EXPECT_EQ(well->GetPhase(), PHASE_NONE);
     Pump();
-    EXPECT_TRUE(capture->messages.empty());
+    EXPECT_TRUE(capture->Count() == 0u);
 }
 
 TEST_F(WellMachineTest, NewGameStartsPropertiesAfreshAndResets) {
@@ -68,12 +68,12 @@ TEST_F(WellMachineTest, NewGameStartsPropertiesAfreshAndResets) {
     Pump();
     EXPECT_EQ(Marks(), (Marks_t{"start sees a fresh table", "begin pattern"}));
     // Reset: the playframe is emptied and its (empty) next list popped once.
-    ASSERT_EQ(capture->messages.size(), 4u);
-    EXPECT_TRUE(As<BMsgPlayframeDestroyAll>(capture->messages[1]));
-    BMsgPlayframeListPopPiece* pop = As<BMsgPlayframeListPopPiece>(capture->messages[2]);
+    ASSERT_EQ(capture->Count(), 4u);
+    EXPECT_TRUE(capture->As<BMsgPlayframeDestroyAll>(1));
+    const BMsgPlayframeListPopPiece* pop = capture->As<BMsgPlayframeListPopPiece>(2);
     ASSERT_TRUE(pop);
     EXPECT_EQ(pop->list, BMsgPlayframeList::LIST_NEXT);
-    for (const auto& m : capture->messages) EXPECT_EQ(m->GetPlayerID(), 1);
+    for (size_t i = 0; i < capture->Count(); ++i) EXPECT_EQ(capture->At(i).player, 1);
 
     // A level game keeps the level; without the pattern phase the cycle starts at iterate.
     well->SetLevelGame(true);
@@ -97,12 +97,12 @@ TEST_F(WellMachineTest, NewLevelResetsOnlyLevelGames) {
     EXPECT_EQ(Property(EXP_GAME_TIME), 40.0f);
     EXPECT_FALSE(well->GetNextLevelRequest());
     EXPECT_EQ(PumpMarks(), (Marks_t{"level start"}));
-    EXPECT_EQ(capture->Count<BMsgPlayframeDestroyAll>(), 0);
+    EXPECT_EQ(static_cast<int>(capture->All<BMsgPlayframeDestroyAll>().size()), 0);
 
     well->SetLevelGame(true);
     well->NewLevel(6);
     EXPECT_EQ(PumpMarks(), (Marks_t{"begin pattern", "level start"}));
-    EXPECT_EQ(capture->Count<BMsgPlayframeDestroyAll>(), 1);
+    EXPECT_EQ(static_cast<int>(capture->All<BMsgPlayframeDestroyAll>().size()), 1);
 }
 
 TEST_F(WellMachineTest, ChangePhasesRunsEndThenBeginAndLoadsTimings) {
@@ -243,8 +243,8 @@ TEST_F(WellMachineTest, EndGameStopsTheMachineAtOnce) {
     Pump();
     // The lock end script does not run.
     EXPECT_TRUE(Marks().empty());
-    ASSERT_EQ(capture->messages.size(), 1u);
-    BMsgWorldGameOver* over = As<BMsgWorldGameOver>(capture->messages[0]);
+    ASSERT_EQ(capture->Count(), 1u);
+    const BMsgWorldGameOver* over = capture->As<BMsgWorldGameOver>(0);
     ASSERT_TRUE(over);
     EXPECT_TRUE(over->win);
     EXPECT_EQ(over->GetPlayerID(), 1);
@@ -257,7 +257,7 @@ TEST_F(WellMachineTest, EndGameStopsTheMachineAtOnce) {
     EXPECT_EQ(well->GetPhase(), PHASE_NONE);
     EXPECT_TRUE(well->IsGameWon());
     Pump();
-    EXPECT_TRUE(capture->messages.empty());
+    EXPECT_TRUE(capture->Count() == 0u);
 
     // A new game plays again.
     well->NewGame(2);
@@ -289,7 +289,7 @@ TEST_F(WellMachineTest, AGameScriptedToEndMidHandlerSendsOneGameOver) {
         for (int i = 0; i < 20; ++i) {
             well->Update(500);
             Pump();
-            overs += capture->Count<BMsgWorldGameOver>();
+            overs += static_cast<int>(capture->All<BMsgWorldGameOver>().size());
             for (const std::string& m : Marks()) marks.push_back(m);
         }
         EXPECT_EQ(overs, 1) << c.what;

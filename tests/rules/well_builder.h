@@ -1,5 +1,5 @@
 // Wells built in code for rule-engine tests: expressions, commands and scripts put together by
-// hand, a fixture with the message bus and a listener that keeps every delivered message.
+// hand, and a fixture with the message bus and a capture of every delivered message.
 //
 // Scripts mark that they ran with Mark(name), a "Send" command: the custom-event messages they
 // send arrive in the order the scripts ran, so Marks() after a pump tells the order.
@@ -18,6 +18,7 @@
 #include "BZynScriptManager.h"
 #include "BZynWell.h"
 #include "foundation/message_bus_support.h"
+#include "message_capture.h"
 
 namespace well_test {
 
@@ -79,64 +80,36 @@ inline BUtlSmartPointer<BZynScript> Script(std::initializer_list<BZynCommand*> c
     return BUtlSmartPointer<BZynScript>(s);
 }
 
-// The message's class is T when the message lives in T's pool.
-template <class T>
-T* As(const BUtlSmartPointer<BMsgMessage>& msg) {
-    return msg.GetPtr() && T::s_Msgs.SlotOf(msg.GetPtr()) >= 0 ? static_cast<T*>(msg.GetPtr()) : nullptr;
-}
-
-// Keeps every message delivered to it, in delivery order.
-class CaptureListener : public BMsgMessageListener {
-public:
-    CaptureListener() : BMsgMessageListener(BUtlString("CaptureListener")) {}
-    bool Process(BUtlSmartPointer<BMsgMessage> msg) override {
-        messages.push_back(msg);
-        return false;
-    }
-    template <class T>
-    std::vector<T*> All() const {
-        std::vector<T*> out;
-        for (const auto& m : messages)
-            if (T* t = As<T>(m)) out.push_back(t);
-        return out;
-    }
-    template <class T>
-    int Count() const {
-        return static_cast<int>(All<T>().size());
-    }
-    std::vector<BUtlSmartPointer<BMsgMessage>> messages;
-};
-
 // The bus of the message tests with a capture listener on its handler, and a well of 10 x 20
 // cells for player 1, fresh for each case.
 class WellTest : public MessageBus {
 protected:
     void SetUp() override {
         MessageBus::SetUp();
-        capture = new CaptureListener;
-        captureRef = BUtlSmartPointer<BMsgMessageListener>(capture);
-        Handler()->AttachListener(captureRef);
+        captureRef = MakeCapture();
+        capture = captureRef.GetPtr();
+        Handler()->AttachListener(AsListener(captureRef));
         well = new BZynWell(10, 20, 1);
     }
     void TearDown() override {
         delete well;
         well = nullptr;
-        capture->messages.clear();
+        capture->Clear();
         MessageBus::TearDown();
-        captureRef = BUtlSmartPointer<BMsgMessageListener>();
+        captureRef = BUtlSmartPointer<MessageCapture>();
         // The shared properties outlive the well.
         BZynPropertyManager().ResetAll();
     }
 
     // Delivers what was sent and gives the messages delivered by this pump.
     void Pump() {
-        capture->messages.clear();
+        capture->Clear();
         Handler()->Pump();
     }
     // The names of the custom events delivered by the last pump, in order.
     std::vector<std::string> Marks() const {
         std::vector<std::string> names;
-        for (BMsgZentriCustomEvent* e : capture->All<BMsgZentriCustomEvent>())
+        for (const BMsgZentriCustomEvent* e : capture->All<BMsgZentriCustomEvent>())
             names.push_back(e->name.GetChars());
         return names;
     }
@@ -172,8 +145,8 @@ protected:
     }
 
     BZynWell* well = nullptr;
-    CaptureListener* capture = nullptr;
-    BUtlSmartPointer<BMsgMessageListener> captureRef;
+    MessageCapture* capture = nullptr;
+    BUtlSmartPointer<MessageCapture> captureRef;
 };
 
 }  // namespace well_test
