@@ -73,6 +73,9 @@ public:
     bool ShiftActivePiece(int direction);
     bool RotateActivePiece(bool clockwise, bool notify);
     bool SwapHoldPiece();
+    // Shows or hides the playframe's hold and next lists.
+    void SetHoldPiece(bool show);
+    void SetNextPiece(bool show);
     // The ghost shows where the active piece would land; transparency 0.0-1.0.
     void SetGhostPiece(bool on, float transparency);
     void UpdateGhostPiece(bool notify, bool smooth, bool clockwise);
@@ -190,6 +193,8 @@ public:
     bool GetGridChanged() const { return m_GridChanged; }
     bool GetGhostOn() const { return m_GhostOn; }
     uint32_t GetGhostGroupId() const { return m_GhostGroupId; }
+    uint32_t GetHoldGroupId() const { return m_HoldGroupId; }
+    bool GetHoldUsed() const { return m_HoldUsed; }
     void SetGhostGroupId(uint32_t id) { m_GhostGroupId = id; }
     uint8_t GetGhostTransparency() const { return m_GhostTransparency; }
     int GetShownNextCount() const { return m_ShownNextPieces.Size(); }
@@ -239,6 +244,12 @@ private:
     bool IsBlocked(int column, int row) const;
     // Sends a position message for the active piece.
     void SendActivePosition(int clockwise);
+    // A create message of one block group (minos may be null: none).
+    void SendCreate(uint32_t id, uint8_t alpha, const SZynPoint& position,
+                    const BUtlObjectVector<SZynMino>* minos);
+    // A push (with id and visibility) or pop of the next list (0) or the hold list (1).
+    void SendList(bool push, int list, uint32_t id, bool visible);
+    void SendVisible(uint32_t target, bool visible);
     // Moves every polymino and its records up rows (the board was pushed up under them).
     void RaisePolyminos(uint8_t rows);
 

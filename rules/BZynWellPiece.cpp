@@ -1,7 +1,9 @@
-// The well's active piece: shifts and turns with their kicks, the ghost, and the board pushed up
-// under the piece by trash and garbage. Generation, falling, locking, the hold swap and the next
-// list are the piece supply's; until it is in place their phases hand over at once.
+// The well's active piece: shifts and turns with their kicks, the ghost, the next and hold lists,
+// and the board pushed up under the piece by trash and garbage. Until generation, falling and
+// locking are in place their phases hand over at once.
 #include "BMsgPlayframe.h"
+#include "BMsgSound.h"
+#include "BUtlCheatTriggers.h"
 #include "BWldOnePlayerGameWorld.h"
 #include "BWldWorldManager.h"
 #include "BZynWell.h"
@@ -10,6 +12,11 @@ namespace {
 
 // Ghost rows are searched this far down at most; any board is lower.
 constexpr int MAX_GHOST_DROP = 512;
+// The next list shows this many pieces.
+constexpr uint32_t NEXT_SHOWN = 6;
+// Where pieces made for a list are placed, and where the held piece's ghost waits: off the board.
+const SZynPoint OFF_BOARD(-100, -100);
+const SZynPoint HELD_GHOST_PLACE(0, 100);
 
 }  // namespace
 
@@ -212,13 +219,144 @@ void BZynWell::AddGarbage(uint8_t count, bool mix) {
     UpdateGhostPiece(true, false, false);
 }
 
-// Not in place yet: the hold swap and the piece supply.
-
-bool BZynWell::SwapHoldPiece() {
-    return false;
+void BZynWell::SendCreate(uint32_t id, uint8_t alpha, const SZynPoint& position,
+                          const BUtlObjectVector<SZynMino>* minos) {
+    BUtlSmartPointer<BMsgMessage> msg;
+    if (BMsgPlayframeCreate* create = CreateMessage<BMsgPlayframeCreate>("BMsgPlayframeCreate", msg)) {
+        create->environment = m_Environment;
+        BMsgPlayframeCreate::BlkGrp group;
+        group.id = id;
+        group.alpha = alpha;
+        group.position = BMsgCell(position.x, position.y);
+        if (minos)
+            for (int i = 0; i < minos->Size(); ++i) group.minos.Append((*minos)[i]);
+        create->groups.Append(group);
+    }
+    Send(msg);
 }
 
-void BZynWell::PopTetraminoQueue() {}
+void BZynWell::SendList(bool push, int list, uint32_t id, bool visible) {
+    BUtlSmartPointer<BMsgMessage> msg;
+    if (push) {
+        if (BMsgPlayframeListPushPiece* entry =
+                CreateMessage<BMsgPlayframeListPushPiece>("BMsgPlayframeListPushPiece", msg)) {
+            entry->list = list;
+            entry->id = id;
+            entry->visible = visible;
+        }
+    } else if (BMsgPlayframeListPopPiece* entry =
+                   CreateMessage<BMsgPlayframeListPopPiece>("BMsgPlayframeListPopPiece", msg)) {
+        entry->list = list;
+    }
+    Send(msg);
+}
+
+void BZynWell::PopTetraminoQueue() {
+    // With the new-next-piece cheat the falling piece stays and only the coming pieces change.
+    const bool keepActive = g_CheatTriggerNewNextPiece != 0;
+    if (!keepActive)
+        if (const SZynTetramino* front = m_Queue.GetFront()) m_ActivePiece = *front;
+    m_Queue.Pop();
+    if (m_ShownNextPieces.Size() > 0) {
+        const uint32_t id = m_ShownNextPieces.PopFront();
+        if (!keepActive) m_ActivePiece.groupId = id;
+        SendList(false, BMsgPlayframeList::LIST_NEXT, 0, true);
+    } else {
+        // The first piece after a reset: nothing is shown yet.
+        m_ActivePiece.groupId = static_cast<uint32_t>(m_Grid.NewGroupId());
+        SendCreate(m_ActivePiece.groupId, 0xFF, OFF_BOARD, &m_ActivePiece.minos);
+    }
+    if (!keepActive) m_ActivePiece.position = m_StartLocation;
+    while (m_ShownNextPieces.Size() < static_cast<int>(NEXT_SHOWN)) {
+        const SZynTetramino* queued = m_Queue.GetTetramino(static_cast<uint32_t>(m_ShownNextPieces.Size()));
+        const uint32_t id = static_cast<uint32_t>(m_Grid.NewGroupId());
+        SendCreate(id, 0xFF, OFF_BOARD, queued ? &queued->minos : nullptr);
+        if (m_ShownNextPieces.PushBack(id) < 0) break;
+        SendList(true, BMsgPlayframeList::LIST_NEXT, id, m_NextShown);
+    }
+}
+
+bool BZynWell::SwapHoldPiece() {
+    if ((m_Phase != PHASE_FALLING && m_Phase != PHASE_LOCK) || !m_HoldShown || m_HoldUsed) return false;
+    m_ActivePiece.position = m_StartLocation;
+    // Back to rotation 0, without telling the playframe; a turn that finds no room stays.
+    switch (m_ActivePiece.rotation) {
+        case ROTATION_90:
+            RotateActivePiece(false, false);
+            break;
+        case ROTATION_180:
+            if (RotateActivePiece(true, false)) RotateActivePiece(true, false);
+            break;
+        case ROTATION_270:
+            RotateActivePiece(true, false);
+            break;
+        default:
+            break;
+    }
+    if (m_HoldPiece.groupId != 0) {
+        SZynTetramino held = m_HoldPiece;
+        m_HoldPiece = m_ActivePiece;
+        m_ActivePiece = held;
+        if (m_GhostOn) {
+            const uint32_t ghost = m_GhostGroupId;
+            m_GhostGroupId = m_HoldGroupId;
+            m_HoldGroupId = ghost;
+        }
+    } else {
+        m_HoldPiece = m_ActivePiece;
+        PopTetraminoQueue();
+        if (m_GhostOn) {
+            m_HoldGroupId = m_GhostGroupId;
+            m_GhostGroupId = static_cast<uint32_t>(m_Grid.NewGroupId());
+            SendCreate(m_GhostGroupId, m_GhostTransparency, m_ActivePiece.position, &m_ActivePiece.minos);
+        }
+    }
+    SendList(false, BMsgPlayframeList::LIST_HOLD, 0, true);
+    SendList(true, BMsgPlayframeList::LIST_HOLD, m_HoldPiece.groupId, m_HoldShown);
+    SendActivePosition(0);
+    BUtlSmartPointer<BMsgMessage> msg;
+    if (BMsgSound* sound = CreateMessage<BMsgSound>("BMsgSound", msg)) {
+        sound->command = BMsgSound::Play;
+        sound->name = BUtlString("FX_HOLD");
+    }
+    Send(msg);
+    if (m_GhostOn) {
+        if (BMsgPlayframeSetPos* pos = CreateMessage<BMsgPlayframeSetPos>("BMsgPlayframeSetPos", msg)) {
+            pos->id = m_HoldGroupId;
+            pos->position = BMsgCell(HELD_GHOST_PLACE.x, HELD_GHOST_PLACE.y);
+            pos->rotation = static_cast<uint8_t>(m_HoldPiece.rotation);
+            pos->active = 0;
+        }
+        Send(msg);
+        UpdateGhostPiece(true, false, false);
+    }
+    m_HoldUsed = true;
+    return true;
+}
+
+void BZynWell::SetHoldPiece(bool show) {
+    if (show == m_HoldShown) return;
+    m_HoldShown = show;
+    SendVisible(BMsgPlayframeSetVisible::TARGET_HOLD, show);
+}
+
+void BZynWell::SetNextPiece(bool show) {
+    if (show == m_NextShown) return;
+    m_NextShown = show;
+    SendVisible(BMsgPlayframeSetVisible::TARGET_NEXT, show);
+}
+
+void BZynWell::SendVisible(uint32_t target, bool visible) {
+    BUtlSmartPointer<BMsgMessage> msg;
+    if (BMsgPlayframeSetVisible* message =
+            CreateMessage<BMsgPlayframeSetVisible>("BMsgPlayframeSetVisible", msg)) {
+        message->target = target;
+        message->visible = visible;
+    }
+    Send(msg);
+}
+
+// Not in place yet: generation, falling and locking.
 
 void BZynWell::UpdateGenerationPhase(int) {
     ChangePhases(PHASE_FALLING);

@@ -1,10 +1,13 @@
 // The rule-engine front of one player: building its well through the loader, taking only its
 // player's input messages as the handler's pump delivers them, hold and drop styles at once,
 // latched and held moves with the auto-repeat timeline, pause and game over.
+#include <vector>
+
 #include "BMsgSound.h"
 #include "BMsgUserInput.h"
 #include "BPltConfig.h"
 #include "BZynQEManager.h"
+#include "message_capture.h"
 #include "rule_engine_neighbours.h"
 #include "well_builder.h"
 
@@ -30,10 +33,13 @@ protected:
         front = new BZynQEManager(kPlayer);
         frontRef = BUtlSmartPointer<BMsgMessageListener>(front);
         Handler()->AttachListener(frontRef);
+        capture = MakeCapture();
+        Handler()->AttachListener(AsListener(capture));
     }
     void TearDown() override {
         MessageBus::TearDown();
         frontRef = BUtlSmartPointer<BMsgMessageListener>();
+        capture = BUtlSmartPointer<MessageCapture>();
         g_RuleNeighbours.Reset();
         BZynPropertyManager().ResetAll();
     }
@@ -66,8 +72,54 @@ protected:
         ASSERT_EQ(Well().GetPhase(), PHASE_FALLING);
     }
 
+    // A well with one piece type of two minos side by side (a quarter turn about the left one,
+    // no kicks) entering at (4, 15); every shift and turn attempt is counted in properties 21-24.
+    static void PieceWell(BZynWell& well) {
+        well.GetMinoTypes().RegisterMinoType("Red", false);
+        BZynTetraminoTypes& types = well.GetTetraminoTypes();
+        types.RegisterTetramino("Domino", 1, 1);
+        types.AddMinoToPattern(0, SZynMino(0, 0, 0));
+        types.AddMinoToPattern(0, SZynMino(1, 0, 0));
+        for (uint32_t r = 0; r < ROTATION_COUNT; ++r)
+            types.InsertOffset(0, static_cast<EZynRotation>(r), SZynPoint(0, 0));
+        well.SetStartLocation(4, 15);
+        BZynScriptManager& scripts = well.GetScriptManager();
+        scripts.AddScript(BZynScriptManager::MOVE_SUCCESSFUL, Script({Count(21)}));
+        scripts.AddScript(BZynScriptManager::MOVE_FAILED, Script({Count(22)}));
+        scripts.AddScript(BZynScriptManager::ROTATE_SUCCESSFUL, Script({Count(23)}));
+        scripts.AddScript(BZynScriptManager::ROTATE_FAILED, Script({Count(24)}));
+    }
+    // A started game with a piece falling.
+    void StartWithPiece() {
+        build = PieceWell;
+        StartPlaying();
+        Well().PopTetraminoQueue();
+        ASSERT_EQ(Well().GetActivePiece().minos.Size(), 2);
+        Handler()->Pump();
+        capture->Clear();
+    }
+    float Attempts(int first) const {
+        return front->GetWell()->GetProperties().GetValue(static_cast<EZynExpType>(first)) +
+               front->GetWell()->GetProperties().GetValue(static_cast<EZynExpType>(first + 1));
+    }
+    // Steps the front updates times by ms and gives the steps (from 1) in which the counted
+    // attempts (21: shifts, 23: turns) grew; never more than one per step.
+    std::vector<int> StepsWithAttempts(int first, int updates, uint32_t ms = 16) {
+        std::vector<int> steps;
+        for (int i = 1; i <= updates; ++i) {
+            const float before = Attempts(first);
+            front->Update(ms);
+            const float grown = Attempts(first) - before;
+            EXPECT_LE(grown, 1.0f) << "step " << i;
+            if (grown > 0.0f) steps.push_back(i);
+        }
+        return steps;
+    }
+    int Column() { return Well().GetActivePiece().position.x; }
+
     BZynQEManager* front = nullptr;
     BUtlSmartPointer<BMsgMessageListener> frontRef;
+    BUtlSmartPointer<MessageCapture> capture;
     std::function<void(BZynWell&)> build;
     uint32_t movesPerSecond = 10;
     uint32_t rotationsPerSecond = 5;
@@ -214,6 +266,98 @@ TEST_F(FrontTest, RankAndCustomEvents) {
                                         BUtlSmartPointer<BZynExpression>());
     front->FireCustomScript(BUtlString("attack"));
     EXPECT_EQ(Well().GetProperties().GetValue(static_cast<EZynExpType>(21)), 1.0f);
+}
+
+TEST_F(FrontTest, AHeldDirectionRepeatsAfterThreeDelaysThenEveryDelay) {
+    movesPerSecond = 10;  // 100 ms
+    StartWithPiece();
+    Input(0x004, 0x004);
+    // At once, then after 300 ms, then every 100 ms (16 ms steps; the remainder carries over).
+    EXPECT_EQ(StepsWithAttempts(21, 60), (std::vector<int>{1, 20, 26, 33, 39, 45, 51, 58}));
+    EXPECT_EQ(Column(), 0);
+    EXPECT_EQ(Well().GetProperties().GetValue(static_cast<EZynExpType>(22)), 4.0f);  // at the wall
+
+    // Released: nothing more; a new press starts the long first delay again.
+    Input(0, 0);
+    EXPECT_TRUE(StepsWithAttempts(21, 30).empty());
+    Input(0x008, 0x008);
+    EXPECT_EQ(StepsWithAttempts(21, 21), (std::vector<int>{1, 20}));
+    EXPECT_EQ(Column(), 2);
+}
+
+TEST_F(FrontTest, TheShortestDelayShiftsAtMostOncePerStep) {
+    movesPerSecond = 100;  // raised to 25 ms
+    StartWithPiece();
+    EXPECT_EQ(front->GetMovementDelay(), 25u);
+    Input(0x008, 0x008);
+    const std::vector<int> steps = StepsWithAttempts(21, 12);
+    EXPECT_EQ(steps, (std::vector<int>{1, 6, 8, 9, 11, 12}));
+}
+
+TEST_F(FrontTest, LeftAndRightInOneMessage) {
+    StartWithPiece();
+    Input(0x00C, 0x00C);
+    front->Update(16);
+    EXPECT_EQ(Column(), 3);
+    // Left is still held: it keeps the turn.
+    front->Update(16);
+    front->Update(16);
+    EXPECT_EQ(Column(), 3);
+    // Left let go: right's press is served.
+    Input(0, 0x008);
+    front->Update(16);
+    EXPECT_EQ(Column(), 4);
+}
+
+TEST_F(FrontTest, TakingOverFromARepeatingDirectionRepeatsAtOnceAtTheShortDelay) {
+    movesPerSecond = 10;
+    StartWithPiece();
+    Input(0x004, 0x004);
+    EXPECT_EQ(StepsWithAttempts(21, 20), (std::vector<int>{1, 20}));
+    Input(0x008, 0x008);
+    // The press, then the short delay at once: 7 steps of 16 ms.
+    EXPECT_EQ(StepsWithAttempts(21, 14), (std::vector<int>{1, 8, 14}));
+    EXPECT_EQ(Column(), 5);
+}
+
+TEST_F(FrontTest, TurnsRepeatEveryDelayAndCounterClockwiseWins) {
+    rotationsPerSecond = 5;  // 200 ms
+    StartWithPiece();
+    Input(0x300, 0x300);
+    EXPECT_EQ(StepsWithAttempts(23, 26), (std::vector<int>{1, 14, 26}));
+    // Three counter-clockwise quarter turns.
+    EXPECT_EQ(Well().GetActivePiece().rotation, ROTATION_90);
+    EXPECT_EQ(Well().GetProperties().GetValue(EXP_SPIN), 1.0f);
+    // The clockwise press of the first message was latched too; it is served once the
+    // counter-clockwise button is let go, then clockwise repeats.
+    Input(0, 0x100);
+    front->Update(16);
+    EXPECT_EQ(Well().GetActivePiece().rotation, ROTATION_180);
+    front->Update(16);
+    EXPECT_EQ(Well().GetActivePiece().rotation, ROTATION_180);
+    front->Update(184);
+    EXPECT_EQ(Well().GetActivePiece().rotation, ROTATION_270);
+}
+
+TEST_F(FrontTest, HoldSwapsAtOnceOncePerPiece) {
+    StartWithPiece();
+    const uint32_t piece = Well().GetActivePiece().groupId;
+    Input(0x040, 0x040);
+    EXPECT_EQ(Well().GetHoldPiece().groupId, piece);
+    EXPECT_NE(Well().GetActivePiece().groupId, piece);
+    EXPECT_TRUE(Well().GetHoldUsed());
+    Handler()->Pump();
+    const auto sounds = capture->All<BMsgSound>();
+    ASSERT_EQ(sounds.size(), 1u);
+    EXPECT_STREQ(sounds[0]->name.GetChars(), "FX_HOLD");
+    EXPECT_EQ(sounds[0]->GetPlayerID(), kPlayer);
+
+    // Again for the same piece: refused, nothing sent but the input itself.
+    capture->Clear();
+    Input(0x040, 0x040);
+    Handler()->Pump();
+    EXPECT_EQ(capture->Names(), (std::vector<std::string>{"BMsgUserInput"}));
+    EXPECT_EQ(Well().GetHoldPiece().groupId, piece);
 }
 
 }  // namespace

@@ -84,6 +84,33 @@ TEST_F(WellMachineTest, NewGameStartsPropertiesAfreshAndResets) {
     EXPECT_EQ(well->GetPhase(), PHASE_ITERATE);
 }
 
+TEST_F(WellMachineTest, ResetPopsEveryShownNextPieceAndOneMore) {
+    well->GetMinoTypes().RegisterMinoType("Red", false);
+    well->GetTetraminoTypes().RegisterTetramino("I", 1, 1);
+    well->GetTetraminoTypes().AddMinoToPattern(0, SZynMino(0, 0, 0));
+    well->NewGame(3);
+    Pump();
+    // The first piece of a game: its own group and six for the next list.
+    well->PopTetraminoQueue();
+    Pump();
+    EXPECT_EQ(capture->All<BMsgPlayframeCreate>().size(), 7u);
+    EXPECT_EQ(capture->All<BMsgPlayframeListPushPiece>().size(), 6u);
+    EXPECT_EQ(well->GetShownNextCount(), 6);
+    const uint32_t first = well->GetActivePiece().groupId;
+    // A later piece takes the group shown first.
+    well->PopTetraminoQueue();
+    Pump();
+    EXPECT_EQ(well->GetActivePiece().groupId, first + 1);
+    EXPECT_EQ(capture->All<BMsgPlayframeListPopPiece>().size(), 1u);
+    EXPECT_EQ(capture->All<BMsgPlayframeCreate>().size(), 1u);
+
+    well->Reset(4);
+    Pump();
+    EXPECT_EQ(capture->All<BMsgPlayframeListPopPiece>().size(), 7u);
+    EXPECT_EQ(well->GetShownNextCount(), 0);
+    EXPECT_EQ(well->GetHoldPiece().groupId, 0u);
+}
+
 TEST_F(WellMachineTest, NewLevelResetsOnlyLevelGames) {
     well->NewGame(1);
     Pump();
