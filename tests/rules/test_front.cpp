@@ -268,6 +268,32 @@ TEST_F(FrontTest, RankAndCustomEvents) {
     EXPECT_EQ(Well().GetProperties().GetValue(static_cast<EZynExpType>(21)), 1.0f);
 }
 
+TEST_F(FrontTest, EqualSeedsDealEqualGames) {
+    build = [](BZynWell& well) {
+        PieceWell(well);
+        for (const char* name : {"A", "B", "C", "D"}) {
+            const uint32_t type = well.GetTetraminoTypes().RegisterTetramino(name, 1, 2);
+            well.GetTetraminoTypes().AddMinoToPattern(type, SZynMino(0, 0, 0));
+        }
+    };
+    auto deal = [this](uint32_t seed) {
+        EXPECT_TRUE(front->Initialize(ENVIRONMENT_ZENTRI, false, 1));
+        front->StartNewGame(seed);
+        front->StartNewLevel();
+        std::vector<uint32_t> types;
+        for (uint32_t i = 0; i < Well().GetTetraminoQueue().GetCount(); ++i)
+            types.push_back(Well().GetTetraminoQueue().GetTetramino(i)->pieceType);
+        return types;
+    };
+    const std::vector<uint32_t> first = deal(77);
+    EXPECT_EQ(deal(77), first);
+    EXPECT_NE(deal(78), first);
+    // The attract-mode demo always deals its game from seed 0.
+    g_RuleNeighbours.flowState = FLOW_STATE_DEMO;
+    const std::vector<uint32_t> demo = deal(5);
+    EXPECT_EQ(deal(6), demo);
+}
+
 TEST_F(FrontTest, AHeldDirectionRepeatsAfterThreeDelaysThenEveryDelay) {
     movesPerSecond = 10;  // 100 ms
     StartWithPiece();

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "BMsgWorld.h"
+#include "BUtlCheatTriggers.h"
 #include "well_builder.h"
 
 using namespace well_test;
@@ -336,6 +337,44 @@ TEST_F(WellMachineTest, RunScriptTellsAHandlerToStop) {
     EXPECT_TRUE(well->RunScript(BZynScriptManager::TOUCHDOWN));
     EXPECT_TRUE(well->RunScript(BZynScriptManager::FALL_STEP));
     EXPECT_FALSE(well->RunScript(BZynScriptManager::LOCKDOWN));
+}
+
+TEST_F(WellMachineTest, CheatTriggersActOnlyWhileEnabled) {
+    well->GetMinoTypes().RegisterMinoType("Red", false);
+    well->GetTetraminoTypes().RegisterTetramino("I", 1, 1);
+    well->GetTetraminoTypes().AddMinoToPattern(0, SZynMino(0, 0, 0));
+    well->NewGame(3);
+    SetProperty(EXP_LEVEL_TIME, 12.0f);
+    g_CheatTriggerSetGoalToOne = 1;
+    g_CheatTriggerResetTime = 1;
+    well->Update(10);
+    EXPECT_EQ(Property(EXP_GOAL), 0.0f);
+    EXPECT_EQ(g_CheatTriggerSetGoalToOne, 1);
+
+    g_CheatTriggersEnabled = 1;
+    g_CheatTriggerNewNextPiece = 1;
+    well->Update(10);
+    EXPECT_EQ(Property(EXP_GOAL), 1.0f);
+    EXPECT_FLOAT_EQ(Property(EXP_LEVEL_TIME), 0.01f);
+    EXPECT_EQ(g_CheatTriggerSetGoalToOne + g_CheatTriggerResetTime, 0);
+    // Outside the falling phase the new-piece trigger is dropped.
+    EXPECT_EQ(g_CheatTriggerNewNextPiece, 0u);
+
+    // While falling: the piece stays, the next list moves on by one.
+    for (int i = 0; i < 6; ++i) well->Update(10);
+    ASSERT_EQ(well->GetPhase(), PHASE_FALLING);
+    well->PopTetraminoQueue();
+    const SZynTetramino piece = well->GetActivePiece();
+    Pump();
+    g_CheatTriggerNewNextPiece = 1;
+    well->Update(10);
+    EXPECT_EQ(g_CheatTriggerNewNextPiece, 2u);
+    EXPECT_EQ(well->GetActivePiece().groupId, piece.groupId);
+    Pump();
+    EXPECT_EQ(capture->All<BMsgPlayframeListPopPiece>().size(), 1u);
+    EXPECT_EQ(capture->All<BMsgPlayframeListPushPiece>().size(), 1u);
+    g_CheatTriggersEnabled = 0;
+    g_CheatTriggerNewNextPiece = 0;
 }
 
 TEST_F(WellMachineTest, ThePhaseClockComparesSigned) {
