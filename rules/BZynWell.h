@@ -57,7 +57,8 @@ public:
     // Empties the board and the playframe, deals the pieces afresh from the seed and starts a
     // resolution cycle over the (possibly pre-filled) board.
     void Reset(uint32_t seed);
-    // Ends the game at once and tells the world. The machine stays stopped until the next Reset.
+    // Ends the game at once and tells the world. The machine stays stopped until the next Reset;
+    // a second end before then changes nothing and sends nothing.
     void EndGame(bool won);
 
     // Leaves the current phase (its end script runs) and enters the new one: its timings are
@@ -68,8 +69,8 @@ public:
 
     // Player input on the active piece: a shift by one column (-1 left, +1 right) or a quarter
     // turn with the piece type's kicks, in the falling and lock phases and not during a hard drop.
-    // True when the piece moved; a refused move runs the failed script (except in the cases
-    // named).
+    // True when the piece moved. A move the board refuses runs the failed script; outside those
+    // phases and during a hard drop nothing runs.
     bool ShiftActivePiece(int direction);
     bool RotateActivePiece(bool clockwise, bool notify);
     bool SwapHoldPiece();
