@@ -30,6 +30,13 @@ public:
     const char* GetScript(int tableIndex, bool alternate) const;
     uint32_t GetScriptSize(int tableIndex, bool alternate) const;
 
+    // Parses the script of an environment for the manager named by qeMgr: while it parses, the
+    // well is made for that manager's player, handed over with SetWell, and the movement and
+    // rotation delays are set. False above environment 6, for a script that did not load (both
+    // with no report) and for one that does not parse (with the soft error "Unable to parse ZHS
+    // file!").
+    bool ParseZHS(EZentriEnvironment environment, bool alternate);
+
     // Makes the script of an environment the one being parsed: start and end set, the read
     // position at its first byte and the line number at 1. False (with no report) above
     // environment 6 or when the script did not load.
