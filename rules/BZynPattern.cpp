@@ -1,0 +1,213 @@
+#include "BZynPattern.h"
+
+#include "BZynConvert.h"
+#include "BZynMinoTypes.h"
+#include "SZynShape.h"
+
+namespace {
+
+// Directions of the line methods, by type: pass 1 walks this way, pass 2 the other way.
+struct LineStep {
+    int dx;
+    int dy;
+};
+constexpr LineStep kLineSteps[] = {{1, 0}, {0, 1}, {1, 1}, {-1, 1}};
+
+}  // namespace
+
+BZynPattern::BZynPattern(IZynPatternWell& well) : m_Well(well), m_MatchedCells(well.GetRowCount()) {}
+
+unsigned int BZynPattern::Threshold() const {
+    if (m_Type == SHAPE) return 0;
+    const BZynExpression* count = m_CountExp.GetPtr();
+    return count ? ZynFloatToUnsigned(count->Evaluate(m_Well.GetExpressionContext())) : 0;
+}
+
+bool BZynPattern::Match() {
+    m_Well.ClearVisitedCells();
+    const unsigned int threshold = Threshold();
+    bool found = false;
+    // Counted as int: boards of more than 255 cells are walked whole.
+    const int rows = m_Well.GetRowCount();
+    const int columns = m_Well.GetColumnCount();
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < columns; ++x)
+            if (LookForPatternAt(static_cast<uint8_t>(x), static_cast<uint8_t>(y), threshold)) found = true;
+    return found;
+}
+
+bool BZynPattern::MatchAt(uint8_t x, uint8_t y) {
+    m_Well.ClearVisitedCells();
+    return LookForPatternAt(x, y, Threshold());
+}
+
+bool BZynPattern::Accepts(int x, int y) const {
+    const int type = m_Well.GetCellMinoType(x, y);
+    if (type == -1) return false;
+    return m_Tags == 0 || m_Well.GetMinoTypes().CompareTagBits(static_cast<uint32_t>(type), m_Tags);
+}
+
+void BZynPattern::Append(int x, int y) {
+    m_MatchedCells.Append(Cell(static_cast<uint8_t>(x), static_cast<uint8_t>(y)));
+}
+
+void BZynPattern::CollectLine(int x, int y, int dx, int dy) {
+    for (;; x += dx, y += dy) {
+        if (!IsOnBoard(x, y) || m_Well.IsCellVisited(x, y)) return;
+        m_Well.SetCellVisited(x, y, true);
+        if (!Accepts(x, y)) return;
+        Append(x, y);
+    }
+}
+
+unsigned int BZynPattern::WallCode(int x) const {
+    if (x == m_Well.GetColumnCount() - 1) return WALL_RIGHT;
+    return x == 0 ? WALL_LEFT : 0;
+}
+
+unsigned int BZynPattern::Fill(int x, int y, const Step* steps, int stepCount, bool walls) {
+    const int before = m_MatchedCells.Size();
+    unsigned int code = 0;
+    // A cell joins when it is on the board, unvisited and accepted; it is marked and collected at
+    // once, so the order is the depth-first preorder of the recursive fill.
+    auto take = [&](int cx, int cy) {
+        if (!IsOnBoard(cx, cy) || m_Well.IsCellVisited(cx, cy) || !Accepts(cx, cy)) return false;
+        m_Well.SetCellVisited(cx, cy, true);
+        Append(cx, cy);
+        code |= WallCode(cx);
+        FillFrame frame;
+        frame.x = cx;
+        frame.y = cy;
+        return m_FillStack.Append(frame) >= 0;
+    };
+    m_FillStack.clear();
+    take(x, y);
+    while (m_FillStack.Size() > 0) {
+        FillFrame& top = m_FillStack[m_FillStack.Size() - 1];
+        if (top.next == stepCount) {
+            m_FillStack.Erase(m_FillStack.Size() - 1);
+            continue;
+        }
+        const Step step = steps[top.next++];
+        const int nx = top.x + step.dx;
+        const int ny = top.y + step.dy;
+        take(nx, ny);
+    }
+    return walls ? code : static_cast<unsigned int>(m_MatchedCells.Size() - before);
+}
+
+namespace {
+// Neighbour orders of the fills: left, right, up, down, then the diagonals up-right, down-right,
+// down-left, up-left.
+constexpr int kFourSteps = 4;
+constexpr int kEightSteps = 8;
+}  // namespace
+
+unsigned int BZynPattern::FloodFill4D(uint8_t x, uint8_t y) {
+    static const Step steps[kFourSteps] = {{-1, 0}, {1, 0}, {0, 1}, {0, -1}};
+    return Fill(x, y, steps, kFourSteps, false);
+}
+
+unsigned int BZynPattern::FloodFill8D(uint8_t x, uint8_t y) {
+    static const Step steps[kEightSteps] = {{-1, 0}, {1, 0}, {0, 1}, {0, -1}, {1, 1}, {1, -1}, {-1, -1}, {-1, 1}};
+    return Fill(x, y, steps, kEightSteps, false);
+}
+
+unsigned int BZynPattern::Ribbon4D(uint8_t x, uint8_t y) {
+    static const Step steps[kFourSteps] = {{-1, 0}, {1, 0}, {0, 1}, {0, -1}};
+    return Fill(x, y, steps, kFourSteps, true);
+}
+
+unsigned int BZynPattern::CollectShape(uint8_t x, uint8_t y) {
+    const SZynShape* shape = m_Well.FindShape(m_ShapeName);
+    if (!shape) return 0;
+    const int count = shape->points.Size();
+    for (int i = 0; i < count; ++i) {
+        const SZynPoint& p = shape->points[i];
+        // Placed in signed 8-bit arithmetic: a start left of or below the board can bring a point
+        // back onto it.
+        const int cx = static_cast<int8_t>(static_cast<uint8_t>(x + p.x - shape->hotspot.x));
+        const int cy = static_cast<int8_t>(static_cast<uint8_t>(y + p.y - shape->hotspot.y));
+        if (!IsOnBoard(cx, cy) || m_Well.IsCellVisited(cx, cy) || !Accepts(cx, cy)) return static_cast<unsigned int>(count);
+        Append(cx, cy);
+    }
+    for (int i = 0; i < m_MatchedCells.Size(); ++i) m_Well.SetCellVisited(m_MatchedCells[i].x, m_MatchedCells[i].y, true);
+    return static_cast<unsigned int>(count);
+}
+
+bool BZynPattern::LookForPatternAt(uint8_t x, uint8_t y, unsigned int threshold) {
+    m_MatchedCells.clear();
+    const int cells = m_Well.GetColumnCount() * m_Well.GetRowCount();
+    if (m_MatchedCells.Capacity() < cells) m_MatchedCells.Reserve(cells);
+    if (m_FillStack.Capacity() < cells) m_FillStack.Reserve(cells);
+
+    switch (m_Type) {
+        case HORIZONTAL:
+        case VERTICAL:
+        case DIAG_NESW:
+        case DIAG_NWSE: {
+            // A start off the board collects nothing, not even the cells beside it.
+            if (!IsOnBoard(x, y)) break;
+            const LineStep step = kLineSteps[m_Type];
+            CollectLine(x, y, step.dx, step.dy);
+            CollectLine(x - step.dx, y - step.dy, -step.dx, -step.dy);
+            break;
+        }
+        case FLOOD_FILL_4D:
+            FloodFill4D(x, y);
+            break;
+        case FLOOD_FILL_8D:
+            FloodFill8D(x, y);
+            break;
+        case RIBBON: {
+            const unsigned int walls = Ribbon4D(x, y);
+            threshold = walls == threshold ? static_cast<unsigned int>(m_MatchedCells.Size()) : UINT32_MAX;
+            break;
+        }
+        case SHAPE:
+            threshold = CollectShape(x, y);
+            break;
+        default:
+            break;
+    }
+
+    if (static_cast<unsigned int>(m_MatchedCells.Size()) < threshold) return false;
+    if (!CheckOriginalPieceCount()) return false;
+    RunPatternMatchScripts();
+    return true;
+}
+
+bool BZynPattern::CheckOriginalPieceCount() {
+    if (m_OriginalPieceCount == 0) return true;
+    m_Groups.clear();
+    for (int i = 0; i < m_MatchedCells.Size(); ++i) {
+        const int group = m_Well.GetCellGroupId(m_MatchedCells[i].x, m_MatchedCells[i].y);
+        bool known = false;
+        for (int g = 0; g < m_Groups.Size() && !known; ++g) known = m_Groups[g] == group;
+        if (!known) m_Groups.Append(group);
+    }
+    if (static_cast<uint32_t>(m_Groups.Size()) == m_OriginalPieceCount) return true;
+    for (int i = 0; i < m_MatchedCells.Size(); ++i) m_Well.SetCellVisited(m_MatchedCells[i].x, m_MatchedCells[i].y, false);
+    return false;
+}
+
+void BZynPattern::RunPatternMatchScripts() {
+    static constexpr uint8_t kNoCell = 255;
+    // The scripts may search with this pattern again, which refills the matched cells: the mino
+    // script walks a copy taken before any of them runs.
+    BUtlObjectVector<Cell> nested;
+    BUtlObjectVector<Cell>& walk = m_RunDepth == 0 ? m_WalkCells : nested;
+    walk.clear();
+    walk.Reserve(m_MatchedCells.Size());
+    for (int i = 0; i < m_MatchedCells.Size(); ++i) walk.Append(m_MatchedCells[i]);
+    ++m_RunDepth;
+    m_Well.SetCurrentMino(kNoCell, kNoCell);
+    m_Well.RunPatternScript(*this, IZynPatternWell::PATTERN_BEGIN);
+    for (int i = 0; i < walk.Size(); ++i) {
+        m_Well.SetCurrentMino(walk[i].x, walk[i].y);
+        m_Well.RunPatternScript(*this, IZynPatternWell::PATTERN_MINO);
+    }
+    m_Well.SetCurrentMino(kNoCell, kNoCell);
+    m_Well.RunPatternScript(*this, IZynPatternWell::PATTERN_END);
+    --m_RunDepth;
+}
