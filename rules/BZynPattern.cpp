@@ -193,6 +193,13 @@ bool BZynPattern::CheckOriginalPieceCount() {
 
 void BZynPattern::RunPatternMatchScripts() {
     static constexpr uint8_t kNoCell = 255;
+    m_Well.SetCurrentMino(kNoCell, kNoCell);
+    if (!m_Scripts[IZynPatternWell::PATTERN_MINO].GetPtr()) {
+        if (m_Scripts[IZynPatternWell::PATTERN_BEGIN].GetPtr()) m_Well.RunPatternScript(*this, IZynPatternWell::PATTERN_BEGIN);
+        m_Well.SetCurrentMino(kNoCell, kNoCell);
+        if (m_Scripts[IZynPatternWell::PATTERN_END].GetPtr()) m_Well.RunPatternScript(*this, IZynPatternWell::PATTERN_END);
+        return;
+    }
     // The scripts may search with this pattern again, which refills the matched cells: the mino
     // script walks a copy taken before any of them runs.
     BUtlObjectVector<Cell> nested;
@@ -201,13 +208,12 @@ void BZynPattern::RunPatternMatchScripts() {
     walk.Reserve(m_MatchedCells.Size());
     for (int i = 0; i < m_MatchedCells.Size(); ++i) walk.Append(m_MatchedCells[i]);
     ++m_RunDepth;
-    m_Well.SetCurrentMino(kNoCell, kNoCell);
-    m_Well.RunPatternScript(*this, IZynPatternWell::PATTERN_BEGIN);
+    if (m_Scripts[IZynPatternWell::PATTERN_BEGIN].GetPtr()) m_Well.RunPatternScript(*this, IZynPatternWell::PATTERN_BEGIN);
     for (int i = 0; i < walk.Size(); ++i) {
         m_Well.SetCurrentMino(walk[i].x, walk[i].y);
         m_Well.RunPatternScript(*this, IZynPatternWell::PATTERN_MINO);
     }
     m_Well.SetCurrentMino(kNoCell, kNoCell);
-    m_Well.RunPatternScript(*this, IZynPatternWell::PATTERN_END);
+    if (m_Scripts[IZynPatternWell::PATTERN_END].GetPtr()) m_Well.RunPatternScript(*this, IZynPatternWell::PATTERN_END);
     --m_RunDepth;
 }

@@ -16,6 +16,7 @@
 #include "BUtlSmartPointer.h"
 #include "BUtlString.h"
 #include "BZynExpression.h"
+#include "BZynScript.h"
 #include "IZynPatternWell.h"
 #include "guMemory.h"
 
@@ -40,6 +41,7 @@ public:
     static constexpr unsigned int WALL_RIGHT = 2;
 
     typedef BUtlPoint2D<uint8_t> Cell;
+    static constexpr int SCRIPT_COUNT = 3;
 
     explicit BZynPattern(IZynPatternWell& well);
     BZynPattern(const BZynPattern&) = delete;
@@ -52,6 +54,10 @@ public:
     void SetCountExp(BUtlSmartPointer<BZynExpression> count) { m_CountExp = count; }
     void SetOriginalPieceCount(uint32_t count) { m_OriginalPieceCount = count; }
     void SetAutomatic(bool automatic) { m_Automatic = automatic; }
+    // Any of the three may be null.
+    void SetBeginScript(BUtlSmartPointer<BZynScript> script) { m_Scripts[IZynPatternWell::PATTERN_BEGIN] = script; }
+    void SetMinoScript(BUtlSmartPointer<BZynScript> script) { m_Scripts[IZynPatternWell::PATTERN_MINO] = script; }
+    void SetEndScript(BUtlSmartPointer<BZynScript> script) { m_Scripts[IZynPatternWell::PATTERN_END] = script; }
 
     BUtlString GetName() const { return m_Name; }
     const BUtlString& GetShapeName() const { return m_ShapeName; }
@@ -59,6 +65,10 @@ public:
     uint32_t GetTags() const { return m_Tags; }
     uint32_t GetOriginalPieceCount() const { return m_OriginalPieceCount; }
     bool IsAutomatic() const { return m_Automatic; }
+    // The begin, mino or end script; null when there is none.
+    const BZynScript* GetScript(IZynPatternWell::EPatternScript script) const {
+        return script >= 0 && script < SCRIPT_COUNT ? m_Scripts[script].GetPtr() : nullptr;
+    }
     // The cells the last search collected, in collection order.
     const BUtlObjectVector<Cell>& GetMatchedCells() const { return m_MatchedCells; }
 
@@ -79,7 +89,7 @@ public:
     // The collected minos come from as many distinct block groups as the pattern asks (any number
     // when it asks for 0); otherwise they are released for later searches.
     bool CheckOriginalPieceCount();
-    // Begin script, mino script for each collected cell, end script.
+    // Begin script, mino script for each collected cell, end script; those the pattern has.
     void RunPatternMatchScripts();
 
 private:
@@ -122,6 +132,7 @@ private:
     uint32_t m_OriginalPieceCount = 0;
     BUtlObjectVector<Cell> m_MatchedCells;
     bool m_Automatic = false;
+    BUtlSmartPointer<BZynScript> m_Scripts[SCRIPT_COUNT];
 
     // Scratch of the searches.
     BUtlObjectVector<FillFrame> m_FillStack;

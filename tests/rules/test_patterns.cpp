@@ -18,6 +18,13 @@ constexpr int kColumns = 8;
 constexpr int kRows = 4;
 constexpr int kWholeBoard = -1;
 
+// Empty scripts: the board records that they ran.
+void GiveScripts(BZynPattern& pattern) {
+    pattern.SetBeginScript(BUtlSmartPointer<BZynScript>(new BZynScript));
+    pattern.SetMinoScript(BUtlSmartPointer<BZynScript>(new BZynScript));
+    pattern.SetEndScript(BUtlSmartPointer<BZynScript>(new BZynScript));
+}
+
 BUtlSmartPointer<BZynExpression> Count(float value) {
     BZynExpression* e = new BZynExpression;
     e->SetType(EXP_CONSTANT);
@@ -187,6 +194,7 @@ TEST_P(PatternCases, SearchCollectsAndRunsScripts) {
     pattern.SetTags(c.tags);
     pattern.SetOriginalPieceCount(c.pieces);
     pattern.SetShapeName(BUtlString(c.shape));
+    GiveScripts(pattern);
 
     const bool found = c.atX == kWholeBoard ? pattern.Match()
                                             : pattern.MatchAt(static_cast<uint8_t>(c.atX), static_cast<uint8_t>(c.atY));
@@ -218,6 +226,7 @@ TEST(PatternScripts, SearchFromMinoScriptKeepsTheOuterWalk) {
     BZynPattern pattern(well);
     pattern.SetType(BZynPattern::FLOOD_FILL_4D);
     pattern.SetCountExp(Count(1));
+    GiveScripts(pattern);
     int nested = 0;
     well.onScript = [&](const BZynPattern& p, IZynPatternWell::EPatternScript script) {
         if (script != IZynPatternWell::PATTERN_MINO || nested > 0) return;
