@@ -2,6 +2,7 @@
 
 #include "BZynConvert.h"
 #include "BZynMinoTypes.h"
+#include "BZynWellGrid.h"
 #include "SZynShape.h"
 
 namespace {
@@ -15,7 +16,23 @@ constexpr LineStep kLineSteps[] = {{1, 0}, {0, 1}, {1, 1}, {-1, 1}};
 
 }  // namespace
 
-BZynPattern::BZynPattern(IZynPatternWell& well) : m_Well(well), m_MatchedCells(well.GetRowCount()) {}
+BZynPattern::BZynPattern(IZynPatternWell& well) : m_Well(well), m_MatchedCells(well.GetWellGrid().GetRows()) {}
+
+void BZynPattern::ReadBoard() {
+    m_pGrid = &m_Well.GetWellGrid();
+    m_pMinos = &m_Well.GetMinoTypes();
+    m_Columns = m_pGrid->GetColumns();
+    m_Rows = m_pGrid->GetRows();
+}
+
+void BZynPattern::ClearVisited() {
+    for (int y = 0; y < m_Rows; ++y)
+        for (int x = 0; x < m_Columns; ++x) m_pGrid->GetSpace(x, y)->visited = false;
+}
+
+WellSpace* BZynPattern::CellAt(int x, int y) const {
+    return m_pGrid->GetSpace(x, y);
+}
 
 unsigned int BZynPattern::Threshold() const {
     if (m_Type == SHAPE) return 0;
@@ -24,12 +41,13 @@ unsigned int BZynPattern::Threshold() const {
 }
 
 bool BZynPattern::Match() {
-    m_Well.ClearVisitedCells();
+    ReadBoard();
+    ClearVisited();
     const unsigned int threshold = Threshold();
     bool found = false;
     // Counted as int: boards of more than 255 cells are walked whole.
-    const int rows = m_Well.GetRowCount();
-    const int columns = m_Well.GetColumnCount();
+    const int rows = m_Rows;
+    const int columns = m_Columns;
     for (int y = 0; y < rows; ++y)
         for (int x = 0; x < columns; ++x)
             if (LookForPatternAt(static_cast<uint8_t>(x), static_cast<uint8_t>(y), threshold)) found = true;
@@ -37,14 +55,14 @@ bool BZynPattern::Match() {
 }
 
 bool BZynPattern::MatchAt(uint8_t x, uint8_t y) {
-    m_Well.ClearVisitedCells();
+    ReadBoard();
+    ClearVisited();
     return LookForPatternAt(x, y, Threshold());
 }
 
-bool BZynPattern::Accepts(int x, int y) const {
-    const int type = m_Well.GetCellMinoType(x, y);
-    if (type == -1) return false;
-    return m_Tags == 0 || m_Well.GetMinoTypes().CompareTagBits(static_cast<uint32_t>(type), m_Tags);
+bool BZynPattern::Accepts(const WellSpace& cell) const {
+    if (cell.minoType == -1) return false;
+    return m_Tags == 0 || m_pMinos->CompareTagBits(static_cast<uint32_t>(cell.minoType), m_Tags);
 }
 
 void BZynPattern::Append(int x, int y) {
@@ -53,26 +71,29 @@ void BZynPattern::Append(int x, int y) {
 
 void BZynPattern::CollectLine(int x, int y, int dx, int dy) {
     for (;; x += dx, y += dy) {
-        if (!IsOnBoard(x, y) || m_Well.IsCellVisited(x, y)) return;
-        m_Well.SetCellVisited(x, y, true);
-        if (!Accepts(x, y)) return;
+        WellSpace* cell = CellAt(x, y);
+        if (!cell || cell->visited) return;
+        cell->visited = true;
+        if (!Accepts(*cell)) return;
         Append(x, y);
     }
 }
 
 unsigned int BZynPattern::WallCode(int x) const {
-    if (x == m_Well.GetColumnCount() - 1) return WALL_RIGHT;
+    if (x == m_Columns - 1) return WALL_RIGHT;
     return x == 0 ? WALL_LEFT : 0;
 }
 
 unsigned int BZynPattern::Fill(int x, int y, const Step* steps, int stepCount, bool walls) {
+    ReadBoard();
     const int before = m_MatchedCells.Size();
     unsigned int code = 0;
     // A cell joins when it is on the board, unvisited and accepted; it is marked and collected at
     // once, so the order is the depth-first preorder of the recursive fill.
     auto take = [&](int cx, int cy) {
-        if (!IsOnBoard(cx, cy) || m_Well.IsCellVisited(cx, cy) || !Accepts(cx, cy)) return false;
-        m_Well.SetCellVisited(cx, cy, true);
+        WellSpace* cell = CellAt(cx, cy);
+        if (!cell || cell->visited || !Accepts(*cell)) return false;
+        cell->visited = true;
         Append(cx, cy);
         code |= WallCode(cx);
         FillFrame frame;
@@ -128,16 +149,19 @@ unsigned int BZynPattern::CollectShape(uint8_t x, uint8_t y) {
         // back onto it.
         const int cx = static_cast<int8_t>(static_cast<uint8_t>(x + p.x - shape->hotspot.x));
         const int cy = static_cast<int8_t>(static_cast<uint8_t>(y + p.y - shape->hotspot.y));
-        if (!IsOnBoard(cx, cy) || m_Well.IsCellVisited(cx, cy) || !Accepts(cx, cy)) return static_cast<unsigned int>(count);
+        const WellSpace* cell = CellAt(cx, cy);
+        if (!cell || cell->visited || !Accepts(*cell)) return static_cast<unsigned int>(count);
         Append(cx, cy);
     }
-    for (int i = 0; i < m_MatchedCells.Size(); ++i) m_Well.SetCellVisited(m_MatchedCells[i].x, m_MatchedCells[i].y, true);
+    for (int i = 0; i < m_MatchedCells.Size(); ++i) CellAt(m_MatchedCells[i].x, m_MatchedCells[i].y)->visited = true;
     return static_cast<unsigned int>(count);
 }
 
 bool BZynPattern::LookForPatternAt(uint8_t x, uint8_t y, unsigned int threshold) {
     m_MatchedCells.clear();
-    const int cells = m_Well.GetColumnCount() * m_Well.GetRowCount();
+    // Called on its own or after a script run by an earlier match: the board is read afresh.
+    ReadBoard();
+    const int cells = m_Columns * m_Rows;
     if (m_MatchedCells.Capacity() < cells) m_MatchedCells.Reserve(cells);
     if (m_FillStack.Capacity() < cells) m_FillStack.Reserve(cells);
 
@@ -147,7 +171,7 @@ bool BZynPattern::LookForPatternAt(uint8_t x, uint8_t y, unsigned int threshold)
         case DIAG_NESW:
         case DIAG_NWSE: {
             // A start off the board collects nothing, not even the cells beside it.
-            if (!IsOnBoard(x, y)) break;
+            if (!CellAt(x, y)) break;
             const LineStep step = kLineSteps[m_Type];
             CollectLine(x, y, step.dx, step.dy);
             CollectLine(x - step.dx, y - step.dy, -step.dx, -step.dy);
@@ -179,15 +203,16 @@ bool BZynPattern::LookForPatternAt(uint8_t x, uint8_t y, unsigned int threshold)
 
 bool BZynPattern::CheckOriginalPieceCount() {
     if (m_OriginalPieceCount == 0) return true;
+    ReadBoard();
     m_Groups.clear();
     for (int i = 0; i < m_MatchedCells.Size(); ++i) {
-        const int group = m_Well.GetCellGroupId(m_MatchedCells[i].x, m_MatchedCells[i].y);
+        const int group = CellAt(m_MatchedCells[i].x, m_MatchedCells[i].y)->groupId;
         bool known = false;
         for (int g = 0; g < m_Groups.Size() && !known; ++g) known = m_Groups[g] == group;
         if (!known) m_Groups.Append(group);
     }
     if (static_cast<uint32_t>(m_Groups.Size()) == m_OriginalPieceCount) return true;
-    for (int i = 0; i < m_MatchedCells.Size(); ++i) m_Well.SetCellVisited(m_MatchedCells[i].x, m_MatchedCells[i].y, false);
+    for (int i = 0; i < m_MatchedCells.Size(); ++i) CellAt(m_MatchedCells[i].x, m_MatchedCells[i].y)->visited = false;
     return false;
 }
 

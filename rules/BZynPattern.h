@@ -20,6 +20,10 @@
 #include "IZynPatternWell.h"
 #include "guMemory.h"
 
+class BZynMinoTypes;
+class BZynWellGrid;
+struct WellSpace;
+
 class BZynPattern {
 public:
     GU_MEMORY_CLASS_OPERATORS
@@ -106,12 +110,14 @@ private:
 
     // The least number of cells, from the count expression (0 for shapes).
     unsigned int Threshold() const;
-    bool IsOnBoard(int x, int y) const {
-        return x >= 0 && y >= 0 && x < m_Well.GetColumnCount() && y < m_Well.GetRowCount();
-    }
+    // Takes the board and the mino types for the searches that follow.
+    void ReadBoard();
+    void ClearVisited();
+    // The cell at (x, y), or null off the board.
+    WellSpace* CellAt(int x, int y) const;
     // The mino in the cell counts for this pattern: occupied and, when tags are asked for, of a
     // type carrying one of them.
-    bool Accepts(int x, int y) const;
+    bool Accepts(const WellSpace& cell) const;
     void Append(int x, int y);
     // Walks from (x, y) in steps of (dx, dy) collecting minos, until the board's edge, a visited
     // cell, an empty cell or a mino without the tags; every cell looked at on the board is marked.
@@ -141,4 +147,8 @@ private:
     // pattern, which refills the matched cells.
     BUtlObjectVector<Cell> m_WalkCells;
     int m_RunDepth = 0;
+    BZynWellGrid* m_pGrid = nullptr;
+    const BZynMinoTypes* m_pMinos = nullptr;
+    int m_Columns = 0;
+    int m_Rows = 0;
 };

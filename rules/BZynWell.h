@@ -127,13 +127,7 @@ public:
     int GetIteratorStep() const { return m_IteratorStep; }
     bool GetGroupEventPending() const { return m_GroupEventPending; }
 
-    // What pattern searches read and mark of the board.
-    uint8_t GetColumnCount() const override { return m_Columns; }
-    int GetCellMinoType(int column, int row) const override;
-    int GetCellGroupId(int column, int row) const override;
-    bool IsCellVisited(int column, int row) const override;
-    void SetCellVisited(int column, int row, bool visited) override;
-    void ClearVisitedCells() override;
+    // What pattern searches read of the well.
     const IZynExpressionContext& GetExpressionContext() const override { return *this; }
     const SZynShape* FindShape(const BUtlString& name) const override;
     void RunPatternScript(const BZynPattern& pattern, EPatternScript script) override;
@@ -173,7 +167,7 @@ public:
     BZynScriptManager& GetScriptManager() { return m_Scripts; }
     BZynExpressionManager& GetExpressionManager() { return m_Expressions; }
     SZynTetramino& GetActivePiece() { return m_ActivePiece; }
-    BZynWellGrid& GetWellGrid() { return m_Grid; }
+    BZynWellGrid& GetWellGrid() override { return m_Grid; }
     const BZynWellGrid& GetWellGrid() const { return m_Grid; }
     BZynTetraminoQueue& GetTetraminoQueue() { return m_Queue; }
     BZynPolyminos& GetPolyminos() { return m_Polyminos; }

@@ -35,30 +35,6 @@ const SZynShape* BZynWell::FindShape(const BUtlString& name) const {
     return i >= 0 ? &m_Shapes.PairAt(i).second : nullptr;
 }
 
-int BZynWell::GetCellMinoType(int column, int row) const {
-    const WellSpace* cell = m_Grid.GetSpace(column, row);
-    return cell ? cell->minoType : -1;
-}
-
-int BZynWell::GetCellGroupId(int column, int row) const {
-    const WellSpace* cell = m_Grid.GetSpace(column, row);
-    return cell ? cell->groupId : -1;
-}
-
-bool BZynWell::IsCellVisited(int column, int row) const {
-    const WellSpace* cell = m_Grid.GetSpace(column, row);
-    return cell && cell->visited;
-}
-
-void BZynWell::SetCellVisited(int column, int row, bool visited) {
-    if (WellSpace* cell = m_Grid.GetSpace(column, row)) cell->visited = visited;
-}
-
-void BZynWell::ClearVisitedCells() {
-    for (int r = 0; r < m_Rows; ++r)
-        for (int c = 0; c < m_Columns; ++c) m_Grid.GetSpace(c, r)->visited = false;
-}
-
 void BZynWell::RunPatternScript(const BZynPattern& pattern, EPatternScript script) {
     if (const BZynScript* run = pattern.GetScript(script)) run->Execute(*this);
 }

@@ -1,5 +1,5 @@
-// What a pattern search needs of its well: the board's cells with their search marks, the mino
-// types for the tag test, the shapes, the context the count expression is evaluated in, and the
+// What a pattern search needs of its well: the board with its search marks, the mino types for
+// the tag test, the shapes, the context the count expression is evaluated in, and the
 // current cell and script runs of a match. The well implements it; tests implement it with a
 // small board of their own.
 #pragma once
@@ -8,6 +8,7 @@
 class BUtlString;
 class BZynMinoTypes;
 class BZynPattern;
+class BZynWellGrid;
 class IZynExpressionContext;
 struct SZynShape;
 
@@ -22,17 +23,9 @@ public:
 
     virtual ~IZynPatternWell() = default;
 
-    virtual uint8_t GetColumnCount() const = 0;
-    virtual uint8_t GetRowCount() const = 0;
-    // Cell fields by column and row from the bottom; only called for cells on the board. A mino
-    // type of -1 is an empty cell; the group id names the block group the mino came from.
-    virtual int GetCellMinoType(int column, int row) const = 0;
-    virtual int GetCellGroupId(int column, int row) const = 0;
-    // The search mark of a cell, shared by every search of the board.
-    virtual bool IsCellVisited(int column, int row) const = 0;
-    virtual void SetCellVisited(int column, int row, bool visited) = 0;
-    virtual void ClearVisitedCells() = 0;
-
+    // The board searched; its cells' visited flags are the search marks, shared by every search
+    // of the board.
+    virtual BZynWellGrid& GetWellGrid() = 0;
     virtual const BZynMinoTypes& GetMinoTypes() const = 0;
     virtual const IZynExpressionContext& GetExpressionContext() const = 0;
     // The shape of that name (case ignored), or null when there is none.

@@ -15,6 +15,7 @@
 #include "BZynPattern.h"
 #include "BZynPropertyManager.h"
 #include "BZynTetraminoTypes.h"
+#include "BZynWellGrid.h"
 #include "IZynExpressionContext.h"
 #include "IZynPatternWell.h"
 #include "SZynShape.h"
@@ -23,15 +24,10 @@ namespace pattern_test {
 
 class PatternWell : public IZynPatternWell, public IZynExpressionContext {
 public:
-    struct Cell {
-        int type = -1;
-        int group = -1;
-        bool visited = false;
-    };
     // Cells in the order the mino script of each match visited them, "x,y" each.
     typedef std::vector<std::string> MatchCells;
 
-    PatternWell(uint8_t columns, uint8_t rows) : m_Columns(columns), m_Rows(rows), m_Cells(columns * rows) {
+    PatternWell(uint8_t columns, uint8_t rows) : m_Columns(columns), m_Rows(rows), m_Grid(columns, rows, this) {
         // Types 0-9; type t carries tag t.
         for (int t = 0; t < 10; ++t) {
             uint32_t index = minos.RegisterMinoType(BUtlString(std::to_string(t).c_str()), false);
@@ -42,17 +38,17 @@ public:
     void SetBoard(const std::vector<std::string>& picture, const std::vector<std::string>& groups = {}) {
         for (int y = 0; y < m_Rows; ++y)
             for (int x = 0; x < m_Columns; ++x) {
-                Cell& cell = At(x, y);
-                cell = Cell();
+                WellSpace& cell = At(x, y);
+                cell.Empty();
                 const size_t line = static_cast<size_t>(m_Rows - 1 - y);
                 if (line >= picture.size() || static_cast<size_t>(x) >= picture[line].size()) continue;
                 const char c = picture[line][x];
                 if (c < '0' || c > '9') continue;
-                cell.type = c - '0';
-                cell.group = 1;
+                cell.minoType = c - '0';
+                cell.groupId = 1;
                 if (line < groups.size() && static_cast<size_t>(x) < groups[line].size()) {
                     const char g = groups[line][x];
-                    cell.group = g >= 'a' ? 10 + (g - 'a') : g - '0';
+                    cell.groupId = g >= 'a' ? 10 + (g - 'a') : g - '0';
                 }
             }
     }
@@ -69,15 +65,7 @@ public:
     SZynShape& Shape(const char* name) { return shapes[BUtlString(name)]; }
 
     // IZynPatternWell
-    uint8_t GetColumnCount() const override { return m_Columns; }
-    uint8_t GetRowCount() const override { return m_Rows; }
-    int GetCellMinoType(int x, int y) const override { return At(x, y).type; }
-    int GetCellGroupId(int x, int y) const override { return At(x, y).group; }
-    bool IsCellVisited(int x, int y) const override { return At(x, y).visited; }
-    void SetCellVisited(int x, int y, bool visited) override { At(x, y).visited = visited; }
-    void ClearVisitedCells() override {
-        for (Cell& cell : m_Cells) cell.visited = false;
-    }
+    BZynWellGrid& GetWellGrid() override { return m_Grid; }
     const BZynMinoTypes& GetMinoTypes() const override { return minos; }
     const IZynExpressionContext& GetExpressionContext() const override { return *this; }
     const SZynShape* FindShape(const BUtlString& name) const override {
@@ -103,6 +91,7 @@ public:
     }
 
     // IZynExpressionContext
+    uint8_t GetRowCount() const override { return m_Rows; }
     const BZynPropertyManager& GetProperties() const override { return properties; }
     const BZynTetraminoTypes& GetTetraminoTypes() const override { return pieces; }
     bool GetCurrentMino(uint8_t&, uint8_t&, int&) const override { return false; }
@@ -122,12 +111,12 @@ public:
     std::function<void(const BZynPattern&, EPatternScript)> onScript;
 
 private:
-    Cell& At(int x, int y) { return m_Cells[static_cast<size_t>(y * m_Columns + x)]; }
-    const Cell& At(int x, int y) const { return m_Cells[static_cast<size_t>(y * m_Columns + x)]; }
+    WellSpace& At(int x, int y) { return *m_Grid.GetSpace(x, y); }
+    const WellSpace& At(int x, int y) const { return *m_Grid.GetSpace(x, y); }
 
     uint8_t m_Columns;
     uint8_t m_Rows;
-    std::vector<Cell> m_Cells;
+    BZynWellGrid m_Grid;
     std::vector<size_t> m_Open;
 };
 
