@@ -244,4 +244,25 @@ TEST(PatternScripts, SearchFromMinoScriptKeepsTheOuterWalk) {
         EXPECT_EQ(well.matches[i], (PatternWell::MatchCells{"2,0", "1,0", "0,0", "0,1"}));
 }
 
+// Only the scripts a pattern has run: without a mino script no matched cell becomes current.
+TEST(PatternScripts, MissingScriptsAreSkipped) {
+    PatternWell well(kColumns, kRows);
+    well.SetBoard({"........", "........", "........", "11......"});
+    BZynPattern pattern(well);
+    pattern.SetType(BZynPattern::HORIZONTAL);
+    pattern.SetCountExp(Count(2));
+    pattern.SetBeginScript(BUtlSmartPointer<BZynScript>(new BZynScript));
+    pattern.SetEndScript(BUtlSmartPointer<BZynScript>(new BZynScript));
+    EXPECT_TRUE(pattern.Match());
+    EXPECT_EQ(well.matches, EmptyMatches(1));
+    EXPECT_EQ(well.currentAtEnd.size(), 1u);
+
+    BZynPattern silent(well);
+    silent.SetType(BZynPattern::HORIZONTAL);
+    silent.SetCountExp(Count(2));
+    EXPECT_TRUE(silent.MatchAt(0, 0));
+    EXPECT_EQ(well.matches.size(), 1u);
+    EXPECT_EQ(silent.GetMatchedCells().Size(), 2);
+}
+
 }  // namespace
