@@ -1,5 +1,5 @@
-// The world manager and the game world, as far as the input layer reads them; the presentation
-// subsystem defines them.
+// The world manager and the game world, as far as the input layer and the rule engine read them;
+// the presentation subsystem defines them.
 #pragma once
 
 #include "guSingleton.h"
