@@ -65,8 +65,10 @@ bool CanShift(const Board& board, const SZynTetramino& piece, int direction) {
 
 // The piece can fall one row: below every mino lies row 0 or higher, free or above the top. Only
 // the cells directly below the minos are looked at, so this is also the entry test of a new piece.
+// A piece without minos has nothing that could fall: it rests where it is.
 template <class Board>
 bool CanMoveDown(const Board& board, const SZynTetramino& piece) {
+    if (piece.minos.Size() == 0) return false;
     for (int i = 0; i < piece.minos.Size(); ++i) {
         int column = piece.position.x + piece.minos[i].position.x;
         int below = piece.position.y + piece.minos[i].position.y - 1;

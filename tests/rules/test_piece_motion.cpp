@@ -112,6 +112,8 @@ TEST(PieceMotion, FallingAndEntryLookOnlyBelowEachMino) {
     });
     EXPECT_TRUE(CanMoveDown(loose, Bar(2, 1)));
     EXPECT_EQ(loose.outside, 0);
+    // Nothing to fall with: an empty piece rests, so a fall at zero interval ends.
+    EXPECT_FALSE(CanMoveDown(loose, Piece(2, 5, {})));
 }
 
 TEST(PieceMotion, GhostLandsOnTheFirstObstacleBelow) {
