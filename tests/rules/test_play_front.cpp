@@ -11,6 +11,7 @@
 #include "BMsgUserInput.h"
 #include "BZynQEManager.h"
 #include "message_capture.h"
+#include "shadow_playframe.h"
 #include "play_well.h"
 #include "rule_engine_neighbours.h"
 
@@ -366,6 +367,42 @@ TEST_F(PlayFrontTest, ALevelGameResetsWithItsTrashAndRunsItsLevelScriptsInOrder)
     EXPECT_EQ(Marks(), (std::vector<std::string>{"level end"}));
     for (int i = 0; i < 16 && Well().GetPhase() != PHASE_FALLING; ++i) Step();
     EXPECT_EQ(Well().GetPhase(), PHASE_FALLING);
+}
+
+}  // namespace
+
+namespace {
+
+// What the playframe would show stays in step with the well through a game of drops, shifts,
+// turns and holds.
+TEST_F(PlayFrontTest, ThePlayframeFollowsTheWell) {
+    extra = [](BZynWell& well) {
+        // The locked pieces become polyminos at once, so the next pieces land on them.
+        well.GetScriptManager().AddScript(BZynScriptManager::LOCKDOWN, Script({Cmd(BZynCommand::SOLIDIFY)}));
+    };
+    BUtlSmartPointer<ShadowPlayframe> shadow = MakeShadow(kPlayer);
+    Handler()->AttachListener(AsListener(shadow));
+    Start();
+    const uint32_t inputs[] = {LEFT, CW, HARD, HOLD, RIGHT, HARD, CW, CW, HOLD, HARD, LEFT, LEFT, HARD};
+    for (uint32_t input : inputs) {
+        Input(input, input);
+        Step();
+        Input(0, 0);
+        for (int i = 0; i < 16 && Well().GetPhase() != PHASE_FALLING; ++i) Step();
+        ASSERT_EQ(Well().GetPhase(), PHASE_FALLING);
+        Handler()->Pump();
+        const SZynTetramino& piece = Well().GetActivePiece();
+        ASSERT_TRUE(shadow->Has(piece.groupId));
+        EXPECT_EQ(shadow->Get(piece.groupId).x, piece.position.x);
+        EXPECT_EQ(shadow->Get(piece.groupId).y, piece.position.y);
+        EXPECT_EQ(shadow->Get(piece.groupId).rotation, static_cast<int>(piece.rotation));
+        ASSERT_TRUE(shadow->Has(Well().GetGhostGroupId()));
+        EXPECT_EQ(shadow->Get(Well().GetGhostGroupId()).x, piece.position.x);
+        EXPECT_EQ(shadow->List(0).size(), 6u);
+    }
+    // The only pops of empty lists are the reset's extra one of the next list and the first hold's
+    // of the empty hold list; the playframe takes both as nothing to do.
+    EXPECT_EQ(shadow->Faults(), (std::vector<std::string>{"pop from an empty list", "pop from an empty list"}));
 }
 
 }  // namespace

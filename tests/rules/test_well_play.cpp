@@ -467,3 +467,73 @@ TEST_F(PlayTest, AQueueChangeUnderTheShownPiecesShowsTheListAfresh) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace play_test;
+
+// The sequence and shuffle statements change the queue under the shown pieces: the next list is
+// shown afresh, so the piece that comes next looks as the list showed it.
+TEST_F(PlayTest, SequenceAndShuffleStatementsRefreshTheNextList) {
+    well->GetTetraminoQueue().AddToSequence(BUtlString("sixes"), 6);
+    well->GetTetraminoQueue().AddToSequence(BUtlString("sixes"), 6);
+    Custom("insert", Script({Cmd(BZynCommand::SEQUENCE, 0, "sixes", Const(1.0f))}));
+    Custom("late", Script({Cmd(BZynCommand::SEQUENCE, 0, "sixes", Const(7.0f))}));
+    Custom("shuffle", Script({Cmd(BZynCommand::SHUFFLE, 0, "", Const(2.0f))}));
+    StartGame();
+    well->GetScriptManager().Execute(BUtlString("late"));  // below the list: nothing shown changes
+    Fresh();
+    EXPECT_EQ(CountSeen<BMsgPlayframeListPopPiece>(), 0);
+    well->GetScriptManager().Execute(BUtlString("insert"));
+    Fresh();
+    EXPECT_EQ(CountSeen<BMsgPlayframeListPopPiece>(), 6);
+    EXPECT_EQ(CountSeen<BMsgPlayframeListPushPiece>(), 6);
+    for (int i = 0; i < 6; ++i) {
+        const SZynTetramino* queued = well->GetTetraminoQueue().GetTetramino(static_cast<uint32_t>(i));
+        EXPECT_EQ(Seen<BMsgPlayframeCreate>()[i]->groups[0].minos[3], queued->minos[3]) << i;
+    }
+    well->GetScriptManager().Execute(BUtlString("shuffle"));
+    Fresh();
+    EXPECT_EQ(CountSeen<BMsgPlayframeListPushPiece>(), 6);
+    EXPECT_EQ(well->GetTetraminoQueue().GetTetramino(1)->pieceType, 6u);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace play_test;
+
+TEST_F(PlayTest, AHardDropPressedWhileLockingFallsAndLocksAtOnce) {
+    On(BZynScriptManager::HARD_DROP_START, Script({Mark("hard start")}));
+    On(BZynScriptManager::LOCKDOWN, Script({Mark("lockdown")}));
+    StartGame();
+    Place(4, 0);
+    well->Update(500);
+    ASSERT_EQ(well->GetPhase(), PHASE_LOCK);
+    well->SetDropStyle(DROP_HARD);
+    well->Update(1);
+    EXPECT_EQ(well->GetPhase(), PHASE_FALLING);
+    well->Update(1);
+    Fresh();
+    EXPECT_EQ(SeenMarks(), (std::vector<std::string>{"hard start", "lockdown"}));
+    EXPECT_EQ(well->GetPhase(), PHASE_PATTERN);
+}
+
+TEST_F(PlayTest, MinosAboveTheTopAreLostAtTheLock) {
+    StartGame();
+    SZynTetramino& piece = well->GetActivePiece();
+    piece.pieceType = 1;
+    well->GetTetraminoTypes().GetMinoList(1, ROTATION_0, piece.minos);  // the O: rows 0 and 1
+    Row(18);
+    Place(4, 19);
+    well->Update(500);
+    ASSERT_EQ(well->GetPhase(), PHASE_LOCK);
+    well->Update(501);
+    EXPECT_EQ(well->GetPhase(), PHASE_PATTERN);
+    EXPECT_FALSE(well->HasGameEnded());
+    EXPECT_EQ(well->GetWellGrid().GetSpace(4, 19)->groupId, static_cast<int>(piece.groupId));
+    EXPECT_EQ(well->GetWellGrid().GetSpace(5, 19)->groupId, static_cast<int>(piece.groupId));
+}
+
+}  // namespace
