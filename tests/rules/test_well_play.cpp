@@ -537,3 +537,31 @@ TEST_F(PlayTest, MinosAboveTheTopAreLostAtTheLock) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace play_test;
+
+// The ghost of a piece is created hidden while the ghost is off; the list pieces created after it
+// are shown all the same.
+TEST_F(PlayTest, AHiddenGhostLeavesLaterGroupsShown) {
+    StartGame();
+    well->SetGhostPiece(false, 0.45f);
+    well->SetDropStyle(DROP_HARD);
+    StepUntil(PHASE_GENERATION);
+    StepUntil(PHASE_FALLING);
+    std::vector<const BMsgPlayframeCreate*> creates = Seen<BMsgPlayframeCreate>();
+    ASSERT_EQ(creates.size(), 2u);  // the new sixth piece, then the ghost
+    EXPECT_TRUE(creates[0]->visible);
+    EXPECT_FALSE(creates[1]->visible);
+    well->SetGhostPiece(true, 0.45f);
+    well->SetDropStyle(DROP_HARD);
+    StepUntil(PHASE_GENERATION);
+    StepUntil(PHASE_FALLING);
+    creates = Seen<BMsgPlayframeCreate>();
+    ASSERT_EQ(creates.size(), 2u);
+    EXPECT_TRUE(creates[0]->visible);
+    EXPECT_TRUE(creates[1]->visible);
+}
+
+}  // namespace
