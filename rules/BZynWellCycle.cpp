@@ -269,6 +269,9 @@ void BZynWell::UpdateGravityPhase(int) {
 
 void BZynWell::UpdateCompletionPhase(int) {
     if (m_NextLevelRequest) {
+        const uint32_t serial = m_PhaseSerial;
+        if (m_LevelGame) m_Levels.RunEndLevelScript(ZynFloatToUnsigned(m_Properties.GetValue(EXP_LEVEL)));
+        if (m_GameEnded || serial != m_PhaseSerial) return;
         if (!RunScript(BZynScriptManager::LEVEL_END)) return;
         const float level = m_Properties.GetValue(EXP_LEVEL);
         const float cap = m_Environment == ENVIRONMENT_ORIGINAL ? kLevelCapEnvironment6 : kLevelCap;

@@ -12,6 +12,7 @@
 #include "BMsgWorld.h"
 #include "BZynPattern.h"
 #include "board_test_support.h"
+#include "play_well.h"
 #include "shadow_playframe.h"
 #include "well_builder.h"
 
@@ -100,14 +101,17 @@ protected:
         Pump();
     }
 
-    // One update and its messages, logged with the step number; from the first eliminate step on
-    // the playframe's settled blocks must be the board.
+    // One update and its messages, logged with the step number; from the first eliminate step of a
+    // turn on, the playframe's settled blocks must be the board.
     void Step() {
         well->Update(kStepMs);
         ++steps;
         Pump();
         for (size_t i = 0; i < capture->Count(); ++i) log.push_back({steps, capture->At(i).copy});
-        if (well->GetPhase() == PHASE_ELIMINATE && well->GetStepsInPhase() > 0) eliminating = true;
+        // A landed piece is on the board, shown as the piece's own group, until elimination begins.
+        const EZynPhase phase = well->GetPhase();
+        if (phase == PHASE_GENERATION || phase == PHASE_FALLING || phase == PHASE_LOCK) eliminating = false;
+        if (phase == PHASE_ELIMINATE && well->GetStepsInPhase() > 0) eliminating = true;
         if (!eliminating) return;
         const BZynWellGrid& grid = well->GetWellGrid();
         EXPECT_EQ(shadow->SettledPicture(grid.GetColumns(), grid.GetRows()), DrawBoard(grid)) << "after step " << steps;
@@ -259,6 +263,31 @@ TEST_F(ResolveTest, CascadeTowersFallAndChainIntoAnotherCycle) {
     for (const auto& e : Logged<BMsgZentriCustomEvent>()) marks.push_back(e.second->name.GetChars());
     EXPECT_EQ(marks, (std::vector<std::string>{"landed", "cycle", "landed", "cycle"}));
     EXPECT_EQ(Property(EXP_LINES), 0.0f);
+}
+
+// A played piece completes the bottom row: the row clears and the board is empty again.
+TEST_F(ResolveTest, PlayedPieceClearsTheRowItCompletes) {
+    delete well;
+    well = new BZynWell(10, 20, 1);
+    play_test::BuildPlayWell(*well, {1, 0, 0, 0, 0, 0, 0});  // I pieces only
+    AddPattern("Line", BZynPattern::HORIZONTAL, 10, 0, Script({Kill()}));
+    Timing(BZynExpressionManager::ELIMINATE_FALL_SPEED, 0.05f);
+    Start();
+    Picture board(19, "..........");
+    board.push_back("000000....");
+    Settle(board);
+    StepUntil(PHASE_FALLING);
+    ASSERT_EQ(well->GetPhase(), PHASE_FALLING);
+    // The flat I covers columns x - 1 .. x + 2: three shifts right bring it over the gap.
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(well->ShiftActivePiece(1));
+    well->SetDropStyle(DROP_HARD);
+    EXPECT_LT(StepUntil(PHASE_ELIMINATE), kMaxSteps);
+    EXPECT_LT(StepUntil(PHASE_GENERATION), kMaxSteps);
+    EXPECT_EQ(DrawBoard(well->GetWellGrid()), Picture(20, ".........."));
+    EXPECT_EQ(Property(EXP_LINES), 1.0f);
+    int rowClears = 0;
+    for (const auto& clear : Logged<BMsgPlayframeClear>()) rowClears += clear.second->kind == 1 ? 1 : 0;
+    EXPECT_EQ(rowClears, 1);
 }
 
 // Steps spent in the pattern phase: one per pattern, and one to hand over.
@@ -443,6 +472,33 @@ TEST_F(ResolveTest, CompletionRaisesTheLevelUpToItsCapAndTellsTheWorld) {
         EXPECT_FALSE(well->GetNextLevelRequest());
         EXPECT_EQ(Logged<BMsgWorldNextLevel>().size(), c.request ? 1u : 0u);
         EXPECT_EQ(Logged<BMsgZentriCustomEvent>().size(), c.request ? 1u : 0u);
+    }
+}
+
+// In a level game the level's own end script runs first, then the level-end event script.
+TEST_F(ResolveTest, LevelGameRunsTheLevelsEndScriptFirst) {
+    for (bool levels : {true, false}) {
+        SCOPED_TRACE(levels);
+        MakeWell(4, 4);
+        well->SetLevelGame(levels);
+        BZynLevelManager& manager = well->GetLevelManager();
+        manager.AddLevel(BUtlString("One"));
+        manager.AddLevel(BUtlString("Two"));
+        manager.SetEndScript(BUtlString("one"), Script({Mark("end of one")}));
+        manager.SetEndScript(BUtlString("two"), Script({Mark("end of two")}));
+        On(BZynScriptManager::LEVEL_END, Script({Mark("level end")}));
+        Start();
+        StepUntil(PHASE_COMPLETION);
+        ASSERT_EQ(well->GetPhase(), PHASE_COMPLETION);
+        SetProperty(EXP_LEVEL, 2.0f);
+        well->SetNextLevelRequest();
+        log.clear();
+        Step();
+        std::vector<std::string> marks;
+        for (const auto& e : Logged<BMsgZentriCustomEvent>()) marks.push_back(e.second->name.GetChars());
+        EXPECT_EQ(marks, levels ? (std::vector<std::string>{"end of two", "level end"})
+                                : (std::vector<std::string>{"level end"}));
+        EXPECT_EQ(Property(EXP_LEVEL), 3.0f);
     }
 }
 
