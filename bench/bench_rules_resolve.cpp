@@ -56,7 +56,8 @@ void Fill(BZynWell& well, int percent) {
         for (int c = 0; c < kColumns; ++c) {
             WellSpace* cell = grid.GetSpace(c, r);
             cell->Empty();
-            const bool full = percent >= 100 || (percent > 0 && random.Rand(-1) % 100 < static_cast<uint32_t>(percent));
+            const bool full =
+                percent >= 100 || (percent > 0 && random.Rand(-1) % 100 < static_cast<uint32_t>(percent));
             if (!full) continue;
             cell->minoType = 0;
             cell->groupId = 1 + (r * kColumns + c) / 4;
@@ -78,8 +79,8 @@ BUtlSmartPointer<BZynExpression> Constant(float value) {
     return BUtlSmartPointer<BZynExpression>(e);
 }
 
-const char* const kMethodNames[] = {"Horizontal", "Vertical", "DiagNESW", "DiagNWSE",
-                                    "FloodFill4D", "FloodFill8D", "Shape", "Ribbon"};
+const char* const kMethodNames[] = {"Horizontal",  "Vertical",    "DiagNESW", "DiagNWSE",
+                                    "FloodFill4D", "FloodFill8D", "Shape",    "Ribbon"};
 
 void BM_PatternStep(benchmark::State& state) {
     const BZynPattern::EType method = static_cast<BZynPattern::EType>(state.range(0));
@@ -150,12 +151,8 @@ void BM_GravityStep(benchmark::State& state) {
     state.SetLabel(falling ? "falling" : "resting");
     delete well;
 }
-BENCHMARK(BM_GravityStep)
-    ->ArgsProduct({{10, 25, 50, 100, 190}, {1}})
-    ->Complexity();
-BENCHMARK(BM_GravityStep)
-    ->ArgsProduct({{10, 25, 50, 100, 200}, {0}})
-    ->Complexity();
+BENCHMARK(BM_GravityStep)->ArgsProduct({{10, 25, 50, 100, 190}, {1}})->Complexity();
+BENCHMARK(BM_GravityStep)->ArgsProduct({{10, 25, 50, 100, 200}, {0}})->Complexity();
 
 void BM_BoardScan(benchmark::State& state) {
     const int percent = static_cast<int>(state.range(0));

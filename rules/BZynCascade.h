@@ -26,7 +26,9 @@ public:
     // a cleared line. Gives the number of cells emptied. Cleared lines of earlier steps are
     // forgotten first.
     int RemoveMarked();
-    bool IsClearedLine(int row) const { return row >= 0 && row < m_ClearedLines.Size() && m_ClearedLines[row] != 0; }
+    bool IsClearedLine(int row) const {
+        return row >= 0 && row < m_ClearedLines.Size() && m_ClearedLines[row] != 0;
+    }
     bool HasClearedLine() const { return LowestClearedLine() >= 0; }
     // The lowest cleared line, or -1.
     int LowestClearedLine() const;

@@ -16,7 +16,8 @@ constexpr LineStep kLineSteps[] = {{1, 0}, {0, 1}, {1, 1}, {-1, 1}};
 
 }  // namespace
 
-BZynPattern::BZynPattern(IZynPatternWell& well) : m_Well(well), m_MatchedCells(well.GetWellGrid().GetRows()) {}
+BZynPattern::BZynPattern(IZynPatternWell& well)
+    : m_Well(well), m_MatchedCells(well.GetWellGrid().GetRows()) {}
 
 void BZynPattern::ReadBoard() {
     m_pGrid = &m_Well.GetWellGrid();
@@ -130,7 +131,8 @@ unsigned int BZynPattern::FloodFill4D(uint8_t x, uint8_t y) {
 }
 
 unsigned int BZynPattern::FloodFill8D(uint8_t x, uint8_t y) {
-    static const Step steps[kEightSteps] = {{-1, 0}, {1, 0}, {0, 1}, {0, -1}, {1, 1}, {1, -1}, {-1, -1}, {-1, 1}};
+    static const Step steps[kEightSteps] = {{-1, 0}, {1, 0},  {0, 1},   {0, -1},
+                                            {1, 1},  {1, -1}, {-1, -1}, {-1, 1}};
     return Fill(x, y, steps, kEightSteps, false);
 }
 
@@ -153,7 +155,8 @@ unsigned int BZynPattern::CollectShape(uint8_t x, uint8_t y) {
         if (!cell || cell->visited || !Accepts(*cell)) return static_cast<unsigned int>(count);
         Append(cx, cy);
     }
-    for (int i = 0; i < m_MatchedCells.Size(); ++i) CellAt(m_MatchedCells[i].x, m_MatchedCells[i].y)->visited = true;
+    for (int i = 0; i < m_MatchedCells.Size(); ++i)
+        CellAt(m_MatchedCells[i].x, m_MatchedCells[i].y)->visited = true;
     return static_cast<unsigned int>(count);
 }
 
@@ -212,7 +215,8 @@ bool BZynPattern::CheckOriginalPieceCount() {
         if (!known) m_Groups.Append(group);
     }
     if (static_cast<uint32_t>(m_Groups.Size()) == m_OriginalPieceCount) return true;
-    for (int i = 0; i < m_MatchedCells.Size(); ++i) CellAt(m_MatchedCells[i].x, m_MatchedCells[i].y)->visited = false;
+    for (int i = 0; i < m_MatchedCells.Size(); ++i)
+        CellAt(m_MatchedCells[i].x, m_MatchedCells[i].y)->visited = false;
     return false;
 }
 
@@ -220,9 +224,11 @@ void BZynPattern::RunPatternMatchScripts() {
     static constexpr uint8_t kNoCell = 255;
     m_Well.SetCurrentMino(kNoCell, kNoCell);
     if (!m_Scripts[IZynPatternWell::PATTERN_MINO].GetPtr()) {
-        if (m_Scripts[IZynPatternWell::PATTERN_BEGIN].GetPtr()) m_Well.RunPatternScript(*this, IZynPatternWell::PATTERN_BEGIN);
+        if (m_Scripts[IZynPatternWell::PATTERN_BEGIN].GetPtr())
+            m_Well.RunPatternScript(*this, IZynPatternWell::PATTERN_BEGIN);
         m_Well.SetCurrentMino(kNoCell, kNoCell);
-        if (m_Scripts[IZynPatternWell::PATTERN_END].GetPtr()) m_Well.RunPatternScript(*this, IZynPatternWell::PATTERN_END);
+        if (m_Scripts[IZynPatternWell::PATTERN_END].GetPtr())
+            m_Well.RunPatternScript(*this, IZynPatternWell::PATTERN_END);
         return;
     }
     // The scripts may search with this pattern again, which refills the matched cells: the mino
@@ -233,12 +239,14 @@ void BZynPattern::RunPatternMatchScripts() {
     walk.Reserve(m_MatchedCells.Size());
     for (int i = 0; i < m_MatchedCells.Size(); ++i) walk.Append(m_MatchedCells[i]);
     ++m_RunDepth;
-    if (m_Scripts[IZynPatternWell::PATTERN_BEGIN].GetPtr()) m_Well.RunPatternScript(*this, IZynPatternWell::PATTERN_BEGIN);
+    if (m_Scripts[IZynPatternWell::PATTERN_BEGIN].GetPtr())
+        m_Well.RunPatternScript(*this, IZynPatternWell::PATTERN_BEGIN);
     for (int i = 0; i < walk.Size(); ++i) {
         m_Well.SetCurrentMino(walk[i].x, walk[i].y);
         m_Well.RunPatternScript(*this, IZynPatternWell::PATTERN_MINO);
     }
     m_Well.SetCurrentMino(kNoCell, kNoCell);
-    if (m_Scripts[IZynPatternWell::PATTERN_END].GetPtr()) m_Well.RunPatternScript(*this, IZynPatternWell::PATTERN_END);
+    if (m_Scripts[IZynPatternWell::PATTERN_END].GetPtr())
+        m_Well.RunPatternScript(*this, IZynPatternWell::PATTERN_END);
     --m_RunDepth;
 }

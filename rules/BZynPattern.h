@@ -31,8 +31,8 @@ public:
     enum EType : int32_t {
         HORIZONTAL = 0,
         VERTICAL = 1,
-        DIAG_NESW = 2,     // up and to the right
-        DIAG_NWSE = 3,     // up and to the left
+        DIAG_NESW = 2,  // up and to the right
+        DIAG_NWSE = 3,  // up and to the left
         FLOOD_FILL_4D = 4,
         FLOOD_FILL_8D = 5,
         SHAPE = 6,
@@ -59,9 +59,15 @@ public:
     void SetOriginalPieceCount(uint32_t count) { m_OriginalPieceCount = count; }
     void SetAutomatic(bool automatic) { m_Automatic = automatic; }
     // Any of the three may be null.
-    void SetBeginScript(BUtlSmartPointer<BZynScript> script) { m_Scripts[IZynPatternWell::PATTERN_BEGIN] = script; }
-    void SetMinoScript(BUtlSmartPointer<BZynScript> script) { m_Scripts[IZynPatternWell::PATTERN_MINO] = script; }
-    void SetEndScript(BUtlSmartPointer<BZynScript> script) { m_Scripts[IZynPatternWell::PATTERN_END] = script; }
+    void SetBeginScript(BUtlSmartPointer<BZynScript> script) {
+        m_Scripts[IZynPatternWell::PATTERN_BEGIN] = script;
+    }
+    void SetMinoScript(BUtlSmartPointer<BZynScript> script) {
+        m_Scripts[IZynPatternWell::PATTERN_MINO] = script;
+    }
+    void SetEndScript(BUtlSmartPointer<BZynScript> script) {
+        m_Scripts[IZynPatternWell::PATTERN_END] = script;
+    }
 
     BUtlString GetName() const { return m_Name; }
     const BUtlString& GetShapeName() const { return m_ShapeName; }

@@ -1,12 +1,11 @@
 // The well's resolution cycle after a lock: the scripted patterns search the board, the mino
 // iterators visit every mino, marked minos go and cleared lines collapse, the polyminos are
 // rebuilt, loose polyminos fall, and the turn ends (with the next level when one was asked for).
-#include "BZynWell.h"
-
 #include "BMsgPlayframe.h"
 #include "BMsgWorld.h"
 #include "BZynConvert.h"
 #include "BZynPattern.h"
+#include "BZynWell.h"
 
 namespace {
 
@@ -17,6 +16,8 @@ constexpr uint16_t kEliminateClearDuration = 500;
 constexpr int32_t kFirstCollapseDelay = -250;
 constexpr float kLevelCap = 15.0f;
 constexpr float kLevelCapEnvironment6 = 10.0f;
+// Playfield.D 5: while it is not 0.0, collapsing lines counts no cascade and starts no falling.
+constexpr EZynExpType kCascadeGate = static_cast<EZynExpType>(EXP_PLAYFIELD_D0 + 5);
 
 }  // namespace
 
@@ -95,8 +96,9 @@ void BZynWell::UpdatePatternPhase(int) {
     const BUtlString name = pattern->GetName();
     const int first = m_RecordedPatterns.Find(name);
     if (first < 0) return;
-    // The places recorded before this step, each with a search of its own; a place the searches
-    // record again waits for the next pattern phase (it would keep this step going for ever).
+    // The places recorded before this step, each with a search of its own. Places these searches
+    // record themselves are left to the phase's end, which forgets them: a match that records its
+    // own place again would otherwise keep this step going for ever.
     const int end = m_RecordedPatterns.Size();
     for (int i = first; i < end; ++i) {
         if (!m_RecordedPatterns.PairAt(i).first.CompareNoCase(name)) continue;
@@ -141,8 +143,9 @@ void BZynWell::UpdateIteratePhase(int) {
     const BZynExpressionManager::EType condition =
         primary ? BZynExpressionManager::PRIMARY_ITERATOR : BZynExpressionManager::SECONDARY_ITERATOR;
     if (!m_Expressions.HasExpression(condition) || m_Expressions.Evaluate(condition) != 0.0f) {
-        const bool goOn = IterateMinos(primary ? m_PrimaryIteratorTags : m_SecondaryIteratorTags,
-                                       primary ? BZynScriptManager::PRIMARY_ITERATOR : BZynScriptManager::SECONDARY_ITERATOR);
+        const bool goOn = IterateMinos(
+            primary ? m_PrimaryIteratorTags : m_SecondaryIteratorTags,
+            primary ? BZynScriptManager::PRIMARY_ITERATOR : BZynScriptManager::SECONDARY_ITERATOR);
         if (!goOn) return;
     }
     if (!m_RepeatIteration) m_IteratorStep = primary ? 2 : 0;
@@ -160,7 +163,8 @@ void BZynWell::UpdateSolidifyPhase(int) {
 void BZynWell::SendMoveDown(const BUtlObjectVector<uint32_t>& ids, uint32_t interval) const {
     if (ids.Size() == 0) return;
     BUtlSmartPointer<BMsgMessage> msg;
-    if (BMsgPlayframeMoveGrpRelative* move = CreateMessage<BMsgPlayframeMoveGrpRelative>("BMsgPlayframeMoveGrpRelative", msg)) {
+    if (BMsgPlayframeMoveGrpRelative* move =
+            CreateMessage<BMsgPlayframeMoveGrpRelative>("BMsgPlayframeMoveGrpRelative", msg)) {
         move->delta = BMsgCell(0, -1);
         move->time = static_cast<float>(interval);
         for (int i = 0; i < ids.Size(); ++i) move->ids.Append(ids[i]);
@@ -203,7 +207,7 @@ void BZynWell::BeginElimination() {
         m_PhaseClock = static_cast<uint32_t>(kFirstCollapseDelay);
     }
     if (m_Cascade.RemoveMarked() > 0) m_GridChanged = true;
-    if (m_CollapseEmptyLines && m_Cascade.HasClearedLine() && m_Properties.GetValue(static_cast<EZynExpType>(EXP_PLAYFIELD_D0 + 5)) == 0.0f) {
+    if (m_CollapseEmptyLines && m_Cascade.HasClearedLine() && m_Properties.GetValue(kCascadeGate) == 0.0f) {
         m_Properties.SetValue(m_Properties.GetValue(EXP_CASCADES) + 1.0f, EXP_CASCADES);
         RunScript(BZynScriptManager::ELIMINATE_START_FALLING);
     }

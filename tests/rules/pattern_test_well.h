@@ -27,7 +27,8 @@ public:
     // Cells in the order the mino script of each match visited them, "x,y" each.
     typedef std::vector<std::string> MatchCells;
 
-    PatternWell(uint8_t columns, uint8_t rows) : m_Columns(columns), m_Rows(rows), m_Grid(columns, rows, this) {
+    PatternWell(uint8_t columns, uint8_t rows)
+        : m_Columns(columns), m_Rows(rows), m_Grid(columns, rows, this) {
         // Types 0-9; type t carries tag t.
         for (int t = 0; t < 10; ++t) {
             uint32_t index = minos.RegisterMinoType(BUtlString(std::to_string(t).c_str()), false);

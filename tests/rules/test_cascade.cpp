@@ -60,7 +60,8 @@ protected:
         }
         int occupied = 0;
         for (int r = 0; r < grid->GetRows(); ++r)
-            for (int c = 0; c < grid->GetColumns(); ++c) occupied += grid->GetSpace(c, r)->IsOccupied() ? 1 : 0;
+            for (int c = 0; c < grid->GetColumns(); ++c)
+                occupied += grid->GetSpace(c, r)->IsOccupied() ? 1 : 0;
         EXPECT_EQ(recorded, occupied);
     }
     // One fall step: ids that fell and whether something landed.
@@ -192,7 +193,8 @@ TEST_F(Cascade, AntigravityMinoHoldsItsPolyminoAndWhatRestsOnIt) {
 
 TEST_F(Cascade, PolyminosHookedIntoEachOtherFallTogether) {
     // p rests on q at the bottom and q on p at the top: a cycle that nothing else holds.
-    Build(3, 7, {"...", "000", "0.0", "0.0", "000", "000", "..."}, {"...", "qqq", "p.q", "p.q", "ppq", "qqq", "..."});
+    Build(3, 7, {"...", "000", "0.0", "0.0", "000", "000", "..."},
+          {"...", "qqq", "p.q", "p.q", "ppq", "qqq", "..."});
     bool landed = false;
     EXPECT_EQ(Fall(landed).size(), 2u);
     EXPECT_EQ(DrawBoard(*grid), (Picture{"...", "...", "000", "0.0", "0.0", "000", "000"}));

@@ -21,7 +21,11 @@ const FallCase kCases[] = {
     {"a body on the floor stays, one on it stays too", 2, {1}, {{0, 1}}, ".."},
     {"a tower over a gap falls together", 3, {}, {{0, 1}, {1, 2}}, "fff"},
     // Listed top first, as the polyminos are formed: every pass settles one more level.
-    {"a tall tower on the floor stays, however it is ordered", 5, {4}, {{0, 1}, {1, 2}, {2, 3}, {3, 4}}, "....."},
+    {"a tall tower on the floor stays, however it is ordered",
+     5,
+     {4},
+     {{0, 1}, {1, 2}, {2, 3}, {3, 4}},
+     "....."},
     {"an antigravity body holds what rests on it", 3, {1}, {{0, 1}, {2, 0}}, "..."},
     {"two bodies resting on each other fall when nothing else holds them", 2, {}, {{0, 1}, {1, 0}}, "ff"},
     {"a cycle with one body on the floor stays", 3, {2}, {{0, 1}, {1, 0}, {1, 2}}, "..."},
@@ -46,7 +50,9 @@ TEST_P(FallCases, FallingBodies) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FallCases, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<FallCase>& info) { return std::to_string(info.index); });
+                         [](const ::testing::TestParamInfo<FallCase>& info) {
+                             return std::to_string(info.index);
+                         });
 
 // The solver is reused from step to step.
 TEST(FallSolver, ResetForgetsTheLastStep) {

@@ -76,6 +76,7 @@ struct PatternCase {
     std::vector<std::string> visited;  // checked when given
 };
 
+// clang-format off
 const PatternCase kCases[] = {
     {"horizontal five over a count of four match once, left to right",
      {"........", "........", "........", "..11111."}, {}, BZynPattern::HORIZONTAL, 4, 0, 0, "", kWholeBoard, 0, true,
@@ -180,6 +181,7 @@ const PatternCase kCases[] = {
     {"a shape with tags refuses a mino without them",
      {"........", "........", "2.......", "11......"}, {}, BZynPattern::SHAPE, 0, 1u << 1, 0, "L", 0, 0, false, {}, {}},
 };
+// clang-format on
 
 class PatternCases : public ::testing::TestWithParam<PatternCase> {};
 
@@ -196,8 +198,9 @@ TEST_P(PatternCases, SearchCollectsAndRunsScripts) {
     pattern.SetShapeName(BUtlString(c.shape));
     GiveScripts(pattern);
 
-    const bool found = c.atX == kWholeBoard ? pattern.Match()
-                                            : pattern.MatchAt(static_cast<uint8_t>(c.atX), static_cast<uint8_t>(c.atY));
+    const bool found = c.atX == kWholeBoard
+                           ? pattern.Match()
+                           : pattern.MatchAt(static_cast<uint8_t>(c.atX), static_cast<uint8_t>(c.atY));
     EXPECT_EQ(found, c.result);
     EXPECT_EQ(well.matches, c.matches);
     if (!c.visited.empty()) {

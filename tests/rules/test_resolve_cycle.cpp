@@ -56,8 +56,9 @@ protected:
         Handler()->AttachListener(AsListener(shadow));
     }
 
-    BUtlSmartPointer<BZynPattern> AddPattern(const char* name, BZynPattern::EType type, float count, uint32_t tags,
-                                            BUtlSmartPointer<BZynScript> minoScript, bool automatic = true) {
+    BUtlSmartPointer<BZynPattern> AddPattern(const char* name, BZynPattern::EType type, float count,
+                                             uint32_t tags, BUtlSmartPointer<BZynScript> minoScript,
+                                             bool automatic = true) {
         BUtlSmartPointer<BZynPattern> pattern(new BZynPattern(*well));
         pattern->SetName(BUtlString(name));
         pattern->SetType(type);
@@ -82,10 +83,12 @@ protected:
     void Lock(const std::vector<std::pair<int, int>>& cells, int type) {
         const uint32_t id = static_cast<uint32_t>(well->GetWellGrid().NewGroupId());
         BUtlSmartPointer<BMsgMessage> msg;
-        if (BMsgPlayframeCreate* create = well->CreateMessage<BMsgPlayframeCreate>("BMsgPlayframeCreate", msg)) {
+        if (BMsgPlayframeCreate* create =
+                well->CreateMessage<BMsgPlayframeCreate>("BMsgPlayframeCreate", msg)) {
             BMsgPlayframeCreate::BlkGrp group;
             group.id = id;
-            group.position = BMsgCell(static_cast<int8_t>(cells[0].first), static_cast<int8_t>(cells[0].second));
+            group.position =
+                BMsgCell(static_cast<int8_t>(cells[0].first), static_cast<int8_t>(cells[0].second));
             for (const auto& c : cells) {
                 WellSpace* cell = well->GetWellGrid().GetSpace(c.first, c.second);
                 cell->minoType = type;
@@ -114,7 +117,8 @@ protected:
         if (phase == PHASE_ELIMINATE && well->GetStepsInPhase() > 0) eliminating = true;
         if (!eliminating) return;
         const BZynWellGrid& grid = well->GetWellGrid();
-        EXPECT_EQ(shadow->SettledPicture(grid.GetColumns(), grid.GetRows()), DrawBoard(grid)) << "after step " << steps;
+        EXPECT_EQ(shadow->SettledPicture(grid.GetColumns(), grid.GetRows()), DrawBoard(grid))
+            << "after step " << steps;
         EXPECT_EQ(shadow->Faults(), std::vector<std::string>()) << "after step " << steps;
     }
     // Steps until the phase is reached (at most kMaxSteps); gives the steps taken.
@@ -128,7 +132,8 @@ protected:
     std::vector<std::pair<int, const T*>> Logged() const {
         std::vector<std::pair<int, const T*>> found;
         for (const auto& entry : log)
-            if (const T* msg = dynamic_cast<const T*>(entry.second.get())) found.push_back({entry.first, msg});
+            if (const T* msg = dynamic_cast<const T*>(entry.second.get()))
+                found.push_back({entry.first, msg});
         return found;
     }
     uint32_t PolyminoAt(int column, int row) const {
@@ -165,7 +170,8 @@ TEST_F(ResolveTest, LineClearCollapsesOneRowPerIntervalAfterTheDelay) {
     On(BZynScriptManager::ELIMINATE_GROUP_LANDED, Script({Mark("landed")}));
     On(BZynScriptManager::ELIMINATE_START_FALLING, Script({Mark("start falling")}));
     Start();
-    Settle({"....", "....", ".0..", "....", "00.0", "0000"}, {"....", "....", ".3..", "....", "22.2", "1111"});
+    Settle({"....", "....", ".0..", "....", "00.0", "0000"},
+           {"....", "....", ".3..", "....", "22.2", "1111"});
     Lock({{0, 2}, {1, 2}, {2, 2}, {3, 2}}, 0);
     const uint32_t piece = well->GetActivePiece().groupId;
 
@@ -205,7 +211,8 @@ TEST_F(ResolveTest, LineClearCollapsesOneRowPerIntervalAfterTheDelay) {
     // Each collapse runs its script; the rows that moved in held minos, so a landing follows each.
     std::vector<std::string> marks;
     for (const auto& e : Logged<BMsgZentriCustomEvent>()) marks.push_back(e.second->name.GetChars());
-    EXPECT_EQ(marks, (std::vector<std::string>{"start falling", "collapsed", "landed", "collapsed", "landed"}));
+    EXPECT_EQ(marks,
+              (std::vector<std::string>{"start falling", "collapsed", "landed", "collapsed", "landed"}));
     EXPECT_EQ(Property(EXP_LINES), 2.0f);
     EXPECT_EQ(DrawBoard(well->GetWellGrid()), (Picture{"....", "....", "....", "....", ".0..", "00.0"}));
 
@@ -228,7 +235,8 @@ TEST_F(ResolveTest, CascadeTowersFallAndChainIntoAnotherCycle) {
     OnBegin(PHASE_PATTERN, Script({Mark("cycle")}));
     Start();
     // A red over a blue stand on the piece's blue column; a red rests on an antigravity mino.
-    Settle({"....", ".2.1", ".1.3", "....", "....", "1.1."}, {"....", ".3.7", ".2.6", "....", "....", "4.5."});
+    Settle({"....", ".2.1", ".1.3", "....", "....", "1.1."},
+           {"....", ".3.7", ".2.6", "....", "....", "4.5."});
     Lock({{1, 0}, {1, 1}, {1, 2}}, BLUE);
     const uint32_t blueOnTop = PolyminoAt(1, 4);
     const uint32_t redBelow = PolyminoAt(1, 3);
@@ -306,8 +314,7 @@ TEST_F(ResolveTest, TriggeredPatternsRunAtTheirRecordedPlacesOnly) {
     MakeWell(4, 4);
     // Counts its matches in property 11; a match records its own place again, which waits for the
     // next pattern phase instead of keeping this one going.
-    BUtlSmartPointer<BZynPattern> t =
-        AddPattern("Trig", BZynPattern::FLOOD_FILL_4D, 1, 0, Script({}), false);
+    BUtlSmartPointer<BZynPattern> t = AddPattern("Trig", BZynPattern::FLOOD_FILL_4D, 1, 0, Script({}), false);
     t->SetBeginScript(Script({Count(11), Cmd(BZynCommand::PATTERN, 0, "trig", Const(0), Const(3))}));
     AddPattern("Auto", BZynPattern::HORIZONTAL, 1, 0, Script({}))->SetBeginScript(Script({Count(12)}));
     Start();
@@ -358,7 +365,8 @@ TEST_F(ResolveTest, ImmediatePatternAndShapeTestsSetTheResult) {
         SCOPED_TRACE(c.what);
         SetProperty(EXP_RESULT, c.before);
         if (c.pattern)
-            well->MatchPattern(BUtlString(c.name), static_cast<uint8_t>(c.x), static_cast<uint8_t>(c.y), true);
+            well->MatchPattern(BUtlString(c.name), static_cast<uint8_t>(c.x), static_cast<uint8_t>(c.y),
+                               true);
         else
             well->MatchShape(BUtlString(c.name), static_cast<uint8_t>(c.x), static_cast<uint8_t>(c.y));
         EXPECT_EQ(Property(EXP_RESULT), c.after);
@@ -386,7 +394,6 @@ TEST_F(ResolveTest, IteratorsHonourTagsExpressionsAndRepeat) {
     Step();
     EXPECT_EQ(well->GetPhase(), PHASE_ELIMINATE);
     EXPECT_EQ(well->GetIteratorStep(), 1);
-
 }
 
 TEST_F(ResolveTest, IteratorExpressionOfZeroSkipsThePass) {
@@ -426,9 +433,11 @@ TEST_F(ResolveTest, EachIteratedMinoGetsAStampOfItsOwn) {
 TEST_F(ResolveTest, NestedSearchesEndWithoutACurrentMinoAndStopAtTheDepthLimit) {
     MakeWell(4, 4);
     AddPattern("Any", BZynPattern::FLOOD_FILL_4D, 1, 0, Script({}), false);
-    BUtlSmartPointer<BZynPattern> self = AddPattern("Self", BZynPattern::FLOOD_FILL_4D, 1, 0, Script({}), false);
+    BUtlSmartPointer<BZynPattern> self =
+        AddPattern("Self", BZynPattern::FLOOD_FILL_4D, 1, 0, Script({}), false);
     self->SetMinoScript(Script({Count(13), Cmd(BZynCommand::IPATTERN, 0, "self", Const(0), Const(3))}));
-    On(BZynScriptManager::PRIMARY_ITERATOR, Script({Cmd(BZynCommand::IPATTERN, 0, "any", Const(0), Const(3)), Kill()}));
+    On(BZynScriptManager::PRIMARY_ITERATOR,
+       Script({Cmd(BZynCommand::IPATTERN, 0, "any", Const(0), Const(3)), Kill()}));
     Start();
     Settle({"....", "....", "....", "1..."});
     StepUntil(PHASE_ITERATE);
@@ -448,12 +457,9 @@ TEST_F(ResolveTest, CompletionRaisesTheLevelUpToItsCapAndTellsTheWorld) {
         float level;
         float after;
     } cases[] = {
-        {ENVIRONMENT_ZENTRI, true, 3.0f, 4.0f},
-        {ENVIRONMENT_ZENTRI, true, 14.0f, 15.0f},
-        {ENVIRONMENT_ZENTRI, true, 15.0f, 15.0f},
-        {ENVIRONMENT_ORIGINAL, true, 9.0f, 10.0f},
-        {ENVIRONMENT_ORIGINAL, true, 10.0f, 10.0f},
-        {ENVIRONMENT_ZENTRI, false, 3.0f, 3.0f},
+        {ENVIRONMENT_ZENTRI, true, 3.0f, 4.0f},     {ENVIRONMENT_ZENTRI, true, 14.0f, 15.0f},
+        {ENVIRONMENT_ZENTRI, true, 15.0f, 15.0f},   {ENVIRONMENT_ORIGINAL, true, 9.0f, 10.0f},
+        {ENVIRONMENT_ORIGINAL, true, 10.0f, 10.0f}, {ENVIRONMENT_ZENTRI, false, 3.0f, 3.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "environment " << c.environment << ", level " << c.level);
@@ -544,14 +550,16 @@ TEST_F(ResolveTest, NoMarkedMinoMeansNoClearAndNoCollapse) {
 TEST_F(ResolveTest, GravityOffGoesOnByWhetherTheGridChanged) {
     for (bool patterns : {true, false}) {
         for (bool changed : {true, false}) {
-            SCOPED_TRACE(std::string(patterns ? "patterns" : "no patterns") + (changed ? ", changed" : ", unchanged"));
+            SCOPED_TRACE(std::string(patterns ? "patterns" : "no patterns") +
+                         (changed ? ", changed" : ", unchanged"));
             MakeWell(4, 4);
             well->SetPatternPhaseEnabled(patterns);
             Start();
             StepUntil(PHASE_GRAVITY);
             if (changed) well->SetGridChanged();
             Step();
-            EXPECT_EQ(well->GetPhase(), changed ? (patterns ? PHASE_PATTERN : PHASE_ITERATE) : PHASE_COMPLETION);
+            EXPECT_EQ(well->GetPhase(),
+                      changed ? (patterns ? PHASE_PATTERN : PHASE_ITERATE) : PHASE_COMPLETION);
             EXPECT_FALSE(well->GetGridChanged());
         }
     }
