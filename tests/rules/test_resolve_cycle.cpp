@@ -222,6 +222,29 @@ TEST_F(ResolveTest, LineClearCollapsesOneRowPerIntervalAfterTheDelay) {
     EXPECT_EQ(Property(EXP_LINES), 2.0f);
 }
 
+// Two cleared lines one on the other: two collapses one interval apart, and minos land only
+// with the second, when the row that moves in holds minos.
+TEST_F(ResolveTest, AdjacentLinesCollapseOneIntervalApart) {
+    MakeWell(4, 5);
+    AddPattern("Line", BZynPattern::HORIZONTAL, 4, 0, Script({Kill()}));
+    Timing(BZynExpressionManager::ELIMINATE_FALL_SPEED, 0.1f);
+    On(BZynScriptManager::ELIMINATE_LINE_COLLAPSED, Script({Mark("collapsed")}));
+    On(BZynScriptManager::ELIMINATE_GROUP_LANDED, Script({Mark("landed")}));
+    Start();
+    Settle({"....", "....", "0.0.", "0000", "...."});
+    Lock({{0, 0}, {1, 0}, {2, 0}, {3, 0}}, 0);
+    StepUntil(PHASE_ELIMINATE);
+    StepUntil(PHASE_SOLIDIFY);
+    const auto moves = Logged<BMsgPlayframeMoveGrpRelative>();
+    ASSERT_EQ(moves.size(), 2u);
+    EXPECT_EQ(moves[1].first - moves[0].first, 5);
+    std::vector<std::string> marks;
+    for (const auto& e : Logged<BMsgZentriCustomEvent>()) marks.push_back(e.second->name.GetChars());
+    EXPECT_EQ(marks, (std::vector<std::string>{"collapsed", "collapsed", "landed"}));
+    EXPECT_EQ(Property(EXP_LINES), 2.0f);
+    EXPECT_EQ(DrawBoard(well->GetWellGrid()), (Picture{"....", "....", "....", "....", "0.0."}));
+}
+
 enum { RED = 1, BLUE = 2, FLOAT = 3 };
 
 TEST_F(ResolveTest, CascadeTowersFallAndChainIntoAnotherCycle) {
