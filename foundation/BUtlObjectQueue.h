@@ -82,6 +82,17 @@ public:
     }
     int insert(int i, const T& value) { return Insert(i, value); }
 
+    // The element at position i counted from the front (0 = the next PopFront); i must lie in
+    // 0..count-1.
+    T& At(int i) {
+        assert(i >= 0 && i < m_Count);
+        return m_Data[Physical(i)];
+    }
+    const T& At(int i) const {
+        assert(i >= 0 && i < m_Count);
+        return m_Data[Physical(i)];
+    }
+
     int Size() const { return m_Count; }
     int size() const { return m_Count; }
     int Capacity() const { return m_Capacity; }

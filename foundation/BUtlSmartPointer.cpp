@@ -1,5 +1,6 @@
 #include "BUtlSmartPointer.h"
 
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -11,6 +12,11 @@ namespace {
 unsigned int g_PointerRefCount[BUTL_POINTER_REFCOUNTS];
 unsigned char g_PointerRefCountInUse[BUTL_POINTER_REFCOUNTS];
 int g_InUse = 0;
+// The use flags again as bits (1 in use), so the lowest free counter is found a word at a time;
+// no word below g_FirstFreeWord has a free counter.
+constexpr int kWords = BUTL_POINTER_REFCOUNTS / 64;
+uint64_t g_UsedBits[kWords];
+int g_FirstFreeWord = 0;
 int g_HighWater = 0;
 bool g_ExhaustionReported = false;
 
@@ -21,14 +27,19 @@ bool InPool(const unsigned int* counter) {
 }  // namespace
 
 unsigned int* allocRefCount(unsigned int value) {
-    // The lowest free counter: the first 0 among the byte flags.
-    if (auto* flag = static_cast<unsigned char*>(std::memchr(g_PointerRefCountInUse, 0, BUTL_POINTER_REFCOUNTS))) {
-        *flag = 1;
-        const auto index = flag - g_PointerRefCountInUse;
-        g_PointerRefCount[index] = value;
+    static_assert(BUTL_POINTER_REFCOUNTS % 64 == 0);
+    for (int w = g_FirstFreeWord; w < kWords; ++w) {
+        if (g_UsedBits[w] == ~uint64_t{0}) continue;
+        g_FirstFreeWord = w;
+        const int bit = __builtin_ctzll(~g_UsedBits[w]);
+        const int i = w * 64 + bit;
+        g_UsedBits[w] |= uint64_t{1} << bit;
+        g_PointerRefCountInUse[i] = 1;
+        g_PointerRefCount[i] = value;
         if (++g_InUse > g_HighWater) g_HighWater = g_InUse;
-        return &g_PointerRefCount[index];
+        return &g_PointerRefCount[i];
     }
+    g_FirstFreeWord = kWords;
     if (!g_ExhaustionReported) {
         g_ExhaustionReported = true;
         if (BErrHandler* handler = guSingleton<BErrHandler>::GetInstance())
@@ -44,6 +55,8 @@ void freeRefCount(unsigned int* counter) {
         const auto index = counter - g_PointerRefCount;
         if (g_PointerRefCountInUse[index]) {
             g_PointerRefCountInUse[index] = 0;
+            g_UsedBits[index / 64] &= ~(uint64_t{1} << (index % 64));
+            if (index / 64 < g_FirstFreeWord) g_FirstFreeWord = static_cast<int>(index / 64);
             --g_InUse;
         }
         return;

@@ -10,7 +10,8 @@
 // that bit set (they are not merged) and carry kFastFree in their own size word.
 //
 // List links are offsets from the region start. The list heads live in the state, not in the
-// region; they are named by the reserved offsets kBin + index, above every chunk offset.
+// region; bin i is named by the reserved offset kBin + 8 * i, above every chunk offset, so that a
+// link word of a chunk or of a head lies at its offset plus one of two biases.
 #include "dlAllocator.h"
 
 #include <cstdio>
@@ -36,8 +37,10 @@ constexpr uint32_t kSizeBits = 7;
 constexpr uint32_t kHaveFastChunks = 1;
 
 constexpr uint32_t kNull = 0xFFFFFFFFu;
-constexpr uint32_t kBin = 0xFFFFFF00u;
-constexpr uint32_t kUnsorted = kBin + 1;
+constexpr uint32_t kBin = 0xFFFFFC00u;
+constexpr uint32_t BinAt(uint32_t i) { return kBin + 8 * i; }
+constexpr uint32_t kUnsorted = BinAt(1);
+static_assert(BinAt(DL_NBINS - 1) + 4 < kNull, "list heads must not meet the null offset");
 
 constexpr uint32_t kMinLargeSize = 512;
 constexpr uint32_t kMaxFastRequest = 64;
@@ -46,6 +49,10 @@ constexpr uint32_t kTrimThreshold = 131072;
 constexpr uint32_t kPageSize = 4096;
 constexpr uint32_t kTopPad = 0;
 constexpr uint32_t kMaxRequest = 0x7FFF0000u;
+
+#define DL_UNLIKELY(x) __builtin_expect(!!(x), 0)
+#define DL_INLINE inline __attribute__((always_inline))
+#define DL_NOINLINE __attribute__((noinline))
 
 inline uint32_t FastIndex(uint32_t size) { return (size >> 3) - 2; }
 inline uint32_t SmallIndex(uint32_t size) { return size >> 3; }
@@ -66,31 +73,36 @@ inline uint32_t BinIndex(uint32_t size) { return size < kMinLargeSize ? SmallInd
     std::abort();
 }
 
-// View of the installed region for the length of one call.
+// View of the installed region for the length of one call: two pointers, so that it travels in
+// registers between the parts of a call.
 struct Region {
     char* base;
     dlMallocState* av;
 
-    Region() : base(g_StartOfMemory), av(pAv_) {
-        if (av->maxFast == 0) Init();
-    }
-
-    uint32_t& W(uint32_t off) const { return *reinterpret_cast<uint32_t*>(base + off); }
-    // Link words of a chunk or a list head, chosen without a branch.
+    // The word `k` bytes into the chunk at offset c (added at full width: offsets never wrap).
+    uint32_t& W(uint32_t c, uintptr_t k = 0) const { return *reinterpret_cast<uint32_t*>(base + c + k); }
+    // Link words (0 forward, 1 back) of a chunk or a list head, chosen without a branch.
     uint32_t& Link(uint32_t n, uint32_t which) const {
-        uintptr_t inChunk = reinterpret_cast<uintptr_t>(base) + n + 8 + 4 * which;
-        uintptr_t inState = reinterpret_cast<uintptr_t>(av->bins) + 8 * uintptr_t{n - kBin} + 4 * which;
-        return *reinterpret_cast<uint32_t*>(n >= kBin ? inState : inChunk);
+        uintptr_t chunkLinks = reinterpret_cast<uintptr_t>(base) + 8;
+        uintptr_t binLinks = reinterpret_cast<uintptr_t>(av->bins) - kBin;
+        uintptr_t bias = n >= kBin ? binLinks : chunkLinks;
+        return *reinterpret_cast<uint32_t*>(bias + n + 4 * which);
     }
     uint32_t& Fd(uint32_t n) const { return Link(n, 0); }
     uint32_t& Bk(uint32_t n) const { return Link(n, 1); }
-    uint32_t Size(uint32_t c) const { return W(c + 4) & ~kSizeBits; }
-    bool PrevInuse(uint32_t c) const { return W(c + 4) & kPrevInuse; }
-    bool InuseAt(uint32_t c, uint32_t size) const { return W(c + size + 4) & kPrevInuse; }
-    void SetInuseAt(uint32_t c, uint32_t size) const { W(c + size + 4) |= kPrevInuse; }
-    void SetHead(uint32_t c, uint32_t head) const { W(c + 4) = head; }
-    void SetHeadSize(uint32_t c, uint32_t size) const { W(c + 4) = (W(c + 4) & kSizeBits) | size; }
-    void SetFoot(uint32_t c, uint32_t size) const { W(c + size) = size; }
+    // Links of what is known to be a chunk, and of the head of bin i.
+    uint32_t& ChunkFd(uint32_t c) const { return W(c, 8); }
+    uint32_t& ChunkBk(uint32_t c) const { return W(c, 12); }
+    uint32_t& BinFd(uint32_t i) const { return av->bins[2 * i]; }
+    uint32_t& BinBk(uint32_t i) const { return av->bins[2 * i + 1]; }
+
+    uint32_t Size(uint32_t c) const { return W(c, 4) & ~kSizeBits; }
+    bool PrevInuse(uint32_t c) const { return W(c, 4) & kPrevInuse; }
+    bool InuseAt(uint32_t c, uint32_t size) const { return W(c, uintptr_t{size} + 4) & kPrevInuse; }
+    void SetInuseAt(uint32_t c, uint32_t size) const { W(c, uintptr_t{size} + 4) |= kPrevInuse; }
+    void SetHead(uint32_t c, uint32_t head) const { W(c, 4) = head; }
+    void SetHeadSize(uint32_t c, uint32_t size) const { W(c, 4) = (W(c, 4) & kSizeBits) | size; }
+    void SetFoot(uint32_t c, uint32_t size) const { W(c, size) = size; }
     void* Mem(uint32_t c) const { return base + c + 8; }
     uint32_t ChunkOf(const void* mem) const {
         return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(mem) - reinterpret_cast<uintptr_t>(base) - 8);
@@ -99,21 +111,21 @@ struct Region {
     uint32_t BreakOffset() const { return static_cast<uint32_t>(*g_pSBrkPointer - base); }
 
     void Unlink(uint32_t c) const {
-        uint32_t f = Fd(c), b = Bk(c);
+        uint32_t f = ChunkFd(c), b = ChunkBk(c);
         Bk(f) = b;
         Fd(b) = f;
     }
     void PushUnsorted(uint32_t c) const {
-        uint32_t first = Fd(kUnsorted);
-        Bk(c) = kUnsorted;
-        Fd(c) = first;
-        Fd(kUnsorted) = c;
+        uint32_t first = BinFd(1);
+        ChunkBk(c) = kUnsorted;
+        ChunkFd(c) = first;
+        BinFd(1) = c;
         Bk(first) = c;
     }
     // A remainder split off for an allocation becomes the only chunk of the (empty) unsorted list.
     void SetSoleUnsorted(uint32_t c) const {
-        Fd(kUnsorted) = Bk(kUnsorted) = c;
-        Fd(c) = Bk(c) = kUnsorted;
+        BinFd(1) = BinBk(1) = c;
+        ChunkFd(c) = ChunkBk(c) = kUnsorted;
     }
     void MarkBin(uint32_t idx) const { av->binmap[idx >> 5] |= 1u << (idx & 31); }
     bool HaveFastChunks() const { return av->flags & kHaveFastChunks; }
@@ -127,16 +139,34 @@ struct Region {
     }
 
     void Init() const;
-    void* Malloc(size_t bytes) const;
-    void Free(uint32_t p) const;
+    DL_INLINE void* Malloc(uint32_t nb) const;
+    void* MallocBytes(size_t bytes) const {
+        uint32_t nb;
+        return RequestToSize(bytes, &nb) ? Malloc(nb) : nullptr;
+    }
+    void* MallocFromBins(uint32_t nb) const;
+    DL_INLINE void Free(uint32_t p) const;
+    void FreeMerged(uint32_t p, uint32_t size) const;
     void* Split(uint32_t victim, uint32_t size, uint32_t nb, bool remember) const;
     void* FromTop(uint32_t nb) const;
     void* SysMalloc(uint32_t nb) const;
     void SysTrim(uint32_t pad) const;
     void Consolidate() const;
-    uint32_t MergeFreed(uint32_t p, uint32_t size) const;
+    DL_INLINE uint32_t MergeFreed(uint32_t p, uint32_t size) const;
     void CheckFree(const void* mem, uint32_t p) const;
 };
+
+// The slow paths, entered with the region by value so that the fast paths keep it in registers.
+DL_NOINLINE void InitState(Region r) { r.Init(); }
+DL_NOINLINE void* MallocFromBins(Region r, uint32_t nb) { return r.MallocFromBins(nb); }
+DL_NOINLINE void FreeMerged(Region r, uint32_t p, uint32_t size) { r.FreeMerged(p, size); }
+
+// The installed region, set up on its first call.
+DL_INLINE Region Installed() {
+    Region r{g_StartOfMemory, pAv_};
+    if (DL_UNLIKELY(r.av->maxFast == 0)) InitState(r);
+    return r;
+}
 
 void Region::Init() const {
     uint32_t a = av->alignment;
@@ -144,7 +174,7 @@ void Region::Init() const {
     av->alignment = a;
     av->alignMask = a - 1;
     av->minSize = a < 16 ? 16 : a;
-    for (uint32_t i = 0; i < DL_NBINS; ++i) av->bins[2 * i] = av->bins[2 * i + 1] = kBin + i;
+    for (uint32_t i = 0; i < DL_NBINS; ++i) BinFd(i) = BinBk(i) = BinAt(i);
     for (uint32_t& f : av->fastbins) f = kNull;
     for (uint32_t& m : av->binmap) m = 0;
     av->flags = 0;
@@ -163,7 +193,7 @@ void Region::Init() const {
 
 // Hands out the low `nb` bytes of a free chunk already taken off its list; a remainder too small
 // to be a chunk stays with the allocation.
-void* Region::Split(uint32_t victim, uint32_t size, uint32_t nb, bool remember) const {
+inline void* Region::Split(uint32_t victim, uint32_t size, uint32_t nb, bool remember) const {
     uint32_t rest = size - nb;
     if (rest < av->minSize) {
         SetInuseAt(victim, size);
@@ -178,7 +208,7 @@ void* Region::Split(uint32_t victim, uint32_t size, uint32_t nb, bool remember) 
     return Mem(victim);
 }
 
-void* Region::FromTop(uint32_t nb) const {
+inline void* Region::FromTop(uint32_t nb) const {
     uint32_t t = av->top;
     uint32_t size = Size(t);
     uint32_t r = t + nb;
@@ -188,32 +218,35 @@ void* Region::FromTop(uint32_t nb) const {
     return Mem(t);
 }
 
-void* Region::Malloc(size_t bytes) const {
-    uint32_t nb;
-    if (!RequestToSize(bytes, &nb)) return nullptr;
-
+// The two exact fits that need no sorting: a fast list, or a small bin of the request's size.
+void* Region::Malloc(uint32_t nb) const {
     if (nb <= av->maxFast) {
         uint32_t& head = av->fastbins[FastIndex(nb)];
         uint32_t v = head;
         if (v != kNull) {
-            head = W(v + 8);
-            W(v + 4) &= ~kFastFree;
+            head = ChunkFd(v);
+            W(v, 4) &= ~kFastFree;
             return Mem(v);
         }
     }
+    if (nb < kMinLargeSize) {
+        uint32_t idx = SmallIndex(nb);
+        uint32_t v = BinBk(idx);
+        if (v != BinAt(idx)) {
+            uint32_t b = ChunkBk(v);
+            SetInuseAt(v, nb);
+            BinBk(idx) = b;
+            Fd(b) = BinAt(idx);
+            return Mem(v);
+        }
+    }
+    return ::MallocFromBins(*this, nb);
+}
 
+void* Region::MallocFromBins(uint32_t nb) const {
     uint32_t idx;
     if (nb < kMinLargeSize) {
         idx = SmallIndex(nb);
-        uint32_t bin = kBin + idx;
-        uint32_t v = Bk(bin);
-        if (v != bin) {
-            uint32_t b = Bk(v);
-            SetInuseAt(v, nb);
-            Bk(bin) = b;
-            Fd(b) = bin;
-            return Mem(v);
-        }
     } else {
         idx = LargeIndex(nb);
         if (HaveFastChunks()) Consolidate();
@@ -222,13 +255,13 @@ void* Region::Malloc(size_t bytes) const {
     for (;;) {
         // Sort the unsorted chunks into bins, taking an exact fit or the last remainder on the way.
         uint32_t v;
-        while ((v = Bk(kUnsorted)) != kUnsorted) {
-            uint32_t b = Bk(v);
+        while ((v = BinBk(1)) != kUnsorted) {
+            uint32_t b = ChunkBk(v);
             uint32_t size = Size(v);
             if (nb < kMinLargeSize && b == kUnsorted && v == av->lastRemainder && size > nb + av->minSize) {
                 return Split(v, size, nb, true);
             }
-            Bk(kUnsorted) = b;
+            BinBk(1) = b;
             Fd(b) = kUnsorted;
             if (size == nb) {
                 SetInuseAt(v, size);
@@ -237,38 +270,37 @@ void* Region::Malloc(size_t bytes) const {
             uint32_t vi, bck, fwd;
             if (size < kMinLargeSize) {
                 vi = SmallIndex(size);
-                bck = kBin + vi;
-                fwd = Fd(bck);
+                bck = BinAt(vi);
+                fwd = BinFd(vi);
             } else {
                 // Large bins are kept in decreasing size order from their first chunk.
                 vi = LargeIndex(size);
-                bck = kBin + vi;
-                fwd = Fd(bck);
+                bck = BinAt(vi);
+                fwd = BinFd(vi);
                 if (fwd != bck) {
-                    if (size < Size(Bk(bck))) {
+                    if (size < Size(BinBk(vi))) {
                         fwd = bck;
-                        bck = Bk(bck);
+                        bck = BinBk(vi);
                     } else {
-                        while (size < Size(fwd)) fwd = Fd(fwd);
-                        bck = Bk(fwd);
+                        while (size < Size(fwd)) fwd = ChunkFd(fwd);
+                        bck = ChunkBk(fwd);
                     }
                 }
             }
             MarkBin(vi);
-            Bk(v) = bck;
-            Fd(v) = fwd;
+            ChunkBk(v) = bck;
+            ChunkFd(v) = fwd;
             Bk(fwd) = v;
             Fd(bck) = v;
         }
 
         // Best fit in the request's own large bin: the smallest chunk that is large enough.
         if (nb >= kMinLargeSize) {
-            uint32_t bin = kBin + idx;
-            uint32_t first = Fd(bin);
-            if (first != bin && Size(first) >= nb) {
-                uint32_t c = Bk(bin);
+            uint32_t first = BinFd(idx);
+            if (first != BinAt(idx) && Size(first) >= nb) {
+                uint32_t c = BinBk(idx);
                 uint32_t size;
-                while ((size = Size(c)) < nb) c = Bk(c);
+                while ((size = Size(c)) < nb) c = ChunkBk(c);
                 Unlink(c);
                 return Split(c, size, nb, false);
             }
@@ -284,9 +316,8 @@ void* Region::Malloc(size_t bytes) const {
             }
             if (map == 0) break;
             i = (block << 5) + static_cast<uint32_t>(__builtin_ctz(map));
-            uint32_t bin = kBin + i;
-            uint32_t c = Bk(bin);
-            if (c == bin) {
+            uint32_t c = BinBk(i);
+            if (c == BinAt(i)) {
                 // The bit outlived the bin's last chunk.
                 av->binmap[block] &= ~(1u << (i & 31));
                 ++i;
@@ -364,7 +395,7 @@ uint32_t Region::MergeFreed(uint32_t p, uint32_t size) const {
     }
     if (next != av->top) {
         bool nextInuse = InuseAt(next, nextSize);
-        W(next + 4) &= ~kPrevInuse;
+        W(next, 4) &= ~kPrevInuse;
         if (!nextInuse) {
             Unlink(next);
             size += nextSize;
@@ -382,11 +413,12 @@ uint32_t Region::MergeFreed(uint32_t p, uint32_t size) const {
 
 void Region::Consolidate() const {
     av->flags &= ~kHaveFastChunks;
-    for (uint32_t& head : av->fastbins) {
-        uint32_t p = head;
-        head = kNull;
+    // Lists above the largest fast chunk's are always empty.
+    for (uint32_t i = 0, last = FastIndex(av->maxFast); i <= last; ++i) {
+        uint32_t p = av->fastbins[i];
+        av->fastbins[i] = kNull;
         while (p != kNull) {
-            uint32_t next = W(p + 8);
+            uint32_t next = ChunkFd(p);
             MergeFreed(p, Size(p));
             p = next;
         }
@@ -400,7 +432,7 @@ void Region::CheckFree(const void* mem, uint32_t p) const {
         (addr & av->alignMask) != 0)
         Corrupt("free of a block that this heap did not hand out", mem);
     if (p >= av->top) Corrupt("double free (the block lies in the top chunk)", mem);
-    uint32_t head = W(p + 4);
+    uint32_t head = W(p, 4);
     uint32_t size = head & ~kSizeBits;
     if (size < av->minSize || (size & av->alignMask) != 0 || size > av->top - p)
         Corrupt("free of a block with a damaged header", mem);
@@ -410,13 +442,17 @@ void Region::CheckFree(const void* mem, uint32_t p) const {
 void Region::Free(uint32_t p) const {
     uint32_t size = Size(p);
     if (size <= av->maxFast) {
-        W(p + 4) |= kFastFree;
+        W(p, 4) |= kFastFree;
         uint32_t& head = av->fastbins[FastIndex(size)];
-        W(p + 8) = head;
+        ChunkFd(p) = head;
         head = p;
         av->flags |= kHaveFastChunks;
         return;
     }
+    ::FreeMerged(*this, p, size);
+}
+
+void Region::FreeMerged(uint32_t p, uint32_t size) const {
     // A large free chunk is worth merging the fast chunks around it, and a large top is trimmed.
     if (MergeFreed(p, size) >= kConsolidationThreshold) {
         if (HaveFastChunks()) Consolidate();
@@ -437,20 +473,20 @@ void* fake_sbrk(int32_t increment) {
     return old;
 }
 
-void* dlmalloc(size_t bytes) { return Region().Malloc(bytes); }
+void* dlmalloc(size_t bytes) { return Installed().MallocBytes(bytes); }
 
 void dlfree(void* mem) {
     if (!mem) return;
-    Region r;
+    Region r = Installed();
     uint32_t p = r.ChunkOf(mem);
     if (DL_CHECKS) r.CheckFree(mem, p);
     r.Free(p);
 }
 
 void* dlmemalign(size_t alignment, size_t bytes) {
-    Region r;
+    Region r = Installed();
     dlMallocState* av = r.av;
-    if (alignment <= av->alignment) return r.Malloc(bytes);
+    if (alignment <= av->alignment) return r.MallocBytes(bytes);
     if (alignment > (size_t{1} << 30)) return nullptr;
     if ((alignment & (alignment - 1)) != 0) {
         size_t a = size_t{av->alignment} * 2;
@@ -460,7 +496,7 @@ void* dlmemalign(size_t alignment, size_t bytes) {
     uint32_t nb;
     if (!r.RequestToSize(bytes, &nb)) return nullptr;
     if (uint64_t{nb} + alignment + av->minSize >= kMaxRequest) return nullptr;
-    char* m = static_cast<char*>(r.Malloc(nb + alignment + av->minSize));
+    char* m = static_cast<char*>(r.MallocBytes(nb + alignment + av->minSize));
     if (!m) return nullptr;
     uint32_t p = r.ChunkOf(m);
     auto addr = reinterpret_cast<uintptr_t>(m);
@@ -488,20 +524,20 @@ void* dlmemalign(size_t alignment, size_t bytes) {
 }
 
 dlMallinfo dlmallinfo() {
-    Region r;
+    Region r = Installed();
     const dlMallocState* av = r.av;
     dlMallinfo mi{};
     uint32_t avail = r.TopSize();
     uint32_t blocks = av->top == kNull ? 0 : 1;
     uint32_t fastBlocks = 0, fastAvail = 0;
     for (uint32_t p : av->fastbins) {
-        for (; p != kNull; p = r.W(p + 8)) {
+        for (; p != kNull; p = r.W(p, 8)) {
             ++fastBlocks;
             fastAvail += r.Size(p);
         }
     }
     for (uint32_t i = 1; i < DL_NBINS; ++i) {
-        uint32_t bin = kBin + i;
+        uint32_t bin = BinAt(i);
         for (uint32_t p = r.Bk(bin); p != bin; p = r.Bk(p)) {
             ++blocks;
             avail += r.Size(p);
@@ -519,7 +555,7 @@ dlMallinfo dlmallinfo() {
 }
 
 bool dlCheckHeap(dlHeapReport* out) {
-    Region r;
+    Region r = Installed();
     const dlMallocState* av = r.av;
     dlHeapReport rep{};
     auto fail = [&](const char* what, uint32_t off) {
@@ -533,7 +569,7 @@ bool dlCheckHeap(dlHeapReport* out) {
     if (rep.breakOffset >= g_SizeOfMemory) return fail("break at or past the region end", rep.breakOffset);
     if (av->top == kNull) {
         for (uint32_t i = 1; i < DL_NBINS; ++i)
-            if (r.Fd(kBin + i) != kBin + i) return fail("chunks listed before the heap grew", 0);
+            if (r.BinFd(i) != BinAt(i)) return fail("chunks listed before the heap grew", 0);
         for (uint32_t p : av->fastbins)
             if (p != kNull) return fail("chunks listed before the heap grew", 0);
         if (rep.breakOffset != 0 || av->sbrkedMem != 0) return fail("break moved before the heap grew", 0);
@@ -547,7 +583,7 @@ bool dlCheckHeap(dlHeapReport* out) {
     bool prevFree = false;
     uint32_t c = av->frontCorrection;
     while (c < av->top) {
-        uint32_t head = r.W(c + 4);
+        uint32_t head = r.W(c, 4);
         uint32_t size = head & ~kSizeBits;
         if (size < av->minSize || (size & av->alignMask) != 0 || size > av->top - c)
             return fail("chunk size out of range", c);
@@ -562,7 +598,7 @@ bool dlCheckHeap(dlHeapReport* out) {
             rep.fastBytes += size;
         } else if (free) {
             if (prevFree) return fail("two free chunks side by side", c);
-            if (r.W(c + size) != size) return fail("footer differs from size", c);
+            if (r.W(c, size) != size) return fail("footer differs from size", c);
             ++walkedFree;
             rep.freeChunks++;
             rep.freeBytes += size;
@@ -582,7 +618,7 @@ bool dlCheckHeap(dlHeapReport* out) {
     // Every listed chunk is free, linked both ways and in the bin of its size.
     uint32_t listed = 0;
     for (uint32_t i = 1; i < DL_NBINS; ++i) {
-        uint32_t bin = kBin + i;
+        uint32_t bin = BinAt(i);
         uint32_t prev = bin;
         uint32_t prevSize = 0xFFFFFFFFu;
         uint32_t steps = 0;
@@ -591,7 +627,7 @@ bool dlCheckHeap(dlHeapReport* out) {
             if (r.Bk(p) != prev) return fail("list links disagree", p);
             if (++steps > walkedFree) return fail("list longer than the free chunks", p);
             uint32_t size = r.Size(p);
-            if (r.InuseAt(p, size) || (r.W(p + 4) & kFastFree)) return fail("listed chunk is not free", p);
+            if (r.InuseAt(p, size) || (r.W(p, 4) & kFastFree)) return fail("listed chunk is not free", p);
             if (i != 1) {
                 if (BinIndex(size) != i) return fail("chunk in the wrong bin", p);
                 if (size > prevSize) return fail("large bin out of order", p);
@@ -599,16 +635,16 @@ bool dlCheckHeap(dlHeapReport* out) {
             }
             prevSize = size;
         }
-        if (r.Bk(bin) != prev) return fail("bin's last link wrong", bin - kBin);
+        if (r.Bk(bin) != prev) return fail("bin's last link wrong", i);
         listed += steps;
     }
     if (listed != walkedFree) return fail("free chunk missing from the lists", 0);
     uint32_t fastListed = 0;
     for (uint32_t i = 0; i < DL_NFASTBINS; ++i) {
-        for (uint32_t p = av->fastbins[i]; p != kNull; p = r.W(p + 8)) {
+        for (uint32_t p = av->fastbins[i]; p != kNull; p = r.W(p, 8)) {
             if (p >= av->top || p < av->frontCorrection) return fail("fast link outside the heap", p);
             if (++fastListed > walkedFast) return fail("fast list longer than the fast chunks", p);
-            if (!(r.W(p + 4) & kFastFree) || FastIndex(r.Size(p)) != i) return fail("wrong chunk in fast list", p);
+            if (!(r.W(p, 4) & kFastFree) || FastIndex(r.Size(p)) != i) return fail("wrong chunk in fast list", p);
         }
     }
     if (fastListed != walkedFast) return fail("fast chunk missing from the fast lists", 0);

@@ -105,6 +105,22 @@ TEST(SmartPointer, CountersAreReusedLowestFirst) {
     freeRefCount(b);
 }
 
+TEST(SmartPointer, LowestFreeCounterAcrossManyInUse) {
+    // Counters freed in scattered places, across 64-counter groups, come back lowest first,
+    // and only then does a never-used one follow.
+    std::vector<unsigned int*> taken;
+    for (int i = 0; i < 200; ++i) taken.push_back(allocRefCount(0));
+    for (int i = 1; i < 200; ++i) ASSERT_EQ(taken[i], taken[0] + i);
+    for (int i : {130, 64, 63, 199}) freeRefCount(taken[i]);
+    for (int i : {63, 64, 130, 199}) EXPECT_EQ(allocRefCount(1), taken[i]);
+    unsigned int* next = allocRefCount(2);
+    EXPECT_EQ(next, taken[199] + 1);
+    freeRefCount(next);
+    for (unsigned int* counter : taken) freeRefCount(counter);
+    EXPECT_EQ(allocRefCount(0), taken[0]);
+    freeRefCount(taken[0]);
+}
+
 TEST(SmartPointer, ExhaustedPoolCountsOnTheHeap) {
     BErrHandler* errors = guSingleton<BErrHandler>::GetInstance();
     errors->ClearErrors();

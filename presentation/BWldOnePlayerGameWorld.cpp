@@ -1,0 +1,3 @@
+#include "BWldOnePlayerGameWorld.h"
+
+EZentriEnvironment BWldOnePlayerGameWorld::s_Environment = ENVIRONMENT_ZENTRI;

@@ -1,0 +1,220 @@
+#include "BZynPolyminos.h"
+
+#include "BBlkBlockManager.h"
+#include "BMsgFactory.h"
+#include "BMsgHandler.h"
+#include "BMsgPlayframe.h"
+#include "BZynMinoTypes.h"
+#include "BZynWellGrid.h"
+
+namespace {
+
+// Neighbour order of the flood fill: left, right, up, down.
+constexpr int kNeighbourColumn[4] = {-1, 1, 0, 0};
+constexpr int kNeighbourRow[4] = {0, 0, 1, -1};
+
+// A new message of the class, stamped with the player id; null when its pool is full.
+template <class T>
+BUtlSmartPointer<T> CreateStamped(const char* name, uint8_t player) {
+    BMsgFactory* factory = BMsgFactory::GetInstance();
+    BUtlSmartPointer<BMsgMessage> msg = factory ? factory->CreateMessage(BUtlString(name)) : BUtlSmartPointer<BMsgMessage>();
+    if (msg.GetPtr()) msg->SetPlayerID(player);
+    return BUtlSmartPointerCast<T>(msg);
+}
+
+void Send(const BUtlSmartPointer<BMsgMessage>& msg) {
+    if (BMsgHandler* handler = BMsgHandler::GetInstance()) handler->Send(msg);
+}
+
+}  // namespace
+
+BZynPolyminos::BZynPolyminos(BZynWellGrid& grid, const BZynMinoTypes& minos, uint8_t player)
+    : m_Grid(grid),
+      m_Minos(minos),
+      m_PlayerID(player),
+      m_Polyminos(256),
+      m_NewList(256),
+      m_StickyList(128) {}
+
+void BZynPolyminos::Reset() {
+    m_Polyminos.Clear();
+    m_ChangedList.Clear();
+    m_NewList.clear();
+    m_StickyList.clear();
+    m_pCurrentCell = nullptr;
+}
+
+void BZynPolyminos::SetCurrentMino(uint8_t column, uint8_t row) { m_pCurrentCell = m_Grid.GetSpace(column, row); }
+
+BZynPolyminos::SPolymino* BZynPolyminos::Find(uint32_t id) {
+    int i = m_Polyminos.Find(id);
+    return i < 0 ? nullptr : &m_Polyminos.PairAt(i).second;
+}
+
+void BZynPolyminos::ClearVisited() {
+    for (int r = 0; r < m_Grid.GetRows(); ++r)
+        for (int c = 0; c < m_Grid.GetColumns(); ++c) m_Grid.GetSpace(c, r)->visited = false;
+}
+
+void BZynPolyminos::BuildStickyPieceList(uint8_t column, uint8_t row) {
+    WellSpace* start = m_Grid.GetSpace(column, row);
+    if (!start) return;
+    // The recursion of a depth-first fill, kept on a stack of its own so that no board is too
+    // large for it; the cells come out in the same preorder.
+    auto visit = [this](WellSpace* cell) {
+        m_StickyList.Append(Cell(cell->column, cell->row));
+        cell->visited = true;
+        if (cell->marked) cell->minoType = 0;
+        FillFrame frame;
+        frame.column = cell->column;
+        frame.row = cell->row;
+        m_FillStack.Append(frame);
+    };
+    m_FillStack.clear();
+    visit(start);
+    while (m_FillStack.Size() > 0) {
+        FillFrame& frame = m_FillStack[m_FillStack.Size() - 1];
+        WellSpace* cell = m_Grid.GetSpace(frame.column, frame.row);
+        // A marked cell joins no neighbour.
+        if (frame.next >= 4 || cell->marked) {
+            m_FillStack.Erase(m_FillStack.Size() - 1);
+            continue;
+        }
+        int direction = frame.next++;
+        WellSpace* neighbour = m_Grid.GetSpace(frame.column + kNeighbourColumn[direction], frame.row + kNeighbourRow[direction]);
+        if (!neighbour || !neighbour->IsOccupied() || neighbour->visited || neighbour->marked) continue;
+        if (!m_Minos.IsStickyByMinoIndex(static_cast<uint32_t>(cell->minoType), static_cast<uint32_t>(neighbour->minoType)))
+            continue;
+        if (!m_StickyBetweenPieces && cell->groupId != neighbour->groupId) continue;
+        visit(neighbour);  // frame is not used after this: the stack may have moved
+    }
+}
+
+void BZynPolyminos::MakePolymino(uint8_t column, uint8_t row, uint32_t id) {
+    m_StickyList.clear();
+    BuildStickyPieceList(column, row);
+    SPolymino& polymino = m_Polyminos[id];
+    polymino.id = id;
+    const WellSpace* start = m_Grid.GetSpace(column, row);
+    polymino.groupId = start ? start->groupId : -1;
+    polymino.minos.clear();
+    for (int i = 0; i < m_StickyList.Size(); ++i) {
+        const Cell& at = m_StickyList[i];
+        WellSpace* cell = m_Grid.GetSpace(at.x, at.y);
+        polymino.minos.Append(SZynMino(static_cast<int8_t>(at.x), static_cast<int8_t>(at.y), cell->minoType));
+        cell->polyminoId = static_cast<int>(id);
+    }
+}
+
+bool BZynPolyminos::IsUnchanged(const SPolymino& polymino) {
+    m_StickyList.clear();
+    if (polymino.minos.Size() == 0) return false;
+    const SZynPoint& first = polymino.minos[0].position;
+    // A first mino off the board (pushed past the top) finds nothing.
+    if (m_Grid.IsOnBoard(first.x, first.y))
+        BuildStickyPieceList(static_cast<uint8_t>(first.x), static_cast<uint8_t>(first.y));
+    bool unchanged = m_StickyList.Size() == polymino.minos.Size();
+    for (int i = 0; i < m_StickyList.Size(); ++i) {
+        const Cell& at = m_StickyList[i];
+        const WellSpace* cell = m_Grid.GetSpace(at.x, at.y);
+        if (i < polymino.minos.Size()) {
+            const SZynMino& mino = polymino.minos[i];
+            if (mino.position.x != at.x || mino.position.y != at.y || mino.minoType != cell->minoType) unchanged = false;
+        }
+        // A cell that carries another polymino's id: the board moved under the records (a shift
+        // or rotation), or the fill ran into that polymino, which then changes too.
+        if (cell->polyminoId != static_cast<int>(polymino.id)) {
+            unchanged = false;
+            if (cell->polyminoId != -1) m_JoinedList.Append(static_cast<uint32_t>(cell->polyminoId));
+        }
+    }
+    return unchanged;
+}
+
+void BZynPolyminos::CreatePolyminos() {
+    ClearVisited();
+    m_ChangedList.Clear();
+    m_NewList.clear();
+
+    m_JoinedList.clear();
+    for (int i = 0; i < m_Polyminos.Size(); ++i) {
+        const SPolymino& polymino = m_Polyminos.PairAt(i).second;
+        if (!IsUnchanged(polymino)) m_ChangedList[polymino.id];
+    }
+    // A polymino whose cells another one's fill reached, though its own fill matched (it was
+    // entered from outside), goes after the others.
+    for (int k = 0; k < m_JoinedList.Size(); ++k)
+        if (m_Polyminos.Find(m_JoinedList[k]) >= 0) m_ChangedList[m_JoinedList[k]];
+
+    for (int k = 0; k < m_ChangedList.Size(); ++k) {
+        const SPolymino* polymino = Find(m_ChangedList.PairAt(k).first);
+        if (!polymino) continue;
+        for (int m = 0; m < polymino->minos.Size(); ++m) {
+            const SZynPoint& at = polymino->minos[m].position;
+            if (WellSpace* cell = m_Grid.GetSpace(at.x, at.y)) cell->polyminoId = -1;
+        }
+    }
+
+    if (m_ChangedList.Size() > 0) SendClear();
+
+    // Cells still carrying the id of no polymino (their polymino was dissolved or removed while
+    // they had moved away from its records) are grouped anew, like every unclaimed mino.
+    for (int r = 0; r < m_Grid.GetRows(); ++r)
+        for (int c = 0; c < m_Grid.GetColumns(); ++c) {
+            WellSpace* cell = m_Grid.GetSpace(c, r);
+            if (cell->polyminoId != -1 && m_Polyminos.Find(static_cast<uint32_t>(cell->polyminoId)) < 0)
+                cell->polyminoId = -1;
+        }
+
+    ClearVisited();
+    for (int r = m_Grid.GetRows() - 1; r >= 0; --r)
+        for (int c = 0; c < m_Grid.GetColumns(); ++c) {
+            const WellSpace* cell = m_Grid.GetSpace(c, r);
+            if (cell->minoType < 0 || cell->polyminoId != -1) continue;
+            uint32_t id = static_cast<uint32_t>(m_Grid.NewGroupId());
+            MakePolymino(static_cast<uint8_t>(c), static_cast<uint8_t>(r), id);
+            m_NewList.Append(id);
+        }
+
+    if (m_NewList.Size() > 0) SendCreate();
+}
+
+void BZynPolyminos::SendClear() {
+    BUtlSmartPointer<BMsgPlayframeClear> msg = CreateStamped<BMsgPlayframeClear>("BMsgPlayframeClear", m_PlayerID);
+    if (msg.GetPtr()) msg->kind = 0;
+    for (int k = 0; k < m_ChangedList.Size(); ++k) {
+        uint32_t id = m_ChangedList.PairAt(k).first;
+        if (m_Polyminos.Find(id) < 0) continue;
+        if (msg.GetPtr()) {
+            BMsgPlayframeClear::SClearGroup group;
+            group.id = id;
+            msg->groups.Append(group);
+        }
+        m_Polyminos.Erase(id);
+    }
+    if (msg.GetPtr()) Send(BUtlSmartPointerCast<BMsgMessage>(msg));
+}
+
+void BZynPolyminos::SendCreate() {
+    BUtlSmartPointer<BMsgPlayframeCreate> msg = CreateStamped<BMsgPlayframeCreate>("BMsgPlayframeCreate", m_PlayerID);
+    if (!msg.GetPtr()) return;
+    msg->environment = m_Environment;
+    for (int k = 0; k < m_NewList.Size(); ++k) {
+        const SPolymino* polymino = Find(m_NewList[k]);
+        if (!polymino || polymino->minos.Size() == 0) continue;
+        BMsgPlayframeCreate::BlkGrp group;
+        group.id = polymino->id;
+        group.alpha = 0xFF;
+        const SZynPoint origin = polymino->minos[0].position;
+        group.position = BMsgCell(origin.x, origin.y);
+        for (int m = 0; m < polymino->minos.Size(); ++m) {
+            const SZynMino& mino = polymino->minos[m];
+            // Settled blocks: the playframe draws them with its second set of appearances.
+            group.minos.Append(SZynMino(static_cast<int8_t>(mino.position.x - origin.x),
+                                        static_cast<int8_t>(mino.position.y - origin.y),
+                                        mino.minoType + static_cast<int>(BBlkBlockManager::SETTLED_TYPE_OFFSET)));
+        }
+        msg->groups.Append(group);
+    }
+    Send(BUtlSmartPointerCast<BMsgMessage>(msg));
+}
