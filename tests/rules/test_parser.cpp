@@ -7,13 +7,16 @@
 #include <string>
 
 #include "BErrHandler.h"
+#include "BWldOnePlayerGameWorld.h"
 #include "BZynExpression.h"
+#include "BZynParseTimeValues.h"
 #include "BZynMinoTypes.h"
 #include "BZynPropertyManager.h"
 #include "BZynTetraminoTypes.h"
 #include "QEExpressionMaker.h"
 #include "QEParser.h"
 #include "qe_recording_builder.h"
+#include "parser_neighbours.h"
 #include "qe_script_parts.h"
 
 namespace {
@@ -388,6 +391,39 @@ TEST(Parser, OutOfRangeSlotsInExpressions) {
         EXPECT_EQ(Reports(p.diag), "Invalid property value");
         EXPECT_EQ(b.Only("SetExpression 3"), std::string("SetExpression 3 ") + c.tree);
     }
+}
+
+// "GameMode" and "CurrentWorldColonized" take the game's values of the moment of parsing.
+TEST(Parser, ParseTimeValuesComeFromTheGame) {
+    struct Case {
+        int world;
+        uint32_t colonized;
+        EZentriEnvironment environment;
+        const char* tree;
+    };
+    static const Case kCases[] = {
+        {3, 0x04, ENVIRONMENT_CASCADE, "(+ 3 0)"},
+        {0, 0x04, ENVIRONMENT_CASCADE, "(+ 0 1)"},
+        {0, 0x04, ENVIRONMENT_STICKY, "(+ 0 0)"},
+        {1, 0xFF, ENVIRONMENT_CASCADE, "(+ 1 0)"},
+    };
+    class GameValues : public RecordingBuilder {
+        float GetGameMode() override { return BZynParseTimeGameMode(); }
+        float GetCurrentWorldColonized() override { return BZynParseTimeWorldColonized(); }
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.world);
+        g_ParserNeighbours = ParserNeighbours();
+        g_ParserNeighbours.worldId = c.world;
+        g_ParserNeighbours.colonized = c.colonized;
+        BWldOnePlayerGameWorld::s_Environment = c.environment;
+        GameValues b;
+        ASSERT_TRUE(ParseText(WithExpression("GameMode + CurrentWorldColonized"), b).ok);
+        EXPECT_EQ(b.Only("SetExpression 3"), std::string("SetExpression 3 ") + c.tree);
+        // The player record is asked only in the one-player world.
+        EXPECT_EQ(g_ParserNeighbours.colonizedQueries, c.world == 0 ? 1 : 0);
+    }
+    BWldOnePlayerGameWorld::s_Environment = ENVIRONMENT_ZENTRI;
 }
 
 // ---------------------------------------------------------------------------------------------

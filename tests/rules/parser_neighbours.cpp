@@ -1,0 +1,13 @@
+#include "parser_neighbours.h"
+
+#include "BWldWorldManager.h"
+#include "ZHPlayerInfo.h"
+
+ParserNeighbours g_ParserNeighbours;
+
+int BWldWorldManager::GetCurrentWorldID() { return g_ParserNeighbours.worldId; }
+
+bool ZHPlayerInfo::IsWorldColonized(EZentriEnvironment environment) {
+    ++g_ParserNeighbours.colonizedQueries;
+    return environment >= 0 && environment < 32 && (g_ParserNeighbours.colonized >> environment & 1u);
+}
