@@ -6,6 +6,8 @@
 #include "orvDispatch.h"
 #include "orvDrive.h"
 #include "orvFile.h"
+#include "orvGcnDVDDrive.h"
+#include "orvRemoteDrive.h"
 #include "orvInstanceDrive.h"
 #include "orvRequest.h"
 #include "orvString.h"
@@ -20,9 +22,9 @@ IOrvFileSpinCallback* orvFileSystem::s_SpinCallback = nullptr;
 bool orvFileSystem::s_Initialized = false;
 bool orvFileSystem::s_ServiceDebugCommunication = false;
 bool orvFileSystem::s_RemoteDriveAvailable = true;
-orvDriveFactory orvFileSystem::s_DVDDriveFactory = nullptr;
+orvDriveFactory orvFileSystem::s_DVDDriveFactory = orvGcnDVDDriveFactory;
 orvDriveFactory orvFileSystem::s_MemcardDriveFactory = nullptr;
-orvDriveFactory orvFileSystem::s_RemoteDriveFactory = nullptr;
+orvDriveFactory orvFileSystem::s_RemoteDriveFactory = orvRemoteDriveFactory;
 
 namespace {
 
@@ -139,7 +141,10 @@ void orvFileTerminate() {
     if (!orvFileSystem::s_Initialized) return;
     orvTimeInitialize();
     unsigned int start = orvTimeGetMilliseconds();
-    while (orvFileSystem::s_Dispatcher && orvFileSystem::s_Dispatcher->Service() != 0) {
+    for (;;) {
+        unsigned int remaining = orvFileSystem::s_Dispatcher ? orvFileSystem::s_Dispatcher->Service() : 0;
+        if (orvFileSystem::s_ServiceDebugCommunication) orvDbgComService();
+        if (remaining == 0) break;
         if (orvTimeGetMilliseconds() - start >= kTerminateMilliseconds) break;
     }
     orvTimeTerminate();
@@ -153,6 +158,7 @@ void orvFileTerminate() {
 
 void orvFileService() {
     if (orvFileSystem::s_Dispatcher) orvFileSystem::s_Dispatcher->Service();
+    if (orvFileSystem::s_ServiceDebugCommunication) orvDbgComService();
 }
 
 void orvFileSetSpinCallback(IOrvFileSpinCallback* callback) { orvFileSystem::s_SpinCallback = callback; }

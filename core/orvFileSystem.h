@@ -205,6 +205,11 @@ void orvFileSpinCallbackInvoke(void* waiter);
 // drive part is on "DVD:". Null when the drive part names no drive or the drive table is full.
 void orvFileOpen(IOrvFile** out, const char* name, bool writeAccess, orvFileOpenFlags flags, orvFilePriority priority,
                  unsigned int cacheSize, int allocator, orvMemorySpace space);
+// Registers the archive file of that name on its drive: *out receives the archive (one reference),
+// which opens the file and reads its header and directory asynchronously and joins the drive's
+// search list when they check out. Null when the name's drive does not exist and cannot be created.
+void orvFileRegisterCementLibrary(IOrvCementLibrary** out, const char* name, unsigned int cacheSize, int allocator,
+                                  orvMemorySpace space);
 // A new handle on the named drive (which it (re)initialises with its first request), or null.
 void orvDriveOpen(IOrvDrive** out, const char* driveName, orvFilePriority priority, int allocator);
 
@@ -251,6 +256,8 @@ public:
     static bool s_Initialized;
     static bool s_ServiceDebugCommunication;
     static bool s_RemoteDriveAvailable;
+    // Milliseconds the remote drive waits for its host before it gives an operation up.
+    static unsigned int s_RemoteDriveConnectTimeout;
 
     // The drives by name. A drive module sets its factory here; a null factory gives no drive.
     static orvDriveFactory s_DVDDriveFactory;      // "DVD:"

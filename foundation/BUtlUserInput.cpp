@@ -20,11 +20,6 @@
 #include "tPlatform.h"
 
 FEMenuBase* g_CtlOldMenu = nullptr;
-uint8_t g_CheatTriggersEnabled = 0;
-uint8_t g_CheatTriggerRankUp = 0;
-uint8_t g_CheatTriggerSetGoalToOne = 0;
-uint8_t g_CheatTriggerResetTime = 0;
-uint32_t g_CheatTriggerNewNextPiece = 0;
 
 // Down, right, up, back, left, confirm, right, up, hold, down, back, left, confirm.
 const uint32_t BUtlUserInput::s_EnableCheatsCode[CHEAT_CODES] = {2, 8, 1, 16, 4, 32, 8, 1, 64, 2, 16, 4, 32};

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 
+#include "BUtlCheatTriggers.h"
 #include "BUtlController.h"
 #include "IControllerManager.h"
 #include "guSingleton.h"
@@ -16,13 +17,6 @@ class FEMenuBase;
 // The overlay menu that was up before the disconnection overlay, or null.
 extern FEMenuBase* g_CtlOldMenu;
 
-// Debug switches of the cheat mode. The rule engine and the one-player world read and clear the
-// triggers.
-extern uint8_t g_CheatTriggersEnabled;
-extern uint8_t g_CheatTriggerRankUp;
-extern uint8_t g_CheatTriggerSetGoalToOne;
-extern uint8_t g_CheatTriggerResetTime;
-extern uint32_t g_CheatTriggerNewNextPiece;
 
 class BUtlUserInput : public IOrvControllerConnectionChangeCallback,
                       public IControllerManager,
