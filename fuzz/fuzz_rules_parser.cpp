@@ -1,7 +1,8 @@
 // Fuzz target for the rule-script parser: any input parses or fails cleanly. Every expression,
 // command and script the parser has made is handed on or freed exactly once, a rejected script
 // leaves nothing built and raises the builder's drop once, and an accepted one leaves no handle
-// with the parser. Expressions are real trees, evaluated once handed on.
+// with the parser. Expressions are real trees, evaluated once handed on. An accepted script is
+// then loaded into a real well through the rule-engine front, which plays 2,000 steps of 22 ms.
 //
 // The first byte chooses the form: an odd byte makes the rest the body of a game-start script
 // inside a valid script (so statements and expressions are reached at once), an even byte makes
@@ -13,9 +14,19 @@
 #include <unordered_set>
 #include <vector>
 
+#include "BAppGame.h"
+#include "BFlwGameFlow.h"
+#include "BMsgHandler.h"
+#include "BWldWorldManager.h"
 #include "BZynMinoTypes.h"
 #include "BZynPropertyManager.h"
+#include "BZynQEManager.h"
 #include "BZynTetraminoTypes.h"
+#include "BZynWell.h"
+#include "BZynWellBuilder.h"
+#include "BZynZHSParser.h"
+#include "ZHMessages.h"
+#include "ZHPlayerInfo.h"
 #include "QEExpressionMaker.h"
 #include "QEParser.h"
 #include "rules/qe_null_builder.h"
@@ -208,7 +219,50 @@ const char kPrefix[] =
     "EventScripts { GameStartScript {\n";
 const char kSuffix[] = "\n} }\n";
 
+// The script the loader stand-in parses into the front's well.
+const std::string* g_Script = nullptr;
+
+// Loads the script into a real well and plays it with a shift or a turn now and then.
+void Play(const std::string& text) {
+    static bool registered = false;
+    if (!registered) {
+        ZHMessages::RegisterMessages();
+        registered = true;
+    }
+    g_Script = &text;
+    {
+        BZynQEManager manager(1);
+        Check(manager.Initialize(ENVIRONMENT_ZENTRI, false, 1));
+        manager.StartNewGame(99);
+        for (int i = 0; i < 2000; ++i) {
+            BZynWell* well = manager.GetWell();
+            Check(well != nullptr);
+            if (i % 7 == 0) well->ShiftActivePiece(i % 14 ? 1 : -1);
+            if (i % 11 == 0) well->RotateActivePiece(i % 22 != 0, true);
+            manager.Update(22);
+            if (i % 100 == 0) BMsgHandler::GetInstance()->Pump();
+            if (well->HasGameEnded()) manager.StartNewGame(uint32_t(i));
+        }
+    }
+    BMsgHandler::GetInstance()->Terminate();
+    BZynPropertyManager().ResetAll();
+    g_Script = nullptr;
+}
+
 }  // namespace
+
+// What the rule engine calls outside itself, standing in for the game around it.
+BAppGame* BAppGame::GetInstance() { return nullptr; }
+BFlwGameFlow* BAppGame::GetGameFlow() { return nullptr; }
+BFlwGameFlowState BFlwGameFlow::GetCurrentState() { return FLOW_STATE_GAME; }
+int BWldWorldManager::GetCurrentWorldID() { return WORLD_ONE_PLAYER; }
+bool ZHPlayerInfo::IsWorldColonized(EZentriEnvironment environment) { return environment == ENVIRONMENT_CASCADE; }
+bool BZynZHSParser::ParseZHS(EZentriEnvironment, bool) {
+    if (!qeMgr || !g_Script) return false;
+    BZynWellBuilder builder(*qeMgr);
+    QEParser parser;
+    return parser.Parse(g_Script->data(), g_Script->size(), builder, "fuzz.zhs");
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
@@ -227,5 +281,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(builder.abandons == (ok ? 0 : 1));
     Check(ok ? builder.wellMade : d.message[0] != '\0');
     Check(memchr(d.token, '\0', sizeof d.token) != nullptr);
+    if (ok) Play(text);
     return 0;
 }

@@ -1,11 +1,8 @@
 #include "parser_neighbours.h"
 
-#include "BWldWorldManager.h"
 #include "ZHPlayerInfo.h"
 
 ParserNeighbours g_ParserNeighbours;
-
-int BWldWorldManager::GetCurrentWorldID() { return g_ParserNeighbours.worldId; }
 
 bool ZHPlayerInfo::IsWorldColonized(EZentriEnvironment environment) {
     ++g_ParserNeighbours.colonizedQueries;

@@ -1,11 +1,10 @@
-// Stand-ins for what the rule-script builder reads of the game around the rule engine: the
-// current world's id and the player record's colonized worlds.
+// Stand-in for what the rule-script builder reads of the player record: the colonized worlds.
+// The current world's id comes from the rule engine's neighbour stand-ins.
 #pragma once
 #include <cstdint>
 
 struct ParserNeighbours {
-    int worldId = 3;             // no world
-    uint32_t colonized = 0;      // bit e: the world of environment e is colonized
+    uint32_t colonized = 0;  // bit e: the world of environment e is colonized
     int colonizedQueries = 0;
 };
 extern ParserNeighbours g_ParserNeighbours;
