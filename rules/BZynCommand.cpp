@@ -91,13 +91,20 @@ float BZynCommand::Execute(BZynWell& well) const {
             well.GetTetraminoQueue().ResetIndexCount(static_cast<uint32_t>(m_Constant));
             break;
         case SEQUENCE:
-            well.GetTetraminoQueue().InsertSequence(m_String, ZynFloatToUnsigned(Value(0, well)));
+        {
+            const uint32_t position = ZynFloatToUnsigned(Value(0, well));
+            if (well.GetTetraminoQueue().InsertSequence(m_String, position)) well.QueueChangedFrom(position);
+        }
             break;
         case MIX_GARBAGE:
             well.GetWellGrid().MixGarbage();
             break;
         case SHUFFLE:
-            well.GetTetraminoQueue().RegenerateQueueAfter(ZynFloatToUnsigned(Value(0, well)));
+        {
+            const uint32_t keep = ZynFloatToUnsigned(Value(0, well));
+            well.GetTetraminoQueue().RegenerateQueueAfter(keep);
+            well.QueueChangedFrom(keep);
+        }
             break;
         case SHIFT_WELL:
             well.GetWellGrid().ShiftWell(static_cast<BZynWellGrid::EDirection>(m_Constant), 1);

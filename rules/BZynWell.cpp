@@ -18,6 +18,7 @@ BZynWell::BZynWell(uint8_t columns, uint8_t rows, uint8_t player)
       m_Polyminos(m_Grid, m_MinoTypes, player),
       m_Scripts(*this),
       m_Expressions(*this),
+      m_Levels(*this),
       m_RecordedPatterns(RECORDED_PATTERN_CAPACITY) {
     SetLevel(1);
     SetGhostPiece(true, 0.45f);
@@ -198,8 +199,13 @@ void BZynWell::NewGame(uint32_t seed) {
 void BZynWell::NewLevel(uint32_t seed) {
     m_Properties.SetValue(0.0f, EXP_LEVEL_TIME);
     m_NextLevelRequest = false;
-    if (m_LevelGame) Reset(seed);
+    const uint32_t level = ZynFloatToUnsigned(m_Properties.GetValue(EXP_LEVEL));
+    if (m_LevelGame) {
+        Reset(seed);
+        m_Levels.InsertLevelTrash(level);
+    }
     m_Scripts.Execute(BZynScriptManager::LEVEL_START);
+    if (m_LevelGame) m_Levels.RunBeginLevelScript(level);
 }
 
 void BZynWell::Reset(uint32_t seed) {

@@ -14,6 +14,7 @@
 #include "BUtlSmartPointer.h"
 #include "BUtlString.h"
 #include "BZynExpressionManager.h"
+#include "BZynLevelManager.h"
 #include "BZynMinoTypes.h"
 #include "BZynPolyminos.h"
 #include "BZynPropertyManager.h"
@@ -82,6 +83,9 @@ public:
     void UpdateGhostPiece(bool notify, bool smooth, bool clockwise);
     // The next piece of the queue comes into play.
     void PopTetraminoQueue();
+    // The queue changed from that position on (a sequence inserted, pieces drawn anew): when the
+    // next list shows that position it is shown afresh from the queue.
+    void QueueChangedFrom(uint32_t position);
 
     // Script services.
     // Pushes the board up by the named trash layout's height and lays the layout in.
@@ -150,6 +154,7 @@ public:
     const BZynWellGrid& GetWellGrid() const { return m_Grid; }
     BZynTetraminoQueue& GetTetraminoQueue() { return m_Queue; }
     BZynPolyminos& GetPolyminos() { return m_Polyminos; }
+    BZynLevelManager& GetLevelManager() { return m_Levels; }
     const SZynTetramino& GetHoldPiece() const { return m_HoldPiece; }
     uint8_t GetHeight() const { return m_Rows; }
     uint8_t GetWidth() const { return m_Columns; }
@@ -240,14 +245,16 @@ private:
     void AdvanceClock(EZynExpType property, int ms, BZynScriptManager::EType secondScript, bool game);
     void ServeCheatTriggers();
     void ResetPhaseState();
-    // The cell at (column, row) of the board belongs to a polymino; cells off the board count as
-    // blocked, rows at or above the top as free.
-    bool IsBlocked(int column, int row) const;
     // Sends a position message for the active piece.
     void SendActivePosition(int clockwise);
     // A create message of one block group (minos may be null: none).
     void SendCreate(uint32_t id, uint8_t alpha, const SZynPoint& position,
-                    const BUtlObjectVector<SZynMino>* minos);
+                    const BUtlObjectVector<SZynMino>* minos, bool visible = true);
+    // Creates and pushes next-list pieces until the list shows six.
+    void FillNextList();
+    // Fixes the active piece into the board and removes its ghost; the lock phase (clearGridChanged)
+    // forgets the cycle's grid changes first.
+    void LockActivePiece(bool clearGridChanged);
     // A push (with id and visibility) or pop of the next list (0) or the hold list (1).
     void SendList(bool push, int list, uint32_t id, bool visible);
     void SendVisible(uint32_t target, bool visible);
@@ -284,6 +291,7 @@ private:
     BZynPropertyManager m_Properties;
     BZynScriptManager m_Scripts;
     BZynExpressionManager m_Expressions;
+    BZynLevelManager m_Levels;
     bool m_MovementRestartsLock = false;
     BUtlMap<BUtlString, BUtlPoint2D<uint8_t>> m_RecordedPatterns;
     bool m_Iterating = false;

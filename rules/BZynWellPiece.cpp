@@ -1,17 +1,15 @@
 // The well's active piece: shifts and turns with their kicks, the ghost, the next and hold lists,
-// and the board pushed up under the piece by trash and garbage. Until generation, falling and
-// locking are in place their phases hand over at once.
+// and the board pushed up under the piece by trash and garbage.
 #include "BMsgPlayframe.h"
 #include "BMsgSound.h"
 #include "BUtlCheatTriggers.h"
 #include "BWldOnePlayerGameWorld.h"
 #include "BWldWorldManager.h"
+#include "BZynPieceMotion.h"
 #include "BZynWell.h"
 
 namespace {
 
-// Ghost rows are searched this far down at most; any board is lower.
-constexpr int MAX_GHOST_DROP = 512;
 // The next list shows this many pieces.
 constexpr uint32_t NEXT_SHOWN = 6;
 // Where pieces made for a list are placed, and where the held piece's ghost waits: off the board.
@@ -19,12 +17,6 @@ const SZynPoint OFF_BOARD(-100, -100);
 const SZynPoint HELD_GHOST_PLACE(0, 100);
 
 }  // namespace
-
-bool BZynWell::IsBlocked(int column, int row) const {
-    if (row >= m_Rows) return false;
-    const WellSpace* cell = m_Grid.GetSpace(column, row);
-    return !cell || cell->polyminoId != -1;
-}
 
 void BZynWell::SendActivePosition(int clockwise) {
     BUtlSmartPointer<BMsgMessage> msg;
@@ -43,14 +35,9 @@ bool BZynWell::ShiftActivePiece(int direction) {
     if (m_Phase != PHASE_FALLING && m_Phase != PHASE_LOCK) return false;
     if (m_DropStyle == DROP_HARD) return false;
     const SZynPoint& at = m_ActivePiece.position;
-    for (int i = 0; i < m_ActivePiece.minos.Size(); ++i) {
-        const int x = at.x + m_ActivePiece.minos[i].position.x;
-        const int y = at.y + m_ActivePiece.minos[i].position.y;
-        const bool wall = direction > 0 ? x >= m_Columns - 1 : x <= 0;
-        if (wall || (y < m_Rows && IsBlocked(x + direction, y))) {
-            RunScript(BZynScriptManager::MOVE_FAILED);
-            return false;
-        }
+    if (!BZynPieceMotion::CanShift(m_Grid, m_ActivePiece, direction)) {
+        RunScript(BZynScriptManager::MOVE_FAILED);
+        return false;
     }
     m_ActivePiece.position.x = static_cast<int8_t>(at.x + direction);
     SendActivePosition(0);
@@ -63,43 +50,17 @@ bool BZynWell::ShiftActivePiece(int direction) {
 
 bool BZynWell::RotateActivePiece(bool clockwise, bool notify) {
     if ((m_Phase != PHASE_FALLING && m_Phase != PHASE_LOCK) || m_DropStyle == DROP_HARD) return false;
-    const uint32_t type = m_ActivePiece.pieceType;
-    const EZynRotation from = m_ActivePiece.rotation;
-    const EZynRotation to = static_cast<EZynRotation>((from + (clockwise ? 1u : 3u)) % ROTATION_COUNT);
-    BUtlObjectVector<SZynMino> turned;
-    m_TetraminoTypes.GetMinoList(type, to, turned);
-    const uint32_t candidates = m_TetraminoTypes.GetOffsetCount(type, to);
-    const SZynPoint at = m_ActivePiece.position;
-    bool found = false;
-    int x = 0;
-    int y = 0;
-    for (uint32_t k = 0; k < candidates && !found; ++k) {
-        SZynPoint fromOffset;
-        SZynPoint toOffset;
-        m_TetraminoTypes.GetOffset(type, from, k, fromOffset);
-        m_TetraminoTypes.GetOffset(type, to, k, toOffset);
-        x = at.x + fromOffset.x - toOffset.x;
-        y = at.y + fromOffset.y - toOffset.y;
-        // Without the lock restart only the seventh piece type may kick upwards.
-        if (!m_MovementRestartsLock && y > at.y && type != 6) continue;
-        found = true;
-        for (int i = 0; i < turned.Size() && found; ++i) {
-            const int column = x + turned[i].position.x;
-            const int row = y + turned[i].position.y;
-            if (column < 0 || column >= m_Columns || row < 0)
-                found = false;
-            else if (row < m_Rows && m_Grid.GetSpace(column, row)->IsOccupied())
-                found = false;
-        }
-    }
-    if (!found) {
+    BZynPieceMotion::SRotation turn;
+    if (!BZynPieceMotion::FindRotation(m_Grid, m_TetraminoTypes, m_ActivePiece, clockwise, m_MovementRestartsLock,
+                                       turn)) {
         RunScript(BZynScriptManager::ROTATE_FAILED);
         return false;
     }
-    m_ActivePiece.position = SZynPoint(static_cast<int8_t>(x), static_cast<int8_t>(y));
-    for (int i = 0; i < m_ActivePiece.minos.Size() && i < turned.Size(); ++i)
-        m_ActivePiece.minos[i].position = turned[i].position;
-    m_ActivePiece.rotation = to;
+    m_ActivePiece.position = turn.position;
+    // The squares turn; each keeps its mino type.
+    for (int i = 0; i < m_ActivePiece.minos.Size() && i < turn.minos.Size(); ++i)
+        m_ActivePiece.minos[i].position = turn.minos[i].position;
+    m_ActivePiece.rotation = turn.rotation;
     if (notify) SendActivePosition(clockwise ? 1 : 0);
     UpdateGhostPiece(notify, m_SmoothOption, clockwise);
     m_Properties.SetValue(1.0f, EXP_SPIN);
@@ -135,24 +96,12 @@ void BZynWell::SetGhostPiece(bool on, float transparency) {
 void BZynWell::UpdateGhostPiece(bool notify, bool smooth, bool clockwise) {
     if (!m_GhostOn || m_GhostGroupId == 0) return;
     const SZynPoint& at = m_ActivePiece.position;
-    int drop = 1;
-    for (int d = 1; d <= MAX_GHOST_DROP && m_ActivePiece.minos.Size() > 0; ++d) {
-        bool hit = false;
-        for (int i = 0; i < m_ActivePiece.minos.Size() && !hit; ++i) {
-            const int column = at.x + m_ActivePiece.minos[i].position.x;
-            const int row = at.y + m_ActivePiece.minos[i].position.y - d;
-            hit = column < 0 || column >= m_Columns || row < 0 || IsBlocked(column, row);
-        }
-        if (hit) {
-            drop = d;
-            break;
-        }
-    }
+    const int row = BZynPieceMotion::GhostRow(m_Grid, m_ActivePiece);
     if (!notify) return;
     BUtlSmartPointer<BMsgMessage> msg;
     if (BMsgPlayframeSetPos* pos = CreateMessage<BMsgPlayframeSetPos>("BMsgPlayframeSetPos", msg)) {
         pos->id = m_GhostGroupId;
-        pos->position = BMsgCell(at.x, static_cast<int8_t>(at.y - (drop - 1)));
+        pos->position = BMsgCell(at.x, static_cast<int8_t>(row));
         pos->rotation = static_cast<uint8_t>(m_ActivePiece.rotation);
         pos->active = 0;
         pos->clockwise = clockwise ? 1 : 0;
@@ -166,7 +115,7 @@ void BZynWell::RaisePolyminos(uint8_t rows) {
     BMsgPlayframeMoveGrpRelative* move =
         CreateMessage<BMsgPlayframeMoveGrpRelative>("BMsgPlayframeMoveGrpRelative", msg);
     if (move) {
-        move->delta = BMsgCell(0, static_cast<int8_t>(rows));
+        move->delta = BMsgCell(0, BZynPieceMotion::RaisedRow(0, rows));
         move->time = 1.0f;
     }
     BZynPolyminos::Map& polyminos = m_Polyminos.GetPolyminos();
@@ -174,7 +123,7 @@ void BZynWell::RaisePolyminos(uint8_t rows) {
         BZynPolyminos::SPolymino& polymino = polyminos.PairAt(i).second;
         if (move) move->ids.Append(polymino.id);
         for (int m = 0; m < polymino.minos.Size(); ++m)
-            polymino.minos[m].position.y = static_cast<int8_t>(polymino.minos[m].position.y + rows);
+            polymino.minos[m].position.y = BZynPieceMotion::RaisedRow(polymino.minos[m].position.y, rows);
     }
     Send(msg);
 }
@@ -186,7 +135,7 @@ void BZynWell::AddTrash(const BUtlString& name) {
     RaisePolyminos(rows);
     CreatePolyminos();
     if (m_Phase != PHASE_FALLING && m_Phase != PHASE_LOCK) return;
-    m_ActivePiece.position.y = static_cast<int8_t>(m_ActivePiece.position.y + rows);
+    m_ActivePiece.position.y = BZynPieceMotion::RaisedRow(m_ActivePiece.position.y, rows);
     SendActivePosition(0);
     UpdateGhostPiece(true, false, false);
 }
@@ -199,17 +148,10 @@ void BZynWell::AddGarbage(uint8_t count, bool mix) {
     CreatePolyminos();
     if (m_Phase != PHASE_FALLING && m_Phase != PHASE_LOCK) return;
     SZynPoint& at = m_ActivePiece.position;
-    at.y = static_cast<int8_t>(at.y + rows);
+    at.y = BZynPieceMotion::RaisedRow(at.y, rows);
     // The piece drops back through free space, down to the spawn row at most.
-    while (at.y > m_StartLocation.y) {
-        bool free = true;
-        for (int i = 0; i < m_ActivePiece.minos.Size() && free; ++i) {
-            const int row = at.y + m_ActivePiece.minos[i].position.y - 1;
-            free = row >= 0 && !IsBlocked(at.x + m_ActivePiece.minos[i].position.x, row);
-        }
-        if (!free) break;
+    while (at.y > m_StartLocation.y && BZynPieceMotion::CanMoveDown(m_Grid, m_ActivePiece))
         at.y = static_cast<int8_t>(at.y - 1);
-    }
     // A piece that cannot get back down to the spawn row locks where it is.
     if (at.y > m_StartLocation.y) {
         m_PhaseClock = m_LockDuration + 1;
@@ -220,10 +162,12 @@ void BZynWell::AddGarbage(uint8_t count, bool mix) {
 }
 
 void BZynWell::SendCreate(uint32_t id, uint8_t alpha, const SZynPoint& position,
-                          const BUtlObjectVector<SZynMino>* minos) {
+                          const BUtlObjectVector<SZynMino>* minos, bool visible) {
     BUtlSmartPointer<BMsgMessage> msg;
     if (BMsgPlayframeCreate* create = CreateMessage<BMsgPlayframeCreate>("BMsgPlayframeCreate", msg)) {
         create->environment = m_Environment;
+        // A pooled create keeps the flag of its last use.
+        create->visible = visible;
         BMsgPlayframeCreate::BlkGrp group;
         group.id = id;
         group.alpha = alpha;
@@ -267,6 +211,10 @@ void BZynWell::PopTetraminoQueue() {
         SendCreate(m_ActivePiece.groupId, 0xFF, OFF_BOARD, &m_ActivePiece.minos);
     }
     if (!keepActive) m_ActivePiece.position = m_StartLocation;
+    FillNextList();
+}
+
+void BZynWell::FillNextList() {
     while (m_ShownNextPieces.Size() < static_cast<int>(NEXT_SHOWN)) {
         const SZynTetramino* queued = m_Queue.GetTetramino(static_cast<uint32_t>(m_ShownNextPieces.Size()));
         const uint32_t id = static_cast<uint32_t>(m_Grid.NewGroupId());
@@ -355,13 +303,3 @@ void BZynWell::SendVisible(uint32_t target, bool visible) {
     }
     Send(msg);
 }
-
-// Not in place yet: generation, falling and locking.
-
-void BZynWell::UpdateGenerationPhase(int) {
-    ChangePhases(PHASE_FALLING);
-}
-
-void BZynWell::UpdateFallingPhase(int) {}
-
-void BZynWell::UpdateLockPhase(int) {}

@@ -66,6 +66,7 @@ protected:
     }
     // A started game in the falling phase.
     void StartPlaying() {
+        if (!build) build = PieceWell;
         ASSERT_TRUE(front->Initialize(ENVIRONMENT_ZENTRI, false, 1));
         front->StartNewGame(99);
         for (int i = 0; i < 7; ++i) front->Update(1);
@@ -83,6 +84,12 @@ protected:
         for (uint32_t r = 0; r < ROTATION_COUNT; ++r)
             types.InsertOffset(0, static_cast<EZynRotation>(r), SZynPoint(0, 0));
         well.SetStartLocation(4, 15);
+        // Slow enough that the piece stays in play while a case steps the front.
+        const BZynExpressionManager::EType slow[] = {BZynExpressionManager::FALL_SPEED,
+                                                     BZynExpressionManager::SOFT_DROP_SPEED,
+                                                     BZynExpressionManager::HARD_DROP_SPEED,
+                                                     BZynExpressionManager::LOCK_DURATION};
+        for (BZynExpressionManager::EType slot : slow) well.GetExpressionManager().SetExpression(slot, Const(60.0f));
         BZynScriptManager& scripts = well.GetScriptManager();
         scripts.AddScript(BZynScriptManager::MOVE_SUCCESSFUL, Script({Count(21)}));
         scripts.AddScript(BZynScriptManager::MOVE_FAILED, Script({Count(22)}));

@@ -15,6 +15,19 @@ using Marks_t = std::vector<std::string>;
 
 class WellMachineTest : public WellTest {
 protected:
+    // One piece of one mino, slow enough to stay in the falling and lock phases while a case
+    // watches the machine.
+    void SetUp() override {
+        WellTest::SetUp();
+        well->GetMinoTypes().RegisterMinoType(BUtlString("M"), false);
+        well->GetTetraminoTypes().RegisterTetramino(BUtlString("Monomino"), 1, 0);
+        well->GetTetraminoTypes().AddMinoToPattern(0, SZynMino(0, 0, 0));
+        well->SetStartLocation(4, 18);
+        Timing(BZynExpressionManager::FALL_SPEED, 10.0f);
+        Timing(BZynExpressionManager::SOFT_DROP_SPEED, 10.0f);
+        Timing(BZynExpressionManager::HARD_DROP_SPEED, 10.0f);
+        Timing(BZynExpressionManager::LOCK_DURATION, 10.0f);
+    }
     // Marks for the begin and end script of every phase.
     void MarkEveryPhase() {
         static const char* names[PHASE_COUNT] = {"generation", "falling",  "lock",    "pattern",   "iterate",
@@ -254,7 +267,8 @@ TEST_F(WellMachineTest, DropStyleChangesUnlessAHardDropIsUnderWay) {
     well->Reset(2);
     EXPECT_FALSE(well->IsHardDropUnderWay());
     EXPECT_EQ(well->GetDropStyle(), DROP_NORMAL);
-    well->ChangePhases(PHASE_LOCK);
+    Timing(BZynExpressionManager::GENERATION_TIME, 10.0f);
+    well->ChangePhases(PHASE_GENERATION);
     well->Update(20);
     well->SetDropStyle(DROP_SOFT);
     EXPECT_EQ(well->GetPhaseClock(), 20u);
@@ -340,9 +354,6 @@ TEST_F(WellMachineTest, RunScriptTellsAHandlerToStop) {
 }
 
 TEST_F(WellMachineTest, CheatTriggersActOnlyWhileEnabled) {
-    well->GetMinoTypes().RegisterMinoType("Red", false);
-    well->GetTetraminoTypes().RegisterTetramino("I", 1, 1);
-    well->GetTetraminoTypes().AddMinoToPattern(0, SZynMino(0, 0, 0));
     well->NewGame(3);
     SetProperty(EXP_LEVEL_TIME, 12.0f);
     g_CheatTriggerSetGoalToOne = 1;
