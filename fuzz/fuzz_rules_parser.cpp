@@ -237,8 +237,10 @@ void Play(const std::string& text) {
         for (int i = 0; i < 2000; ++i) {
             BZynWell* well = manager.GetWell();
             Check(well != nullptr);
-            if (i % 7 == 0) well->ShiftActivePiece(i % 14 ? 1 : -1);
-            if (i % 11 == 0) well->RotateActivePiece(i % 22 != 0, true);
+            // Moves in the first part of every 2.2 s only, so that pieces also come to lock.
+            if (i % 100 < 40 && i % 7 == 0) well->ShiftActivePiece(i % 14 ? 1 : -1);
+            if (i % 100 < 40 && i % 11 == 0) well->RotateActivePiece(i % 22 != 0, true);
+            if (i % 100 == 40) well->SetDropStyle(DROP_SOFT);
             manager.Update(22);
             if (i % 100 == 0) BMsgHandler::GetInstance()->Pump();
             if (well->HasGameEnded()) manager.StartNewGame(uint32_t(i));

@@ -155,7 +155,7 @@ void BZynWellBuilder::AddToSequence(const char* sequence, uint32_t piece) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Shapes, patterns and levels: not kept by the well yet.
+// Shapes and patterns: not kept by the well yet.
 
 void BZynWellBuilder::AddShape(const char*, const SZynPoint&, const SZynPoint*, int) {}
 bool BZynWellBuilder::BeginPattern(const char*) { return true; }
@@ -169,10 +169,24 @@ void BZynWellBuilder::SetPatternBeginScript(QEScript script) { FreeScript(script
 void BZynWellBuilder::SetPatternMinoScript(QEScript script) { FreeScript(script); }
 void BZynWellBuilder::SetPatternEndScript(QEScript script) { FreeScript(script); }
 void BZynWellBuilder::AddPattern() {}
-void BZynWellBuilder::AddLevel(const char*) {}
-void BZynWellBuilder::SetLevelTrash(const char*, const char*) {}
-void BZynWellBuilder::SetLevelBeginScript(const char*, QEScript script) { FreeScript(script); }
-void BZynWellBuilder::SetLevelEndScript(const char*, QEScript script) { FreeScript(script); }
+
+// ---------------------------------------------------------------------------------------------
+// Levels, in the order of their blocks; the trash is kept by name.
+
+void BZynWellBuilder::AddLevel(const char* name) {
+    if (BZynWell* well = Well()) well->GetLevelManager().AddLevel(BUtlString(name));
+}
+void BZynWellBuilder::SetLevelTrash(const char* level, const char* trash) {
+    if (BZynWell* well = Well()) well->GetLevelManager().SetTrash(BUtlString(level), BUtlString(trash));
+}
+void BZynWellBuilder::SetLevelBeginScript(const char* level, QEScript script) {
+    if (BZynWell* well = Well()) well->GetLevelManager().SetBeginScript(BUtlString(level), Shared(script));
+    else FreeScript(script);
+}
+void BZynWellBuilder::SetLevelEndScript(const char* level, QEScript script) {
+    if (BZynWell* well = Well()) well->GetLevelManager().SetEndScript(BUtlString(level), Shared(script));
+    else FreeScript(script);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Trash layouts.

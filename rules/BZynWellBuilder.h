@@ -2,8 +2,7 @@
 // manager whose script is being loaded. The well is created and handed to the manager as soon as
 // the script gives its size; a failed parse drops it again. Expressions are made by the
 // expression part (QEExpressionMaker), commands and scripts here; each goes to its owner in the
-// well. The well keeps no patterns, shapes or levels yet: what those entries are handed is
-// dropped.
+// well. The well keeps no patterns or shapes yet: what those entries are handed is dropped.
 #pragma once
 #include "BUtlSmartPointer.h"
 #include "BZynWellGrid.h"

@@ -55,8 +55,10 @@ protected:
         for (int i = 0; i < steps; ++i) {
             BZynWell* well = manager.GetWell();
             ASSERT_NE(well, nullptr);
-            if (i % 7 == 0) well->ShiftActivePiece(i % 14 ? 1 : -1);
-            if (i % 11 == 0) well->RotateActivePiece(i % 22 != 0, true);
+            // Moves in the first part of every 2.2 s only, so that pieces also come to lock.
+            if (i % 100 < 40 && i % 7 == 0) well->ShiftActivePiece(i % 14 ? 1 : -1);
+            if (i % 100 < 40 && i % 11 == 0) well->RotateActivePiece(i % 22 != 0, true);
+            if (i % 100 == 40) well->SetDropStyle(DROP_SOFT);
             manager.Update(22);
             if (i % 50 == 0) Pump();
             if (well->HasGameEnded()) manager.StartNewGame(uint32_t(i));
@@ -118,6 +120,12 @@ std::string Dump(const BZynQEManager& manager) {
         }
         out << "\n";
     }
+    BZynLevelManager& levels = w.GetLevelManager();
+    for (int n = 1; n <= levels.GetLevelCount(); ++n) {
+        const BZynLevelManager::SLevel* level = levels.GetLevel(unsigned(n));
+        out << "level " << n << " " << level->name.GetChars() << " trash \"" << level->trash.GetChars() << "\" begin "
+            << (level->beginScript.GetPtr() != nullptr) << " end " << (level->endScript.GetPtr() != nullptr) << "\n";
+    }
     out << "timings";
     for (int slot = BZynExpressionManager::GENERATION_TIME; slot < BZynExpressionManager::COUNT; ++slot) {
         auto type = BZynExpressionManager::EType(slot);
@@ -154,7 +162,8 @@ GarbageInfo { NormalMino "Blue" NormalCount 2 }
 Sequence { Name "Start" TetraminoList "O", "T" }
 Pattern { Name "Row" Method Search SearchType Horizontal SearchCount 10 PatternMinoScript { Kill Mino } }
 Trash { Name "Low" Height 2 MinoList { "Red" (0, 0) "Blue" (9, 1) } }
-Level { Name "One" LevelTrash "Low" }
+Level { Name "One" LevelTrash "Low" LevelStartScript { Set PL.D2 To 5 } }
+Level { Name "Two" LevelEndScript { Score 2 } }
 GenerationPhase { GenerationTime 0.25 PieceStartingLocation (4, 1) GenerationBeginScript { Set PL.D1 To PL.D1 + 1 } }
 FallingPhase { PiecesFallSmoothly FallSpeed 0.5 * Level SoftDropSpeed 0.05 HardDropSpeed 0 MoveTolerance 0.1 }
 LockPhase { Duration 0.5 }
@@ -190,6 +199,8 @@ TEST_F(WellBuilderTest, CompleteScriptMatchesTheGoldenDump) {
               "piece 1 id 3 bag 1 minos (0,0)1 (1,0)1 (0,1)1 (1,1)1 r0 (0,0) r1 (0,0) r2 (0,0) r3 (0,0)\n"
               "queue 7\n"
               "trash Low height 2 (0,0)0 (9,1)1\n"
+              "level 1 One trash \"Low\" begin 1 end 0\n"
+              "level 2 Two trash \"\" begin 0 end 1\n"
               "timings 3=0.25 4=0.5 5=0.05 6=0 7=0.1 8=0.5 9=0.1 10=0.2 11=1 12=-\n"
               "scripts 3 events 2\n");
 
