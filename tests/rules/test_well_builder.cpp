@@ -228,6 +228,53 @@ TEST_F(WellBuilderTest, CompleteScriptMatchesTheGoldenDump) {
     Play(manager, 200);
 }
 
+// A one-piece game from a script: the piece spawns at the scripted start, shifts, turns with a
+// wall kick from its offset lists, drops and locks, and the scripts keep the score as written.
+TEST_F(WellBuilderTest, ScriptedGameSpawnsMovesKicksAndLocks) {
+    ScriptParts parts;
+    parts.general = "GeneralInfo { PlayfieldColumns 10 PlayfieldRows 20 MaxMovementsPerSecond 10\n"
+                    "  MaxRotationsPerSecond 10 GameType Marathon NextPieceQueueSize 6 }\n";
+    parts.pieces =
+        "Tetramino { Name \"I\" NumberInBag 1 ID 0 MinoList { \"A\" (-1, 0) \"A\" (0, 0) \"A\" (1, 0) \"A\" (2, 0) }\n"
+        "  Rot0CWOffsetList (0, 0), (0, 0) Rot90CWOffsetList (0, 0), (1, 0)\n"
+        "  Rot180CWOffsetList (0, 0), (0, 0) Rot270CWOffsetList (0, 0), (-1, 0) }\n";
+    parts.generation = "GenerationPhase { GenerationTime 0.1 PieceStartingLocation (4, 0) }\n";
+    parts.falling = "FallingPhase { FallSpeed 1 SoftDropSpeed 0.02 HardDropSpeed 0 MoveTolerance 0 }\n";
+    parts.lock = "LockPhase { Duration 0.2 }\n";
+    parts.events = "EventScripts {\n"
+                   "  GameStartScript { Set Goal To 3 Set PL.D0 To 0 }\n"
+                   "  RotateSuccessfulScript { Set PL.D0 To PL.D0 + 1 }\n"
+                   "  LockdownScript { Score 10 * Level Set Goal To Goal - 1 }\n"
+                   "}\n";
+    script = parts.Text();
+    BZynQEManager manager(1);
+    ASSERT_TRUE(manager.Initialize(ENVIRONMENT_ZENTRI, false, 1)) << parser.GetDiagnostic().message;
+    manager.StartNewGame(42);
+    BZynWell& well = *manager.GetWell();
+    for (int i = 0; i < 100 && well.GetPhase() != PHASE_FALLING; ++i) manager.Update(22);
+    ASSERT_EQ(well.GetPhase(), PHASE_FALLING);
+    EXPECT_EQ(well.GetActivePiece().position, SZynPoint(4, 19));  // script row 0 is the top row
+
+    // Turned upright, then against the left wall, the piece can only turn back with the kick
+    // of its offset lists (one column to the right).
+    ASSERT_TRUE(well.RotateActivePiece(true, true));
+    EXPECT_EQ(well.GetActivePiece().rotation, ROTATION_90);
+    while (well.ShiftActivePiece(-1)) {}
+    EXPECT_EQ(well.GetActivePiece().position.x, 0);
+    ASSERT_TRUE(well.RotateActivePiece(false, true));
+    EXPECT_EQ(well.GetActivePiece().rotation, ROTATION_0);
+    EXPECT_EQ(well.GetActivePiece().position.x, 1);
+    EXPECT_EQ(well.GetProperties().GetValue(EXP_PLAYER_D0), 2.0f);
+
+    // Dropped fast, it lands on the floor and locks into row 0.
+    well.SetDropStyle(DROP_SOFT);
+    for (int i = 0; i < 200 && well.GetWellGrid().GetSpace(0, 0)->minoType == -1; ++i) manager.Update(22);
+    for (int column = 0; column < 4; ++column) EXPECT_EQ(well.GetWellGrid().GetSpace(column, 0)->minoType, 0) << column;
+    EXPECT_EQ(well.GetWellGrid().GetSpace(4, 0)->minoType, -1);
+    EXPECT_EQ(well.GetProperties().GetValue(EXP_SCORE), 10.0f);
+    EXPECT_EQ(well.GetProperties().GetValue(EXP_GOAL), 2.0f);
+}
+
 TEST_F(WellBuilderTest, FailedScriptLeavesNoWell) {
     ScriptParts parts;
     parts.events = "EventScripts { GameStartScript { Score 1 Set PF.D1 To ( } }\n";
