@@ -19,7 +19,11 @@ BZynWell::BZynWell(uint8_t columns, uint8_t rows, uint8_t player)
       m_Scripts(*this),
       m_Expressions(*this),
       m_Levels(*this),
-      m_RecordedPatterns(RECORDED_PATTERN_CAPACITY) {
+      m_RecordedPatterns(RECORDED_PATTERN_CAPACITY),
+      m_Patterns(PATTERN_CAPACITY),
+      m_Shapes(SHAPE_CAPACITY),
+      m_Cascade(m_Grid, m_Polyminos, m_MinoTypes),
+      m_WorkIds(256) {
     SetLevel(1);
     SetGhostPiece(true, 0.45f);
 }

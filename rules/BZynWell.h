@@ -13,9 +13,11 @@
 #include "BUtlPoint2D.h"
 #include "BUtlSmartPointer.h"
 #include "BUtlString.h"
+#include "BZynCascade.h"
 #include "BZynExpressionManager.h"
 #include "BZynLevelManager.h"
 #include "BZynMinoTypes.h"
+#include "BZynPattern.h"
 #include "BZynPolyminos.h"
 #include "BZynPropertyManager.h"
 #include "BZynScriptManager.h"
@@ -25,10 +27,12 @@
 #include "EZentriEnvironment.h"
 #include "EZynPhase.h"
 #include "IZynExpressionContext.h"
+#include "IZynPatternWell.h"
 #include "SZynMino.h"
+#include "SZynShape.h"
 #include "guMemory.h"
 
-class BZynWell : public IZynExpressionContext {
+class BZynWell : public IZynExpressionContext, public IZynPatternWell {
 public:
     GU_MEMORY_CLASS_OPERATORS
 
@@ -37,6 +41,8 @@ public:
     static constexpr int MAX_SCRIPT_DEPTH = 16;
     static constexpr int SHOWN_NEXT_CAPACITY = 8;
     static constexpr int RECORDED_PATTERN_CAPACITY = 16;
+    static constexpr int PATTERN_CAPACITY = 16;
+    static constexpr int SHAPE_CAPACITY = 8;
 
     BZynWell(uint8_t columns, uint8_t rows, uint8_t player);
     ~BZynWell() override;
@@ -110,10 +116,25 @@ public:
     SStamp BeginStampedRun();
     void EndStampedRun(const SStamp& previous);
     // The cell mino scripts work on (null off the board).
-    void SetCurrentMino(uint8_t column, uint8_t row) { m_Polyminos.SetCurrentMino(column, row); }
+    void SetCurrentMino(uint8_t column, uint8_t row) override { m_Polyminos.SetCurrentMino(column, row); }
     // The current cell while a stamped run works on one; null otherwise.
     WellSpace* GetCurrentCell() const { return m_Iterating ? m_Polyminos.GetCurrentCell() : nullptr; }
     uint32_t GetCurrentStamp() const { return m_CurrentStamp; }
+
+    // The patterns in script order; the pattern phase searches with one per step.
+    void AddPattern(BUtlSmartPointer<BZynPattern> pattern);
+    int GetPatternCount() const { return m_Patterns.Size(); }
+    // The shape of that name (case ignored), added empty (hotspot 0, 0, no points) when new.
+    SZynShape& GetShape(const BUtlString& name);
+    // A script asks for the same iterator pass again on the next step.
+    void SetRepeatIteration(bool repeat) { m_RepeatIteration = repeat; }
+    int GetIteratorStep() const { return m_IteratorStep; }
+    bool GetGroupEventPending() const { return m_GroupEventPending; }
+
+    // What pattern searches read of the well.
+    const IZynExpressionContext& GetExpressionContext() const override { return *this; }
+    const SZynShape* FindShape(const BUtlString& name) const override;
+    void RunPatternScript(const BZynPattern& pattern, EPatternScript script) override;
 
     // Nesting of script runs: EnterScript gives false (with a soft error) when one more run would
     // exceed MAX_SCRIPT_DEPTH; every true is paired with one LeaveScript.
@@ -150,7 +171,7 @@ public:
     BZynScriptManager& GetScriptManager() { return m_Scripts; }
     BZynExpressionManager& GetExpressionManager() { return m_Expressions; }
     SZynTetramino& GetActivePiece() { return m_ActivePiece; }
-    BZynWellGrid& GetWellGrid() { return m_Grid; }
+    BZynWellGrid& GetWellGrid() override { return m_Grid; }
     const BZynWellGrid& GetWellGrid() const { return m_Grid; }
     BZynTetraminoQueue& GetTetraminoQueue() { return m_Queue; }
     BZynPolyminos& GetPolyminos() { return m_Polyminos; }
@@ -260,6 +281,16 @@ private:
     void SendVisible(uint32_t target, bool visible);
     // Moves every polymino and its records up rows (the board was pushed up under them).
     void RaisePolyminos(uint8_t rows);
+    // One search of the pattern (the whole board, or from one cell) with a fresh stamp.
+    bool RunStampedMatch(BZynPattern& pattern, bool whole, uint8_t x, uint8_t y);
+    // Runs the script once with a fresh stamp for each mino (in cell order, bottom row first)
+    // whose type carries one of the tags (any type for 0), that mino being the current one.
+    // False when the handler must stop: the game ended or a script changed the phase.
+    bool IterateMinos(uint32_t tags, BZynScriptManager::EType script);
+    // The eliminate phase's first step: the marked minos go and the lines they empty are noted.
+    void BeginElimination();
+    // Tells the playframe that the groups move one row down over interval milliseconds.
+    void SendMoveDown(const BUtlObjectVector<uint32_t>& ids, uint32_t interval) const;
 
     uint8_t m_PlayerID;
     uint8_t m_Columns;
@@ -325,4 +356,9 @@ private:
     // machine on.
     uint32_t m_PhaseSerial = 0;
     int m_ScriptDepth = 0;
+    BUtlObjectVector<BUtlSmartPointer<BZynPattern>> m_Patterns;
+    BUtlMap<BUtlString, SZynShape> m_Shapes;
+    BZynCascade m_Cascade;
+    BUtlObjectVector<uint32_t> m_WorkIds;  // the groups a step clears or moves
+    uint32_t m_ClearedPieceGroup = 0;      // the landed piece whose group the playframe cleared
 };

@@ -3,6 +3,7 @@
 
 #include "BMsgPlayframe.h"
 #include "BZynCommand.h"
+#include "BZynPattern.h"
 #include "BZynParseTimeValues.h"
 #include "BZynQEManager.h"
 #include "BZynScript.h"
@@ -155,20 +156,62 @@ void BZynWellBuilder::AddToSequence(const char* sequence, uint32_t piece) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Shapes and patterns: not kept by the well yet.
+// Shapes and patterns. A pattern is filled from its name on and handed to the well at the end of
+// its block.
 
-void BZynWellBuilder::AddShape(const char*, const SZynPoint&, const SZynPoint*, int) {}
-bool BZynWellBuilder::BeginPattern(const char*) { return true; }
-void BZynWellBuilder::SetPatternAutomatic(bool) {}
-void BZynWellBuilder::SetPatternTags(uint32_t) {}
-void BZynWellBuilder::SetPatternType(int) {}
-void BZynWellBuilder::SetPatternCountExp(QEExpr count) { FreeExpression(count); }
-void BZynWellBuilder::SetPatternShapeName(const char*) {}
-void BZynWellBuilder::SetPatternOriginalPieceCount(int) {}
-void BZynWellBuilder::SetPatternBeginScript(QEScript script) { FreeScript(script); }
-void BZynWellBuilder::SetPatternMinoScript(QEScript script) { FreeScript(script); }
-void BZynWellBuilder::SetPatternEndScript(QEScript script) { FreeScript(script); }
-void BZynWellBuilder::AddPattern() {}
+void BZynWellBuilder::AddShape(const char* name, const SZynPoint& hotspot, const SZynPoint* points, int count) {
+    BZynWell* well = Well();
+    if (!well) return;
+    SZynShape& shape = well->GetShape(BUtlString(name));
+    shape.hotspot = hotspot;
+    for (int i = 0; i < count; ++i) shape.points.Append(points[i]);
+}
+
+bool BZynWellBuilder::BeginPattern(const char* name) {
+    BZynWell* well = Well();
+    if (!well) return false;
+    BZynPattern* pattern = new BZynPattern(*well);
+    if (!pattern) return false;
+    pattern->SetName(BUtlString(name));
+    m_Pattern = BUtlSmartPointer<BZynPattern>(pattern);
+    return true;
+}
+void BZynWellBuilder::SetPatternAutomatic(bool automatic) {
+    if (BZynPattern* pattern = m_Pattern.GetPtr()) pattern->SetAutomatic(automatic);
+}
+void BZynWellBuilder::SetPatternTags(uint32_t mask) {
+    if (BZynPattern* pattern = m_Pattern.GetPtr()) pattern->SetTags(mask);
+}
+void BZynWellBuilder::SetPatternType(int method) {
+    if (BZynPattern* pattern = m_Pattern.GetPtr()) pattern->SetType(BZynPattern::EType(method));
+}
+void BZynWellBuilder::SetPatternCountExp(QEExpr count) {
+    if (BZynPattern* pattern = m_Pattern.GetPtr()) pattern->SetCountExp(Shared(count));
+    else FreeExpression(count);
+}
+void BZynWellBuilder::SetPatternShapeName(const char* name) {
+    if (BZynPattern* pattern = m_Pattern.GetPtr()) pattern->SetShapeName(BUtlString(name));
+}
+void BZynWellBuilder::SetPatternOriginalPieceCount(int count) {
+    if (BZynPattern* pattern = m_Pattern.GetPtr()) pattern->SetOriginalPieceCount(uint32_t(count));
+}
+void BZynWellBuilder::SetPatternBeginScript(QEScript script) {
+    if (BZynPattern* pattern = m_Pattern.GetPtr()) pattern->SetBeginScript(Shared(script));
+    else FreeScript(script);
+}
+void BZynWellBuilder::SetPatternMinoScript(QEScript script) {
+    if (BZynPattern* pattern = m_Pattern.GetPtr()) pattern->SetMinoScript(Shared(script));
+    else FreeScript(script);
+}
+void BZynWellBuilder::SetPatternEndScript(QEScript script) {
+    if (BZynPattern* pattern = m_Pattern.GetPtr()) pattern->SetEndScript(Shared(script));
+    else FreeScript(script);
+}
+void BZynWellBuilder::AddPattern() {
+    BZynWell* well = Well();
+    if (well && m_Pattern.GetPtr()) well->AddPattern(m_Pattern);
+    m_Pattern = BUtlSmartPointer<BZynPattern>();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Levels, in the order of their blocks; the trash is kept by name.
@@ -249,5 +292,6 @@ void BZynWellBuilder::AddCustomEvent(const char* name, QEScript script, int trig
 
 void BZynWellBuilder::Abandon() {
     m_pTrash = nullptr;
+    m_Pattern = BUtlSmartPointer<BZynPattern>();
     m_Manager.SetWell(nullptr);
 }

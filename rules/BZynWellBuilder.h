@@ -2,9 +2,10 @@
 // manager whose script is being loaded. The well is created and handed to the manager as soon as
 // the script gives its size; a failed parse drops it again. Expressions are made by the
 // expression part (QEExpressionMaker), commands and scripts here; each goes to its owner in the
-// well. The well keeps no patterns or shapes yet: what those entries are handed is dropped.
+// well.
 #pragma once
 #include "BUtlSmartPointer.h"
+#include "BZynPattern.h"
 #include "BZynWellGrid.h"
 #include "QEBuilder.h"
 
@@ -86,4 +87,6 @@ private:
 
     BZynQEManager& m_Manager;
     BZynWellGrid::STrash* m_pTrash = nullptr;
+    // The pattern of the block being read, until the well takes it.
+    BUtlSmartPointer<BZynPattern> m_Pattern;
 };

@@ -69,7 +69,7 @@ protected:
         if (!build) build = PieceWell;
         ASSERT_TRUE(front->Initialize(ENVIRONMENT_ZENTRI, false, 1));
         front->StartNewGame(99);
-        for (int i = 0; i < 7; ++i) front->Update(1);
+        for (int i = 0; i < 20 && Well().GetPhase() != PHASE_FALLING; ++i) front->Update(1);
         ASSERT_EQ(Well().GetPhase(), PHASE_FALLING);
     }
 

@@ -199,8 +199,8 @@ TEST_F(WellMachineTest, TheCycleStepsThroughThePhasesUntilPiecePlay) {
     MarkEveryPhase();
     well->NewGame(1);
     EXPECT_EQ(PumpMarks(), (Marks_t{"begin pattern"}));
-    // Each update hands over once, up to the falling piece.
-    for (int i = 0; i < 7; ++i) well->Update(10);
+    // The resolution cycle over the empty board, then the first piece.
+    for (int i = 0; i < 20 && well->GetPhase() != PHASE_FALLING; ++i) well->Update(10);
     EXPECT_EQ(well->GetPhase(), PHASE_FALLING);
     EXPECT_EQ(PumpMarks(),
               (Marks_t{"end pattern", "begin iterate", "end iterate", "begin eliminate", "end eliminate",
@@ -244,7 +244,7 @@ TEST_F(WellMachineTest, WholeSecondsFireOnlyOnASingleStep) {
 
 TEST_F(WellMachineTest, DropStyleChangesUnlessAHardDropIsUnderWay) {
     well->NewGame(1);
-    for (int i = 0; i < 7; ++i) well->Update(1);
+    for (int i = 0; i < 20 && well->GetPhase() != PHASE_FALLING; ++i) well->Update(1);
     ASSERT_EQ(well->GetPhase(), PHASE_FALLING);
     well->Update(40);
     EXPECT_EQ(well->GetPhaseClock(), 40u);
@@ -372,7 +372,7 @@ TEST_F(WellMachineTest, CheatTriggersActOnlyWhileEnabled) {
     EXPECT_EQ(g_CheatTriggerNewNextPiece, 0u);
 
     // While falling: the piece stays, the next list moves on by one.
-    for (int i = 0; i < 6; ++i) well->Update(10);
+    for (int i = 0; i < 20 && well->GetPhase() != PHASE_FALLING; ++i) well->Update(10);
     ASSERT_EQ(well->GetPhase(), PHASE_FALLING);
     well->PopTetraminoQueue();
     const SZynTetramino piece = well->GetActivePiece();

@@ -12,6 +12,7 @@
 
 #include "BMsgPlayframe.h"
 #include "BMsgSound.h"
+#include "BMsgWorld.h"
 #include "BWldOnePlayerGameWorld.h"
 #include "BZynParseTimeValues.h"
 #include "BZynQEManager.h"
@@ -126,7 +127,13 @@ std::string Dump(const BZynQEManager& manager) {
         out << "level " << n << " " << level->name.GetChars() << " trash \"" << level->trash.GetChars() << "\" begin "
             << (level->beginScript.GetPtr() != nullptr) << " end " << (level->endScript.GetPtr() != nullptr) << "\n";
     }
-    out << "timings";
+    out << "patterns " << w.GetPatternCount();
+    if (const SZynShape* shape = well.FindShape(BUtlString("square"))) {
+        out << " shape (" << int(shape->hotspot.x) << "," << int(shape->hotspot.y) << ")";
+        for (int i = 0; i < shape->points.Size(); ++i)
+            out << " (" << int(shape->points[i].x) << "," << int(shape->points[i].y) << ")";
+    }
+    out << "\ntimings";
     for (int slot = BZynExpressionManager::GENERATION_TIME; slot < BZynExpressionManager::COUNT; ++slot) {
         auto type = BZynExpressionManager::EType(slot);
         out << " " << slot << "=";
@@ -160,7 +167,9 @@ Tetramino
 }
 GarbageInfo { NormalMino "Blue" NormalCount 2 }
 Sequence { Name "Start" TetraminoList "O", "T" }
+Shape { Name "Square" Hotspot (0, 1) ShapeCoords (0, 0), (1, 0), (0, 1), (1, 1) }
 Pattern { Name "Row" Method Search SearchType Horizontal SearchCount 10 PatternMinoScript { Kill Mino } }
+Pattern { Name "Block" Triggered Method Shape ShapeName "Square" }
 Trash { Name "Low" Height 2 MinoList { "Red" (0, 0) "Blue" (9, 1) } }
 Level { Name "One" LevelTrash "Low" LevelStartScript { Set PL.D2 To 5 } }
 Level { Name "Two" LevelEndScript { Score 2 } }
@@ -201,6 +210,7 @@ TEST_F(WellBuilderTest, CompleteScriptMatchesTheGoldenDump) {
               "trash Low height 2 (0,0)0 (9,1)1\n"
               "level 1 One trash \"Low\" begin 1 end 0\n"
               "level 2 Two trash \"\" begin 0 end 1\n"
+              "patterns 2 shape (0,1) (0,0) (1,0) (0,1) (1,1)\n"
               "timings 3=0.25 4=0.5 5=0.05 6=0 7=0.1 8=0.5 9=0.1 10=0.2 11=1 12=-\n"
               "scripts 3 events 2\n");
 
@@ -229,8 +239,9 @@ TEST_F(WellBuilderTest, CompleteScriptMatchesTheGoldenDump) {
 }
 
 // A one-piece game from a script: the piece spawns at the scripted start, shifts, turns with a
-// wall kick from its offset lists, drops and locks, and the scripts keep the score as written.
-TEST_F(WellBuilderTest, ScriptedGameSpawnsMovesKicksAndLocks) {
+// wall kick from its offset lists, drops and locks into the floor row, which the level's trash had
+// prepared; the row clears, and the scripts keep score, goal and level as written.
+TEST_F(WellBuilderTest, ScriptedGameSpawnsMovesKicksLocksAndClears) {
     ScriptParts parts;
     parts.general = "GeneralInfo { PlayfieldColumns 10 PlayfieldRows 20 MaxMovementsPerSecond 10\n"
                     "  MaxRotationsPerSecond 10 GameType Marathon NextPieceQueueSize 6 }\n";
@@ -238,18 +249,28 @@ TEST_F(WellBuilderTest, ScriptedGameSpawnsMovesKicksAndLocks) {
         "Tetramino { Name \"I\" NumberInBag 1 ID 0 MinoList { \"A\" (-1, 0) \"A\" (0, 0) \"A\" (1, 0) \"A\" (2, 0) }\n"
         "  Rot0CWOffsetList (0, 0), (0, 0) Rot90CWOffsetList (0, 0), (1, 0)\n"
         "  Rot180CWOffsetList (0, 0), (0, 0) Rot270CWOffsetList (0, 0), (-1, 0) }\n";
+    parts.general = "GeneralInfo { PlayfieldColumns 10 PlayfieldRows 20 MaxMovementsPerSecond 10\n"
+                    "  MaxRotationsPerSecond 10 GameType Levels NextPieceQueueSize 6 }\n";
+    parts.patterns = "Pattern { Name \"Row\" Method Search SearchType Horizontal SearchCount 10\n"
+                     "  PatternMinoScript { Kill Mino } PatternEndScript { Score 100 Set PH.D0 To PH.D0 + 1 } }\n";
+    parts.trash = "Trash { Name \"Prep\" Height 1 MinoList { \"A\" (4, 0) \"A\" (5, 0) \"A\" (6, 0) \"A\" (7, 0)\n"
+                  "  \"A\" (8, 0) \"A\" (9, 0) } }\n";
+    parts.levels = "Level { Name \"1\" LevelTrash \"Prep\" } Level { Name \"2\" }\n";
+    parts.completion = "CompletionPhase { CompletionBeginScript { Set Goal To 1 - Lines If Goal <= 0 Next Level End } }\n";
     parts.generation = "GenerationPhase { GenerationTime 0.1 PieceStartingLocation (4, 0) }\n";
     parts.falling = "FallingPhase { FallSpeed 1 SoftDropSpeed 0.02 HardDropSpeed 0 MoveTolerance 0 }\n";
     parts.lock = "LockPhase { Duration 0.2 }\n";
     parts.events = "EventScripts {\n"
                    "  GameStartScript { Set Goal To 3 Set PL.D0 To 0 }\n"
                    "  RotateSuccessfulScript { Set PL.D0 To PL.D0 + 1 }\n"
-                   "  LockdownScript { Score 10 * Level Set Goal To Goal - 1 }\n"
+                   "  LockdownScript { Score 10 * Level }\n"
+                   "  LevelEndScript { Set PL.D5 To Level }\n"
                    "}\n";
     script = parts.Text();
     BZynQEManager manager(1);
     ASSERT_TRUE(manager.Initialize(ENVIRONMENT_ZENTRI, false, 1)) << parser.GetDiagnostic().message;
     manager.StartNewGame(42);
+    manager.StartNewLevel();
     BZynWell& well = *manager.GetWell();
     for (int i = 0; i < 100 && well.GetPhase() != PHASE_FALLING; ++i) manager.Update(22);
     ASSERT_EQ(well.GetPhase(), PHASE_FALLING);
@@ -266,13 +287,25 @@ TEST_F(WellBuilderTest, ScriptedGameSpawnsMovesKicksAndLocks) {
     EXPECT_EQ(well.GetActivePiece().position.x, 1);
     EXPECT_EQ(well.GetProperties().GetValue(EXP_PLAYER_D0), 2.0f);
 
-    // Dropped fast, it lands on the floor and locks into row 0.
+    // The level's trash prepared the floor row from column 4 on.
+    for (int column = 0; column < 10; ++column)
+        EXPECT_EQ(well.GetWellGrid().GetSpace(column, 0)->minoType, column < 4 ? -1 : 0) << column;
+
+    // Dropped fast, it locks into the floor row and completes it; the row clears.
     well.SetDropStyle(DROP_SOFT);
-    for (int i = 0; i < 200 && well.GetWellGrid().GetSpace(0, 0)->minoType == -1; ++i) manager.Update(22);
-    for (int column = 0; column < 4; ++column) EXPECT_EQ(well.GetWellGrid().GetSpace(column, 0)->minoType, 0) << column;
-    EXPECT_EQ(well.GetWellGrid().GetSpace(4, 0)->minoType, -1);
-    EXPECT_EQ(well.GetProperties().GetValue(EXP_SCORE), 10.0f);
-    EXPECT_EQ(well.GetProperties().GetValue(EXP_GOAL), 2.0f);
+    for (int i = 0; i < 200 && well.GetProperties().GetValue(EXP_SCORE) == 0.0f; ++i) manager.Update(22);
+    EXPECT_EQ(well.GetProperties().GetValue(EXP_SCORE), 10.0f);  // the lockdown script
+    EXPECT_EQ(well.GetProperties().GetValue(EXP_GOAL), 1.0f);   // set by the first cycle's completion
+    for (int i = 0; i < 200 && well.GetPhase() != PHASE_FALLING; ++i) manager.Update(22);
+    EXPECT_EQ(well.GetProperties().GetValue(EXP_SCORE), 110.0f);  // and the pattern's end script
+    EXPECT_EQ(well.GetProperties().GetValue(EXP_LINES), 1.0f);
+    for (int column = 0; column < 10; ++column) EXPECT_EQ(well.GetWellGrid().GetSpace(column, 0)->minoType, -1) << column;
+    // The completion script met its goal: the level is raised and the world told.
+    EXPECT_EQ(well.GetProperties().GetValue(EXP_GOAL), 0.0f);
+    EXPECT_EQ(well.GetProperties().GetValue(EXP_LEVEL), 2.0f);
+    EXPECT_EQ(well.GetProperties().GetValue(EZynExpType(EXP_PLAYER_D0 + 5)), 1.0f);  // the level end script ran first
+    Pump();
+    EXPECT_EQ(m_Capture->All<BMsgWorldNextLevel>().size(), 1u);
 }
 
 TEST_F(WellBuilderTest, FailedScriptLeavesNoWell) {

@@ -1,0 +1,252 @@
+#include "BZynPattern.h"
+
+#include "BZynConvert.h"
+#include "BZynMinoTypes.h"
+#include "BZynWellGrid.h"
+#include "SZynShape.h"
+
+namespace {
+
+// Directions of the line methods, by type: pass 1 walks this way, pass 2 the other way.
+struct LineStep {
+    int dx;
+    int dy;
+};
+constexpr LineStep kLineSteps[] = {{1, 0}, {0, 1}, {1, 1}, {-1, 1}};
+
+}  // namespace
+
+BZynPattern::BZynPattern(IZynPatternWell& well)
+    : m_Well(well), m_MatchedCells(well.GetWellGrid().GetRows()) {}
+
+void BZynPattern::ReadBoard() {
+    m_pGrid = &m_Well.GetWellGrid();
+    m_pMinos = &m_Well.GetMinoTypes();
+    m_Columns = m_pGrid->GetColumns();
+    m_Rows = m_pGrid->GetRows();
+}
+
+void BZynPattern::ClearVisited() {
+    for (int y = 0; y < m_Rows; ++y)
+        for (int x = 0; x < m_Columns; ++x) m_pGrid->GetSpace(x, y)->visited = false;
+}
+
+WellSpace* BZynPattern::CellAt(int x, int y) const {
+    return m_pGrid->GetSpace(x, y);
+}
+
+unsigned int BZynPattern::Threshold() const {
+    if (m_Type == SHAPE) return 0;
+    const BZynExpression* count = m_CountExp.GetPtr();
+    return count ? ZynFloatToUnsigned(count->Evaluate(m_Well.GetExpressionContext())) : 0;
+}
+
+bool BZynPattern::Match() {
+    ReadBoard();
+    ClearVisited();
+    const unsigned int threshold = Threshold();
+    bool found = false;
+    // Counted as int: boards of more than 255 cells are walked whole.
+    const int rows = m_Rows;
+    const int columns = m_Columns;
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < columns; ++x)
+            if (LookForPatternAt(static_cast<uint8_t>(x), static_cast<uint8_t>(y), threshold)) found = true;
+    return found;
+}
+
+bool BZynPattern::MatchAt(uint8_t x, uint8_t y) {
+    ReadBoard();
+    ClearVisited();
+    return LookForPatternAt(x, y, Threshold());
+}
+
+bool BZynPattern::Accepts(const WellSpace& cell) const {
+    if (cell.minoType == -1) return false;
+    return m_Tags == 0 || m_pMinos->CompareTagBits(static_cast<uint32_t>(cell.minoType), m_Tags);
+}
+
+void BZynPattern::Append(int x, int y) {
+    m_MatchedCells.Append(Cell(static_cast<uint8_t>(x), static_cast<uint8_t>(y)));
+}
+
+void BZynPattern::CollectLine(int x, int y, int dx, int dy) {
+    for (;; x += dx, y += dy) {
+        WellSpace* cell = CellAt(x, y);
+        if (!cell || cell->visited) return;
+        cell->visited = true;
+        if (!Accepts(*cell)) return;
+        Append(x, y);
+    }
+}
+
+unsigned int BZynPattern::WallCode(int x) const {
+    if (x == m_Columns - 1) return WALL_RIGHT;
+    return x == 0 ? WALL_LEFT : 0;
+}
+
+unsigned int BZynPattern::Fill(int x, int y, const Step* steps, int stepCount, bool walls) {
+    ReadBoard();
+    const int before = m_MatchedCells.Size();
+    unsigned int code = 0;
+    // A cell joins when it is on the board, unvisited and accepted; it is marked and collected at
+    // once, so the order is the depth-first preorder of the recursive fill.
+    auto take = [&](int cx, int cy) {
+        WellSpace* cell = CellAt(cx, cy);
+        if (!cell || cell->visited || !Accepts(*cell)) return false;
+        cell->visited = true;
+        Append(cx, cy);
+        code |= WallCode(cx);
+        FillFrame frame;
+        frame.x = cx;
+        frame.y = cy;
+        return m_FillStack.Append(frame) >= 0;
+    };
+    m_FillStack.clear();
+    take(x, y);
+    while (m_FillStack.Size() > 0) {
+        FillFrame& top = m_FillStack[m_FillStack.Size() - 1];
+        if (top.next == stepCount) {
+            m_FillStack.Erase(m_FillStack.Size() - 1);
+            continue;
+        }
+        const Step step = steps[top.next++];
+        const int nx = top.x + step.dx;
+        const int ny = top.y + step.dy;
+        take(nx, ny);
+    }
+    return walls ? code : static_cast<unsigned int>(m_MatchedCells.Size() - before);
+}
+
+namespace {
+// Neighbour orders of the fills: left, right, up, down, then the diagonals up-right, down-right,
+// down-left, up-left.
+constexpr int kFourSteps = 4;
+constexpr int kEightSteps = 8;
+}  // namespace
+
+unsigned int BZynPattern::FloodFill4D(uint8_t x, uint8_t y) {
+    static const Step steps[kFourSteps] = {{-1, 0}, {1, 0}, {0, 1}, {0, -1}};
+    return Fill(x, y, steps, kFourSteps, false);
+}
+
+unsigned int BZynPattern::FloodFill8D(uint8_t x, uint8_t y) {
+    static const Step steps[kEightSteps] = {{-1, 0}, {1, 0},  {0, 1},   {0, -1},
+                                            {1, 1},  {1, -1}, {-1, -1}, {-1, 1}};
+    return Fill(x, y, steps, kEightSteps, false);
+}
+
+unsigned int BZynPattern::Ribbon4D(uint8_t x, uint8_t y) {
+    static const Step steps[kFourSteps] = {{-1, 0}, {1, 0}, {0, 1}, {0, -1}};
+    return Fill(x, y, steps, kFourSteps, true);
+}
+
+unsigned int BZynPattern::CollectShape(uint8_t x, uint8_t y) {
+    const SZynShape* shape = m_Well.FindShape(m_ShapeName);
+    if (!shape) return 0;
+    const int count = shape->points.Size();
+    for (int i = 0; i < count; ++i) {
+        const SZynPoint& p = shape->points[i];
+        // Placed in signed 8-bit arithmetic: a start left of or below the board can bring a point
+        // back onto it.
+        const int cx = static_cast<int8_t>(static_cast<uint8_t>(x + p.x - shape->hotspot.x));
+        const int cy = static_cast<int8_t>(static_cast<uint8_t>(y + p.y - shape->hotspot.y));
+        const WellSpace* cell = CellAt(cx, cy);
+        if (!cell || cell->visited || !Accepts(*cell)) return static_cast<unsigned int>(count);
+        Append(cx, cy);
+    }
+    for (int i = 0; i < m_MatchedCells.Size(); ++i)
+        CellAt(m_MatchedCells[i].x, m_MatchedCells[i].y)->visited = true;
+    return static_cast<unsigned int>(count);
+}
+
+bool BZynPattern::LookForPatternAt(uint8_t x, uint8_t y, unsigned int threshold) {
+    m_MatchedCells.clear();
+    // Called on its own or after a script run by an earlier match: the board is read afresh.
+    ReadBoard();
+    const int cells = m_Columns * m_Rows;
+    if (m_MatchedCells.Capacity() < cells) m_MatchedCells.Reserve(cells);
+    if (m_FillStack.Capacity() < cells) m_FillStack.Reserve(cells);
+
+    switch (m_Type) {
+        case HORIZONTAL:
+        case VERTICAL:
+        case DIAG_NESW:
+        case DIAG_NWSE: {
+            // A start off the board collects nothing, not even the cells beside it.
+            if (!CellAt(x, y)) break;
+            const LineStep step = kLineSteps[m_Type];
+            CollectLine(x, y, step.dx, step.dy);
+            CollectLine(x - step.dx, y - step.dy, -step.dx, -step.dy);
+            break;
+        }
+        case FLOOD_FILL_4D:
+            FloodFill4D(x, y);
+            break;
+        case FLOOD_FILL_8D:
+            FloodFill8D(x, y);
+            break;
+        case RIBBON: {
+            const unsigned int walls = Ribbon4D(x, y);
+            threshold = walls == threshold ? static_cast<unsigned int>(m_MatchedCells.Size()) : UINT32_MAX;
+            break;
+        }
+        case SHAPE:
+            threshold = CollectShape(x, y);
+            break;
+        default:
+            break;
+    }
+
+    if (static_cast<unsigned int>(m_MatchedCells.Size()) < threshold) return false;
+    if (!CheckOriginalPieceCount()) return false;
+    RunPatternMatchScripts();
+    return true;
+}
+
+bool BZynPattern::CheckOriginalPieceCount() {
+    if (m_OriginalPieceCount == 0) return true;
+    ReadBoard();
+    m_Groups.clear();
+    for (int i = 0; i < m_MatchedCells.Size(); ++i) {
+        const int group = CellAt(m_MatchedCells[i].x, m_MatchedCells[i].y)->groupId;
+        bool known = false;
+        for (int g = 0; g < m_Groups.Size() && !known; ++g) known = m_Groups[g] == group;
+        if (!known) m_Groups.Append(group);
+    }
+    if (static_cast<uint32_t>(m_Groups.Size()) == m_OriginalPieceCount) return true;
+    for (int i = 0; i < m_MatchedCells.Size(); ++i)
+        CellAt(m_MatchedCells[i].x, m_MatchedCells[i].y)->visited = false;
+    return false;
+}
+
+void BZynPattern::RunPatternMatchScripts() {
+    static constexpr uint8_t kNoCell = 255;
+    m_Well.SetCurrentMino(kNoCell, kNoCell);
+    if (!m_Scripts[IZynPatternWell::PATTERN_MINO].GetPtr()) {
+        if (m_Scripts[IZynPatternWell::PATTERN_BEGIN].GetPtr())
+            m_Well.RunPatternScript(*this, IZynPatternWell::PATTERN_BEGIN);
+        m_Well.SetCurrentMino(kNoCell, kNoCell);
+        if (m_Scripts[IZynPatternWell::PATTERN_END].GetPtr())
+            m_Well.RunPatternScript(*this, IZynPatternWell::PATTERN_END);
+        return;
+    }
+    // The scripts may search with this pattern again, which refills the matched cells: the mino
+    // script walks a copy taken before any of them runs.
+    BUtlObjectVector<Cell> nested;
+    BUtlObjectVector<Cell>& walk = m_RunDepth == 0 ? m_WalkCells : nested;
+    walk.clear();
+    walk.Reserve(m_MatchedCells.Size());
+    for (int i = 0; i < m_MatchedCells.Size(); ++i) walk.Append(m_MatchedCells[i]);
+    ++m_RunDepth;
+    if (m_Scripts[IZynPatternWell::PATTERN_BEGIN].GetPtr())
+        m_Well.RunPatternScript(*this, IZynPatternWell::PATTERN_BEGIN);
+    for (int i = 0; i < walk.Size(); ++i) {
+        m_Well.SetCurrentMino(walk[i].x, walk[i].y);
+        m_Well.RunPatternScript(*this, IZynPatternWell::PATTERN_MINO);
+    }
+    m_Well.SetCurrentMino(kNoCell, kNoCell);
+    if (m_Scripts[IZynPatternWell::PATTERN_END].GetPtr())
+        m_Well.RunPatternScript(*this, IZynPatternWell::PATTERN_END);
+    --m_RunDepth;
+}
