@@ -1,6 +1,7 @@
 // Parsing the sample rule scripts: the time to parse each script and all 14 together into a
 // builder that makes real expression trees and command objects (and drops them as a well would
-// at its end), beside scanning the same scripts to tokens only as the baseline.
+// at its end), all 14 loaded into real wells, beside scanning the same scripts to tokens only as
+// the baseline.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -9,7 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "BAppGame.h"
+#include "BFlwGameFlow.h"
+#include "BWldWorldManager.h"
+#include "BZynQEManager.h"
+#include "BZynWellBuilder.h"
+#include "BZynZHSParser.h"
 #include "QELexer.h"
+#include "ZHPlayerInfo.h"
 #include "QEParser.h"
 #include "rules/qe_null_builder.h"
 
@@ -66,6 +74,21 @@ void BM_ParseAllSampleScripts(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseAllSampleScripts);
 
+// The whole load of a game's well: the well and its registries made, scripts and patterns built.
+void BM_LoadAllSampleScriptsIntoWells(benchmark::State& state) {
+    QEParser parser;
+    BZynQEManager manager(0);
+    for (auto _ : state) {
+        for (const std::string& s : Scripts()) {
+            BZynWellBuilder builder(manager);
+            bool ok = parser.Parse(s.data(), s.size(), builder);
+            if (!ok) state.SkipWithError("the script did not parse");
+            manager.SetWell(nullptr);
+        }
+    }
+}
+BENCHMARK(BM_LoadAllSampleScriptsIntoWells);
+
 void BM_Baseline_ScanAllSampleScripts(benchmark::State& state) {
     QELexer lexer;
     SQEToken token;
@@ -82,3 +105,12 @@ void BM_Baseline_ScanAllSampleScripts(benchmark::State& state) {
 BENCHMARK(BM_Baseline_ScanAllSampleScripts);
 
 }  // namespace
+
+// What the rule engine calls outside itself, standing in for the game around it. No message
+// classes are registered, so the well's messages are never made.
+BAppGame* BAppGame::GetInstance() { return nullptr; }
+BFlwGameFlow* BAppGame::GetGameFlow() { return nullptr; }
+BFlwGameFlowState BFlwGameFlow::GetCurrentState() { return FLOW_STATE_GAME; }
+int BWldWorldManager::GetCurrentWorldID() { return WORLD_ONE_PLAYER; }
+bool ZHPlayerInfo::IsWorldColonized(EZentriEnvironment) { return false; }
+bool BZynZHSParser::ParseZHS(EZentriEnvironment, bool) { return false; }
