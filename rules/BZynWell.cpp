@@ -44,6 +44,15 @@ bool BZynWell::EnterScript() {
                                MAX_SCRIPT_DEPTH);
         return false;
     }
+    if (m_ScriptDepth == 0) {
+        m_NestedRuns = 0;
+    } else if (++m_NestedRuns > MAX_NESTED_RUNS) {
+        if (m_NestedRuns == MAX_NESTED_RUNS + 1)
+            if (BErrHandler* handler = BErrHandler::GetInstance())
+                handler->SoftError("", 0, "BZynWell: more than %d nested script runs, runs dropped",
+                                   MAX_NESTED_RUNS);
+        return false;
+    }
     ++m_ScriptDepth;
     return true;
 }

@@ -39,6 +39,9 @@ public:
     // Script runs nested deeper than this (custom events running themselves or each other) are
     // dropped.
     static constexpr int MAX_SCRIPT_DEPTH = 16;
+    // Runs nested under one outermost run. The depth cap alone lets a script that starts several
+    // runs of itself fan out (k runs per level give k^16); past this budget nested runs are dropped.
+    static constexpr int MAX_NESTED_RUNS = 4096;
     static constexpr int SHOWN_NEXT_CAPACITY = 8;
     static constexpr int RECORDED_PATTERN_CAPACITY = 16;
     static constexpr int PATTERN_CAPACITY = 16;
@@ -137,7 +140,8 @@ public:
     void RunPatternScript(const BZynPattern& pattern, EPatternScript script) override;
 
     // Nesting of script runs: EnterScript gives false (with a soft error) when one more run would
-    // exceed MAX_SCRIPT_DEPTH; every true is paired with one LeaveScript.
+    // exceed MAX_SCRIPT_DEPTH, or MAX_NESTED_RUNS under the current outermost run; every true is
+    // paired with one LeaveScript.
     bool EnterScript();
     void LeaveScript() { --m_ScriptDepth; }
 
@@ -356,6 +360,7 @@ private:
     // machine on.
     uint32_t m_PhaseSerial = 0;
     int m_ScriptDepth = 0;
+    int m_NestedRuns = 0;  // runs entered under the current outermost run
     BUtlObjectVector<BUtlSmartPointer<BZynPattern>> m_Patterns;
     BUtlMap<BUtlString, SZynShape> m_Shapes;
     BZynCascade m_Cascade;

@@ -473,6 +473,24 @@ TEST_F(ResolveTest, NestedSearchesEndWithoutACurrentMinoAndStopAtTheDepthLimit) 
     EXPECT_EQ(Property(13), static_cast<float>(BZynWell::MAX_SCRIPT_DEPTH));
 }
 
+// A match whose mino script searches its own group again from every cell fans out (4 cells give
+// 4 runs per level); the nested-run budget ends it instead of the depth cap alone.
+TEST_F(ResolveTest, SelfSearchFromEveryCellOfAGroupEndsWithinTheRunBudget) {
+    MakeWell(4, 4);
+    BUtlSmartPointer<BZynPattern> self =
+        AddPattern("Self", BZynPattern::FLOOD_FILL_4D, 1, 0, Script({}), false);
+    self->SetMinoScript(Script({Count(13), Cmd(BZynCommand::IPATTERN, 0, "self", Const(0), Const(3))}));
+    Start();
+    Settle({"....", "....", "11..", "11.."});
+    BErrHandler::GetInstance()->ClearErrors();
+    SetProperty(13, 0.0f);
+    well->MatchPattern(BUtlString("Self"), 0, 0, true);
+    EXPECT_GT(Property(13), static_cast<float>(BZynWell::MAX_SCRIPT_DEPTH));
+    // The search from C++ runs one outermost script per cell of the group.
+    EXPECT_LE(Property(13), 4.0f * (BZynWell::MAX_NESTED_RUNS + 1));
+    EXPECT_TRUE(BErrHandler::GetInstance()->HasSoftError());
+}
+
 TEST_F(ResolveTest, CompletionRaisesTheLevelUpToItsCapAndTellsTheWorld) {
     struct Case {
         EZentriEnvironment environment;
