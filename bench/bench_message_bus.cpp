@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "BAppMemory.h"
+#include "bench_counting_allocator.h"
 #include "BMsgFactory.h"
 #include "BMsgHandler.h"
 #include "BMsgMood.h"
@@ -34,29 +35,7 @@
 
 namespace {
 
-// Hands every request to the main heap and counts it.
-class CountingAllocator final : public IOrvMemoryAllocator {
-public:
-    void AddRef() override {}
-    void Release() override {}
-    void* GetMemory(unsigned int size) override {
-        ++allocations;
-        return Main()->GetMemory(size);
-    }
-    void FreeMemory(void* block) override { Main()->FreeMemory(block); }
-    bool CanFreeMemory(void* address) override { return Main()->CanFreeMemory(address); }
-    void* GetMemoryAligned(unsigned int size, unsigned int alignment) override {
-        ++allocations;
-        return Main()->GetMemoryAligned(size, alignment);
-    }
-    void FreeMemoryAligned(void* block) override { Main()->FreeMemoryAligned(block); }
-    bool CanFreeMemoryAligned(void* address) override { return Main()->CanFreeMemoryAligned(address); }
-
-    unsigned long long allocations = 0;
-
-private:
-    static IOrvMemoryAllocator* Main() { return orvMemoryGetAllocator(BAPP_HEAP_MAIN); }
-};
+typedef BenchCountingAllocator CountingAllocator;
 
 constexpr int kCountingAllocator = 20;
 CountingAllocator g_Counter;

@@ -1,0 +1,279 @@
+// Headless games on the sample disc: every script parses for the players it serves and survives a
+// long bot game, the demos replay to their golden digests, multi-player attacks reach the other
+// wells, and the playframe rebuilt from the messages matches the grid.
+#include <gtest/gtest.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "BErrHandler.h"
+#include "BBlkBlockManager.h"
+#include "BMsgFactory.h"
+#include "BMsgHandler.h"
+#include "BMsgPlayframe.h"
+#include "BMsgWorld.h"
+#include "BZynDemoData.h"
+#include "BZynQEManager.h"
+#include "BZynWell.h"
+#include "BZynZHSParser.h"
+#include "board_test_support.h"
+#include "headless_game.h"
+#include "shadow_playframe.h"
+
+namespace {
+
+using namespace zvplay;
+
+const char* const kVariants[] = {"zentri",  "cascade",  "hotline",  "sticky",  "square",  "fusion",  "original",
+                                 "mzentri", "mcascade", "mhotline", "msticky", "msquare", "mfusion", "learning"};
+
+Options Make(const char* variant, InputKind input, int players = 0) {
+    Options options;
+    std::string error;
+    std::vector<const char*> argv = {"zvplay", variant};
+    EXPECT_TRUE(ParseOptions(2, argv.data(), &options, &error)) << error;
+    options.input = input;
+    if (players) options.players = players;
+    options.disc = ZV_DISC_DIR;
+    return options;
+}
+
+bool NoErrors(std::string* what) {
+    BErrHandler* errors = BErrHandler::GetInstance();
+    if (errors->HasSoftError() || errors->HasFatalError()) {
+        *what = errors->GetMessage();
+        return false;
+    }
+    return true;
+}
+
+TEST(HeadlessGame, EveryScriptParsesForThePlayersItServes) {
+    for (const char* variant : kVariants) {
+        Options options = Make(variant, InputKind::Idle);
+        for (int players = options.alternate ? 2 : 1; players <= (options.alternate ? 4 : 1); ++players) {
+            SCOPED_TRACE(std::string(variant) + " x" + std::to_string(players));
+            BErrHandler::GetInstance()->ClearErrors();
+            options.players = players;
+            HeadlessGame game;
+            std::string error;
+            ASSERT_TRUE(game.Start(options, &error)) << error;
+            for (int p = 0; p < players; ++p) {
+                ASSERT_NE(game.GetWell(p), nullptr);
+                EXPECT_EQ(game.GetWell(p)->GetPlayerID(), p);
+            }
+            std::string what;
+            EXPECT_TRUE(NoErrors(&what)) << what;
+        }
+    }
+}
+
+TEST(HeadlessGame, SeededBotGamesOfTenThousandStepsRunCleanly) {
+    for (const char* variant : kVariants) {
+        SCOPED_TRACE(variant);
+        BErrHandler::GetInstance()->ClearErrors();
+        Options options = Make(variant, InputKind::Bot);
+        options.botSeed = 17;
+        options.seed = 5;
+        options.maxSteps = 10000;
+        options.restart = true;
+        HeadlessGame game;
+        std::string error;
+        ASSERT_TRUE(game.Start(options, &error)) << error;
+        game.Run(nullptr);
+        EXPECT_EQ(game.GetSteps(), 10000u);
+        EXPECT_GT(game.GetTrace().GetCount(), 1000u);
+        std::string what;
+        EXPECT_TRUE(NoErrors(&what)) << what;
+        // Pieces locked and scored.
+        float score = 0;
+        for (int p = 0; p < game.GetPlayers(); ++p) score += game.GetWell(p)->GetProperties().GetValue(EXP_SCORE);
+        EXPECT_GT(score + game.GetGamesStarted(), 1.0f);
+    }
+}
+
+// The final digest of each demo; a change of the engine's results shows here first.
+struct DemoCase {
+    const char* variant;
+    uint64_t digest;
+};
+const DemoCase kDemos[] = {
+#include "demo_digests.inc"
+};
+
+uint64_t PlayDemo(const char* variant, std::string* error) {
+    Options options = Make(variant, InputKind::Demo, 1);
+    HeadlessGame game;
+    if (!game.Start(options, error)) return 0;
+    game.Run(nullptr);
+    return game.Digest();
+}
+
+TEST(HeadlessGame, DemosReplayToTheirGoldenDigests) {
+    for (const DemoCase& demo : kDemos) {
+        SCOPED_TRACE(demo.variant);
+        std::string error;
+        const uint64_t first = PlayDemo(demo.variant, &error);
+        ASSERT_TRUE(error.empty()) << error;
+        EXPECT_EQ(PlayDemo(demo.variant, &error), first);
+        {
+            // Another game in between changes nothing of the replay.
+            Options options = Make("mcascade", InputKind::Bot, 3);
+            options.maxSteps = 2000;
+            HeadlessGame other;
+            ASSERT_TRUE(other.Start(options, &error)) << error;
+            other.Run(nullptr);
+        }
+        EXPECT_EQ(PlayDemo(demo.variant, &error), first);
+        EXPECT_EQ(first, demo.digest) << "digest now 0x" << std::hex << first;
+    }
+}
+
+// Sends a message of that class from a player, as a well would, and delivers it.
+template <class T>
+T* Make(const char* name, uint8_t player, BUtlSmartPointer<BMsgMessage>& msg) {
+    msg = BMsgFactory::GetInstance()->CreateMessage(BUtlString(name));
+    if (msg.GetPtr()) msg->SetPlayerID(player);
+    return static_cast<T*>(msg.GetPtr());
+}
+
+int OccupiedCells(const BZynWell* well) {
+    const BZynWellGrid& grid = well->GetWellGrid();
+    int cells = 0;
+    for (int row = 0; row < grid.GetRows(); ++row)
+        for (int column = 0; column < grid.GetColumns(); ++column) cells += grid.GetSpace(column, row)->IsOccupied();
+    return cells;
+}
+
+TEST(HeadlessGame, ADemosTableAsAnInputFilePlaysTheSameGame) {
+    int count = 0;
+    const SZynDemoRecord* table = BZynGetDemoTable(ENVIRONMENT_HOTLINE, &count);
+    const std::string path = ::testing::TempDir() + "hotline_demo_rows.txt";
+    {
+        std::ofstream out(path);
+        out << "// the hotline demo\n";
+        for (int i = 0; i < count; ++i) out << "    {" << table[i].frames << "," << table[i].pressed << "," << table[i].held << "},\n";
+    }
+    Options options = Make("hotline", InputKind::File, 1);
+    options.inputFile = path;
+    std::string error;
+    uint64_t digest = 0;
+    {
+        HeadlessGame game;
+        ASSERT_TRUE(game.Start(options, &error)) << error;
+        game.Run(nullptr);
+        digest = game.Digest();
+    }
+    std::remove(path.c_str());
+    EXPECT_EQ(digest, PlayDemo("hotline", &error));
+
+    options.inputFile = path + ".missing";
+    HeadlessGame missing;
+    EXPECT_FALSE(missing.Start(options, &error));
+    EXPECT_NE(error.find("cannot read"), std::string::npos) << error;
+}
+
+TEST(HeadlessGame, AnAttackSentByOnePlayerLandsInTheOtherWells) {
+    Options options = Make("mzentri", InputKind::Idle, 3);
+    HeadlessGame game;
+    std::string error;
+    ASSERT_TRUE(game.Start(options, &error)) << error;
+    for (int i = 0; i < 30; ++i) game.RunFrame();
+    const int before[] = {OccupiedCells(game.GetWell(0)), OccupiedCells(game.GetWell(1)), OccupiedCells(game.GetWell(2))};
+    // Player 1 clears three rows: its script sends "Attack2", two garbage rows for each other player.
+    BUtlSmartPointer<BMsgMessage> msg;
+    BMsgZentriCustomEvent* event = Make<BMsgZentriCustomEvent>("BMsgZentriCustomEvent", 1, msg);
+    ASSERT_NE(event, nullptr);
+    event->name = BUtlString("Attack2");
+    BMsgHandler::GetInstance()->Send(msg);
+    msg = BUtlSmartPointer<BMsgMessage>();
+    game.RunFrame();
+    EXPECT_EQ(game.GetRelayedEvents(), 2u);
+    EXPECT_GT(OccupiedCells(game.GetWell(0)), before[0]);
+    EXPECT_GT(OccupiedCells(game.GetWell(2)), before[2]);
+    EXPECT_LE(OccupiedCells(game.GetWell(1)), before[1] + 4);  // at most the piece it holds
+}
+
+TEST(HeadlessGame, KnockOutEndsWithTheLastPlayerStandingAndARaceWithTheFirstWin) {
+    for (bool knockOut : {true, false}) {
+        SCOPED_TRACE(knockOut ? "knock-out" : "race");
+        Options options = Make("mcascade", InputKind::Idle, 3);
+        options.knockOut = knockOut;
+        HeadlessGame game;
+        std::string error;
+        ASSERT_TRUE(game.Start(options, &error)) << error;
+        game.RunFrame();
+        auto over = [&](uint8_t player, bool win) {
+            BUtlSmartPointer<BMsgMessage> msg;
+            BMsgWorldGameOver* end = Make<BMsgWorldGameOver>("BMsgWorldGameOver", player, msg);
+            ASSERT_NE(end, nullptr);
+            end->win = win;
+            BMsgHandler::GetInstance()->Send(msg);
+            msg = BUtlSmartPointer<BMsgMessage>();
+            game.RunFrame();
+        };
+        if (knockOut) {
+            over(2, false);
+            EXPECT_TRUE(game.GetFront(2)->IsStopped());
+            EXPECT_FALSE(game.IsOver());
+            over(0, false);
+            EXPECT_EQ(game.GetWinner(), 1);
+        } else {
+            over(1, true);
+            EXPECT_EQ(game.GetWinner(), 1);
+        }
+        EXPECT_TRUE(game.IsOver());
+        for (int p = 0; p < 3; ++p) EXPECT_TRUE(game.GetFront(p)->IsStopped()) << p;
+    }
+}
+
+// The settled board the playframe shows, and the cells of the pieces locked but not yet settled:
+// every group but the ghost, the list entries and a piece still in play.
+std::vector<std::string> ShownBoard(const ShadowPlayframe& shadow, const BZynWell& well, int columns, int rows) {
+    std::vector<std::string> picture(rows, std::string(columns, '.'));
+    const int settled = static_cast<int>(BBlkBlockManager::SETTLED_TYPE_OFFSET);
+    // A piece still falling or locking, or one that could not enter at the end of a game, is not on
+    // the board yet.
+    const bool inPlay = well.GetPhase() == PHASE_FALLING || well.GetPhase() == PHASE_LOCK || well.HasGameEnded();
+    for (const auto& [id, group] : shadow.Groups()) {
+        if (id == well.GetGhostGroupId() || !group.visible) continue;
+        if (inPlay && id == well.GetActivePiece().groupId) continue;
+        bool listed = false;
+        for (int list = 0; list < 2; ++list)
+            for (uint32_t entry : shadow.List(list)) listed |= entry == id;
+        if (listed) continue;
+        for (const SZynMino& cell : ShadowPlayframe::CellsOf(group)) {
+            const int x = cell.position.x, y = cell.position.y;
+            if (x < 0 || x >= columns || y < 0 || y >= rows) continue;
+            const int type = cell.minoType >= settled ? cell.minoType - settled : cell.minoType;
+            char& at = picture[rows - 1 - y][x];
+            at = at == '.' ? board_test::CharOf(type) : '#';
+        }
+    }
+    return picture;
+}
+
+TEST(HeadlessGame, ShadowPlayframeOfADemoMatchesTheGridAtEveryStep) {
+    Options options = Make("sticky", InputKind::Demo, 1);
+    options.frameMs = 16;  // one step a frame, so each frame's messages show one step
+    HeadlessGame game;
+    std::string error;
+    ASSERT_TRUE(game.Start(options, &error)) << error;
+    BUtlSmartPointer<ShadowPlayframe> shadow = MakeShadow(0);
+    BMsgHandler::GetInstance()->AttachListener(AsListener(shadow));
+    const BZynWell& well = *game.GetWell(0);
+    const BZynWellGrid& grid = well.GetWellGrid();
+    int compared = 0;
+    while (!game.IsOver() && game.GetSteps() < 4000) {
+        game.RunFrame();
+        BMsgHandler::GetInstance()->Pump();
+        ASSERT_EQ(ShownBoard(*shadow.GetPtr(), well, grid.GetColumns(), grid.GetRows()), board_test::DrawBoard(grid))
+            << "step " << game.GetSteps();
+        ++compared;
+    }
+    EXPECT_GT(compared, 500);
+    BMsgHandler::GetInstance()->RemoveListener(AsListener(shadow));
+}
+
+}  // namespace

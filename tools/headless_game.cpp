@@ -1,0 +1,369 @@
+#include "headless_game.h"
+
+#include <cinttypes>
+#include <cstring>
+
+#include "BAppGame.h"
+#include "BErrHandler.h"
+#include "BFlwGameFlow.h"
+#include "BMsgFactory.h"
+#include "BMsgHandler.h"
+#include "BMsgPlayframe.h"
+#include "BMsgUserInput.h"
+#include "BMsgWorld.h"
+#include "BWldWorldManager.h"
+#include "BZynQEManager.h"
+#include "BZynWell.h"
+#include "BZynZHSParser.h"
+#include "BZynDemoData.h"
+#include "ZHMessages.h"
+#include "ZHPlayerInfo.h"
+#include "dvd_control.h"
+#include "orvFileSystem.h"
+
+// ---- What the shell and the world manager would answer -------------------------------------------
+
+namespace {
+BAppGame g_Game;
+BFlwGameFlow g_Flow;
+bool g_Demo = false;
+int g_WorldId = BWldWorldManager::WORLD_ONE_PLAYER;
+}  // namespace
+
+BAppGame* BAppGame::GetInstance() { return &g_Game; }
+BFlwGameFlow* BAppGame::GetGameFlow() { return &g_Flow; }
+BFlwGameFlowState BFlwGameFlow::GetCurrentState() { return g_Demo ? FLOW_STATE_DEMO : FLOW_STATE_GAME; }
+int BWldWorldManager::GetCurrentWorldID() { return g_WorldId; }
+BWldWorld* BWldWorldManager::GetCurrentWorld() { return nullptr; }
+// A headless game has no player profile: no world is colonized.
+bool ZHPlayerInfo::IsWorldColonized(EZentriEnvironment) { return false; }
+
+namespace zvplay {
+
+void SetShellState(bool demo, int worldId) {
+    g_Demo = demo;
+    g_WorldId = worldId;
+}
+
+// ---- The worlds' part -------------------------------------------------------------------------------
+
+// Ends games as the worlds do and passes attacks on: a player whose game is over stops; a win ends
+// the game of every player; of several players the last one still playing wins. A custom event
+// sent by a player runs as that event on every other player still playing.
+class WorldStandIn : public BMsgMessageListener {
+public:
+    explicit WorldStandIn(HeadlessGame* game) : BMsgMessageListener(BUtlString("HeadlessWorld")), m_Game(game) {}
+
+    bool Process(BUtlSmartPointer<BMsgMessage> msg) override {
+        BMsgMessage* message = msg.GetPtr();
+        if (!message) return false;
+        const int player = message->GetPlayerID();
+        const int players = m_Game->GetPlayers();
+        if (player < 0 || player >= players) return false;
+        if (const auto* over = dynamic_cast<BMsgWorldGameOver*>(message)) {
+            if (m_Out[player]) return false;
+            Stop(player);
+            if (over->win) {
+                m_Winner = player;
+                for (int p = 0; p < players; ++p)
+                    if (!m_Out[p]) Stop(p);
+            } else if (players > 1) {
+                int left = -1, count = 0;
+                for (int p = 0; p < players; ++p)
+                    if (!m_Out[p]) left = p, ++count;
+                if (count == 1) {
+                    m_Winner = left;
+                    Stop(left);
+                }
+            }
+            return false;
+        }
+        if (const auto* event = dynamic_cast<BMsgZentriCustomEvent*>(message)) {
+            if (players < 2 || m_Out[player]) return false;
+            for (int p = 0; p < players; ++p) {
+                if (p == player || m_Out[p]) continue;
+                m_Game->GetFront(p)->FireCustomScript(event->name);
+                ++m_Relayed;
+            }
+        }
+        return false;
+    }
+
+    void NewGame() {
+        for (bool& out : m_Out) out = false;
+        m_Winner = -1;
+    }
+    bool AllOut() const {
+        for (int p = 0; p < m_Game->GetPlayers(); ++p)
+            if (!m_Out[p]) return false;
+        return true;
+    }
+    int GetWinner() const { return m_Winner; }
+    uint64_t GetRelayed() const { return m_Relayed; }
+
+private:
+    void Stop(int player) {
+        m_Out[player] = true;
+        m_Game->GetFront(player)->GameOver();
+    }
+
+    HeadlessGame* m_Game;
+    bool m_Out[HeadlessGame::MAX_PLAYERS] = {};
+    int m_Winner = -1;
+    uint64_t m_Relayed = 0;
+};
+
+// ---- The game -----------------------------------------------------------------------------------
+
+namespace {
+
+// Start-up of what a headless game needs, once per process: the message classes, the memory
+// front (started by the first game allocation), the file system with the disc, and the loader,
+// which reads every rule script.
+void StartServices(const std::string& disc) {
+    static bool started = false;
+    if (started) return;
+    started = true;
+    if (!disc.empty()) hostDvdControlSetRoot(disc.c_str());
+    BErrHandler::GetInstance();
+    ZHMessages::RegisterMessages();
+    BMsgHandler::GetInstance();
+    orvFileInitialize(100, 38, 2);
+    BZynZHSParser::GetInstance();
+}
+
+}  // namespace
+
+HeadlessGame::HeadlessGame() = default;
+
+HeadlessGame::~HeadlessGame() {
+    BMsgHandler* handler = BMsgHandler::sInstance;
+    if (handler) {
+        // Messages still queued are dropped with the tree's listeners.
+        for (int p = 0; p < m_Players; ++p)
+            if (m_Fronts[p].GetPtr()) handler->RemoveListener(BUtlSmartPointerCast<BMsgMessageListener>(m_Fronts[p]));
+        if (m_World.GetPtr()) handler->RemoveListener(BUtlSmartPointerCast<BMsgMessageListener>(m_World));
+        if (m_Trace.GetPtr()) handler->RemoveListener(BUtlSmartPointerCast<BMsgMessageListener>(m_Trace));
+        handler->Pump();
+    }
+    SetShellState(false, BWldWorldManager::WORLD_ONE_PLAYER);
+}
+
+BZynQEManager* HeadlessGame::GetFront(int player) const {
+    return player >= 0 && player < m_Players ? m_Fronts[player].GetPtr() : nullptr;
+}
+
+BZynWell* HeadlessGame::GetWell(int player) const {
+    BZynQEManager* front = GetFront(player);
+    return front ? front->GetWell() : nullptr;
+}
+
+int HeadlessGame::GetWinner() const { return m_World.GetPtr() ? m_World->GetWinner() : -1; }
+uint64_t HeadlessGame::GetRelayedEvents() const { return m_World.GetPtr() ? m_World->GetRelayed() : 0; }
+bool HeadlessGame::IsOver() const { return m_World.GetPtr() && m_World->AllOut(); }
+
+bool HeadlessGame::Start(const Options& options, std::string* error) {
+    m_Options = options;
+    m_Players = options.players < 1 ? 1 : options.players > MAX_PLAYERS ? MAX_PLAYERS : options.players;
+    if (options.input == InputKind::File && !ReadInputFile(options.inputFile.c_str(), &m_Rows, error)) return false;
+    StartServices(options.disc);
+
+    const bool demo = options.input == InputKind::Demo;
+    int world = BWldWorldManager::WORLD_ONE_PLAYER;
+    if (m_Players > 1) world = options.knockOut ? BWldWorldManager::WORLD_MULTI_PLAYER_2 : BWldWorldManager::WORLD_MULTI_PLAYER;
+    SetShellState(demo, world);
+
+    BMsgHandler* handler = BMsgHandler::GetInstance();
+    if (!handler) return *error = "no message handler", false;
+    m_Trace = BUtlSmartPointer<MessageTrace>(new MessageTrace);
+    m_World = BUtlSmartPointer<WorldStandIn>(new WorldStandIn(this));
+    handler->AttachListener(BUtlSmartPointerCast<BMsgMessageListener>(m_Trace));
+    handler->AttachListener(BUtlSmartPointerCast<BMsgMessageListener>(m_World));
+    if (options.trace) m_Trace->SetEcho(stdout);
+
+    for (int p = 0; p < m_Players; ++p) {
+        m_Fronts[p] = BUtlSmartPointer<BZynQEManager>(new BZynQEManager(static_cast<uint8_t>(p)));
+        if (!m_Fronts[p].GetPtr()) return *error = "out of memory", false;
+        if (!m_Fronts[p]->Initialize(options.environment, options.alternate, 1)) {
+            *error = "the script " + options.variant + ".zhs does not parse";
+            if (BErrHandler* errors = BErrHandler::GetInstance(); errors && errors->HasSoftError())
+                *error += std::string(": ") + errors->GetMessage();
+            return false;
+        }
+        handler->AttachListener(BUtlSmartPointerCast<BMsgMessageListener>(m_Fronts[p]));
+        if (options.input == InputKind::Bot) m_Bots[p] = std::make_unique<Bot>(options.botSeed + static_cast<uint32_t>(p));
+    }
+
+    m_StepLimit = options.maxSteps;
+    if (m_StepLimit == 0) {
+        m_StepLimit = 10000;
+        if (demo) {
+            // The demo's length: every record's wait and the record itself, then ten seconds more.
+            int count = 0;
+            const SZynDemoRecord* table = BZynGetDemoTable(options.environment, &count);
+            uint64_t steps = 0;
+            for (int i = 0; i < count; ++i) steps += table[i].frames + 1u;
+            m_StepLimit = steps + 10000 / kMaxStepMs;
+        } else if (options.input == InputKind::File) {
+            uint64_t steps = 0;
+            for (const SZynDemoRecord& row : m_Rows) steps += row.frames + 1u;
+            m_StepLimit = steps + 10000 / kMaxStepMs;
+        }
+    }
+    if (options.record > 0) m_Recorder.StartRecording(options.environment);
+    StartGame();
+    return true;
+}
+
+void HeadlessGame::StartGame() {
+    m_World->NewGame();
+    for (int p = 0; p < m_Players; ++p) {
+        m_Fronts[p]->PauseGame(false);
+        m_Fronts[p]->StartNewGame(m_Options.seed + static_cast<uint32_t>(m_GamesStarted));
+    }
+    ++m_GamesStarted;
+}
+
+void HeadlessGame::FeedInput(int player) {
+    uint32_t pressed = 0, held = 0;
+    bool due = false;
+    if (m_Bots[player]) {
+        due = m_Bots[player]->Step(&pressed, &held);
+    } else if (player == 0 && m_RowIndex < m_Rows.size()) {
+        // Rows arrive as demo records do: after waiting their count of steps.
+        if (m_RowWait == m_Rows[m_RowIndex].frames) {
+            pressed = m_Rows[m_RowIndex].pressed;
+            held = m_Rows[m_RowIndex].held;
+            ++m_RowIndex;
+            m_RowWait = 0;
+            due = true;
+        } else {
+            ++m_RowWait;
+        }
+    }
+    if (player == 0 && m_Recorder.IsRecording()) {
+        if (due) {
+            m_Recorder.AddRecord(m_SinceRecord, pressed, held);
+            m_SinceRecord = 0;
+            if (m_Recorder.GetRecordCount() >= m_Options.record) m_Recorder.StopRecording();
+        } else {
+            ++m_SinceRecord;
+        }
+    }
+    if (!due) return;
+    BMsgFactory* factory = BMsgFactory::GetInstance();
+    BUtlSmartPointer<BMsgMessage> msg = factory ? factory->CreateMessage(BUtlString("BMsgUserInput")) : BUtlSmartPointer<BMsgMessage>();
+    auto* input = static_cast<BMsgUserInput*>(msg.GetPtr());
+    if (!input) return;
+    input->SetPlayerID(static_cast<uint8_t>(player));
+    input->pressed = pressed;
+    input->held = held;
+    m_Fronts[player]->ProcessMsg(msg, true);
+}
+
+void HeadlessGame::RunFrame() {
+    BMsgHandler::GetInstance()->Pump();
+    uint32_t steps[kStepsPerFrame];
+    const int count = SplitFrame(m_Options.frameMs, steps);
+    for (int s = 0; s < count; ++s) {
+        for (int p = 0; p < m_Players; ++p) {
+            FeedInput(p);
+            m_Fronts[p]->Update(steps[s]);
+        }
+        ++m_Steps;
+        if (m_Options.printEvery && m_Steps % m_Options.printEvery == 0 && m_Echo) Print(m_Echo);
+        if (m_Steps >= m_StepLimit) break;
+    }
+    ++m_Frames;
+}
+
+void HeadlessGame::Run(FILE* out) {
+    m_Echo = out;
+    while (m_Steps < m_StepLimit) {
+        if (IsOver()) {
+            if (!m_Options.restart) break;
+            StartGame();
+        }
+        RunFrame();
+    }
+    // What the last steps sent reaches the listeners before the end is shown.
+    BMsgHandler::GetInstance()->Pump();
+}
+
+uint64_t HeadlessGame::Digest() const {
+    uint64_t hash = kHashStart;
+    for (int p = 0; p < m_Players; ++p) {
+        const BZynWell* well = GetWell(p);
+        if (!well) continue;
+        const BZynWellGrid& grid = well->GetWellGrid();
+        hash = HashValue(hash, grid.GetColumns());
+        hash = HashValue(hash, grid.GetRows());
+        for (int row = 0; row < grid.GetRows(); ++row)
+            for (int column = 0; column < grid.GetColumns(); ++column) {
+                const WellSpace* cell = grid.GetSpace(column, row);
+                hash = HashValue(hash, cell->minoType);
+                hash = HashValue(hash, cell->marked);
+            }
+        for (int number = EXP_LEVEL; number <= EXP_LAST_WELL_PROPERTY; ++number) {
+            const float value = well->GetProperties().GetValue(static_cast<EZynExpType>(number));
+            uint32_t bits;
+            std::memcpy(&bits, &value, sizeof bits);
+            hash = HashValue(hash, bits);
+        }
+        BZynWell* mutableWell = const_cast<BZynWell*>(well);
+        const BZynTetraminoQueue& queue = mutableWell->GetTetraminoQueue();
+        hash = HashValue(hash, queue.GetCount());
+        for (uint32_t i = 0; i < queue.GetCount(); ++i)
+            if (const SZynTetramino* piece = queue.GetTetramino(i)) hash = HashValue(hash, piece->pieceType);
+        const SZynTetramino& active = well->GetActivePiece();
+        hash = HashValue(hash, active.pieceType);
+        hash = HashValue(hash, active.position.x);
+        hash = HashValue(hash, active.position.y);
+        hash = HashValue(hash, static_cast<int32_t>(active.rotation));
+        hash = HashValue(hash, static_cast<int32_t>(well->GetPhase()));
+    }
+    hash = HashValue(hash, m_Trace.GetPtr() ? m_Trace->GetHash() : 0);
+    hash = HashValue(hash, m_Trace.GetPtr() ? m_Trace->GetCount() : 0);
+    return hash;
+}
+
+namespace {
+
+char CellChar(int minoType) {
+    if (minoType < 0) return '.';
+    if (minoType < 10) return static_cast<char>('0' + minoType);
+    if (minoType < 36) return static_cast<char>('a' + minoType - 10);
+    return '#';
+}
+
+int Property(const BZynWell* well, EZynExpType number) {
+    return static_cast<int>(well->GetProperties().GetValue(number));
+}
+
+}  // namespace
+
+void HeadlessGame::Print(FILE* out) const {
+    std::fprintf(out, "step %" PRIu64 "  frame %" PRIu64 "  game %d\n", m_Steps, m_Frames, m_GamesStarted);
+    for (int p = 0; p < m_Players; ++p) {
+        const BZynWell* well = GetWell(p);
+        if (!well) continue;
+        const BZynQEManager* front = GetFront(p);
+        std::fprintf(out, "player %d  score %d  lines %d  level %d  goal %d%s\n", p, Property(well, EXP_SCORE),
+                     Property(well, EXP_LINES), Property(well, EXP_LEVEL), Property(well, EXP_GOAL),
+                     front->IsStopped() ? (GetWinner() == p ? "  won" : "  over") : "");
+        const BZynWellGrid& grid = well->GetWellGrid();
+        std::string line;
+        for (int row = grid.GetRows() - 1; row >= 0; --row) {
+            line = "|";
+            for (int column = 0; column < grid.GetColumns(); ++column)
+                line += CellChar(grid.GetSpace(column, row)->minoType);
+            line += "|";
+            std::fprintf(out, "%s\n", line.c_str());
+        }
+        std::fprintf(out, "+%s+\n", std::string(grid.GetColumns(), '-').c_str());
+    }
+    std::fprintf(out, "messages %" PRIu64 "  digest %016" PRIx64 "\n", m_Trace.GetPtr() ? m_Trace->GetCount() : 0,
+                 Digest());
+}
+
+}  // namespace zvplay
