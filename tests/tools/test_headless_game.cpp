@@ -69,6 +69,31 @@ TEST(HeadlessGame, EveryScriptParsesForThePlayersItServes) {
     }
 }
 
+TEST(HeadlessGame, TheLoaderParsesByEnvironmentAndList) {
+    // The services (and the loader's 14 scripts) are up once a game has started.
+    {
+        HeadlessGame game;
+        std::string error;
+        ASSERT_TRUE(game.Start(Make("original", InputKind::Idle), &error)) << error;
+    }
+    BZynZHSParser* loader = BZynZHSParser::GetInstance();
+    BZynQEManager front(0);
+    qeMgr = &front;
+    BErrHandler::GetInstance()->ClearErrors();
+    for (const auto& [environment, alternate] : {std::pair{ENVIRONMENT_CASCADE, false}, std::pair{ENVIRONMENT_CASCADE, true},
+                                                 std::pair{ENVIRONMENT_ORIGINAL, true}}) {
+        front.SetWell(nullptr);
+        EXPECT_TRUE(loader->ParseZHS(environment, alternate)) << environment << alternate;
+        ASSERT_NE(front.GetWell(), nullptr);
+        EXPECT_EQ(front.GetWell()->GetWidth(), 10);
+    }
+    front.SetWell(nullptr);
+    EXPECT_FALSE(loader->ParseZHS(static_cast<EZentriEnvironment>(7), false));
+    EXPECT_EQ(front.GetWell(), nullptr);
+    EXPECT_FALSE(BErrHandler::GetInstance()->HasSoftError());
+    qeMgr = nullptr;
+}
+
 TEST(HeadlessGame, SeededBotGamesOfTenThousandStepsRunCleanly) {
     for (const char* variant : kVariants) {
         SCOPED_TRACE(variant);
