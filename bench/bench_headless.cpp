@@ -67,7 +67,7 @@ void BM_BotGame(benchmark::State& state, const char* variant, int players) {
         state.SkipWithError(error.c_str());
         return;
     }
-    for (int i = 0; i < 2000; ++i) {
+    for (int i = 0; i < 20000; ++i) {
         if (game.IsOver()) game.Restart();
         game.RunFrame();
     }

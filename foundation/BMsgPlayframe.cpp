@@ -10,8 +10,16 @@ void BMsgPlayframeSetup::Clear() {
 }
 
 void BMsgPlayframeCreate::Clear() {
-    groups.clear();
+    // The groups past the end keep their mino storage for the groups appended next.
+    groups.Truncate(0);
     SetReplicationFlag(REP_REPLICATE);
+}
+
+BMsgPlayframeCreate::BlkGrp* BMsgPlayframeCreate::AppendGroup() {
+    // Assigned from one empty group made once: no temporary group takes a heap block.
+    static const BlkGrp s_Empty;
+    if (groups.Append(s_Empty) < 0) return nullptr;
+    return &groups[groups.Size() - 1];
 }
 
 void BMsgPlayframeSetPos::Clear() {

@@ -4,6 +4,7 @@
 // message. None of them carries a body on the wire: only the two-byte header travels.
 #pragma once
 #include <cstdint>
+#include <new>
 
 #include "BMsgMessage.h"
 #include "BMsgPool.h"
@@ -16,6 +17,45 @@
 // A cell or a cell delta of the playframe. Signed whatever the host's char, so that deltas and
 // pivots below zero travel as they are.
 typedef BUtlPoint2D<int8_t> BMsgCell;
+
+// The element storage of one vector member, kept per pool slot: a message made again in a slot
+// finds the room the slot's last message grew, so that sending takes no heap block once warm.
+template <class V>
+class BMsgSlotStorage {
+public:
+    constexpr BMsgSlotStorage() = default;
+    BMsgSlotStorage(const BMsgSlotStorage&) = delete;
+    BMsgSlotStorage& operator=(const BMsgSlotStorage&) = delete;
+
+    // Gives v the storage kept for msg's slot, or room for capacity elements when there is none
+    // yet (or msg is not in the pool).
+    void Take(const BMsgPool& pool, const void* msg, V& v, int capacity) {
+        V* kept = Kept(pool, msg);
+        if (kept && kept->Capacity() > 0) {
+            v.Swap(*kept);
+            v.Truncate(0);
+        } else
+            v.Reserve(capacity);
+    }
+    // Empties v (its elements keep their own storage) and keeps its storage for the next message of msg's slot.
+    void Keep(const BMsgPool& pool, const void* msg, V& v) {
+        V* kept = Kept(pool, msg);
+        if (!kept) return;
+        v.Truncate(0);
+        v.Swap(*kept);
+    }
+
+private:
+    V* Kept(const BMsgPool& pool, const void* msg) {
+        const int slot = pool.SlotOf(msg);
+        if (slot < 0) return nullptr;
+        // Made on first use and kept, like the pool's own storage, for the life of the program.
+        if (!m_Kept) m_Kept = new (std::nothrow) V[static_cast<unsigned int>(pool.GetSize())];
+        return m_Kept ? &m_Kept[slot] : nullptr;
+    }
+
+    V* m_Kept = nullptr;
+};
 
 // Sets up a player's playframe for the well's size; sent once per player by the rule-script
 // loader. Its Clear sets the player id to 0.
@@ -41,11 +81,16 @@ class BMsgPlayframeCreate : public BMsgMessage {
         BUtlObjectVector<SZynMino> minos;  // offsets from the origin and mino types
     };
 
-    BMsgPlayframeCreate() : BMsgMessage(NULLID, NULLID, NULLID, REP_NONE), groups(12) {}
+    BMsgPlayframeCreate() : BMsgMessage(NULLID, NULLID, NULLID, REP_NONE) { s_Groups.Take(s_Msgs, this, groups, 12); }
+    ~BMsgPlayframeCreate() override { s_Groups.Keep(s_Msgs, this, groups); }
     // Empties the group list; environment and visible keep their values.
     void Clear() override;
+    // Appends a group with default fields, reusing the mino storage of the slot it takes; null
+    // when the list cannot grow.
+    BlkGrp* AppendGroup();
 
     BUtlObjectVector<BlkGrp> groups;
+    static inline constinit BMsgSlotStorage<BUtlObjectVector<BlkGrp>> s_Groups;
     int32_t environment = ENVIRONMENT_NONE;  // EZentriEnvironment whose block look is used
     bool visible = true;                     // whether the new groups are shown at once
 };
@@ -84,11 +129,13 @@ class BMsgPlayframeMoveToPos : public BMsgMessage {
 // Shifts several groups by one cell delta (rows falling after a clear, rows pushed up).
 class BMsgPlayframeMoveGrpRelative : public BMsgMessage {
     BMSG_POOLED_MESSAGE(BMsgPlayframeMoveGrpRelative, 32)
-    BMsgPlayframeMoveGrpRelative() : BMsgMessage(NULLID, NULLID, NULLID, REP_NONE), ids(256) {}
+    BMsgPlayframeMoveGrpRelative() : BMsgMessage(NULLID, NULLID, NULLID, REP_NONE) { s_Ids.Take(s_Msgs, this, ids, 256); }
+    ~BMsgPlayframeMoveGrpRelative() override { s_Ids.Keep(s_Msgs, this, ids); }
     void Clear() override;
 
     BMsgCell delta;
     BUtlObjectVector<unsigned int> ids;
+    static inline constinit BMsgSlotStorage<BUtlObjectVector<unsigned int>> s_Ids;
     float time = 0.0f;
 };
 
@@ -99,12 +146,14 @@ class BMsgPlayframeClear : public BMsgMessage {
         uint32_t id = 0;
     };
 
-    BMsgPlayframeClear() : BMsgMessage(NULLID, NULLID, NULLID, REP_NONE), groups(256) {}
+    BMsgPlayframeClear() : BMsgMessage(NULLID, NULLID, NULLID, REP_NONE) { s_Groups.Take(s_Msgs, this, groups, 256); }
+    ~BMsgPlayframeClear() override { s_Groups.Keep(s_Msgs, this, groups); }
     void Clear() override;
 
     uint8_t kind = 0;       // 1: rows were eliminated (the playframe ripples); 0: plain removal
     uint16_t duration = 0;  // milliseconds
     BUtlObjectVector<SClearGroup> groups;
+    static inline constinit BMsgSlotStorage<BUtlObjectVector<SClearGroup>> s_Groups;
 };
 
 // Removes every block of the playframe (well reset).

@@ -13,8 +13,15 @@ public:
     // Starts with room for capacity elements.
     explicit BUtlObjectVector(int capacity) { Reserve(capacity); }
     BUtlObjectVector(const BUtlObjectVector& other) { CopyFrom(other); }
+    // Copies into the storage it has when that is large enough, so that vectors of vectors keep
+    // their inner storage when elements are assigned, shifted or reset.
     BUtlObjectVector& operator=(const BUtlObjectVector& other) {
-        if (this != &other) {
+        if (this == &other) return *this;
+        if (m_Capacity > 0 && m_Capacity >= other.m_Count) {
+            for (int i = 0; i < other.m_Count; ++i) m_Data[i] = other.m_Data[i];
+            for (int i = other.m_Count; i < m_Count; ++i) m_Data[i] = T();
+            m_Count = other.m_Count;
+        } else {
             BUtlObjectVector copy(other);
             Swap(copy);
         }
@@ -78,6 +85,12 @@ public:
     void clear() {
         for (int i = 0; i < m_Count; ++i) m_Data[i] = T();
         m_Count = 0;
+    }
+
+    // Drops the elements from index n on without resetting them: their slots keep what they hold
+    // (and the storage of elements that own some) until an insertion assigns them again.
+    void Truncate(int n) {
+        if (n >= 0 && n < m_Count) m_Count = n;
     }
 
     void Swap(BUtlObjectVector& other) {

@@ -5,8 +5,11 @@ void BZynFallSolver::Reset(int count) {
     m_Falling.clear();
     m_First.clear();
     m_Supports.clear();
-    m_Falling.Reserve(count);
-    m_First.Reserve(count + 1);
+    // Room in steps of 64 bodies: the lists keep it, so later falls rarely grow them again.
+    const int room = (count + 1 + 63) / 64 * 64;
+    m_Falling.Reserve(room);
+    m_First.Reserve(room);
+    m_Supports.Reserve(room);
     for (int i = 0; i < count; ++i) m_Falling.Append(1);
     m_First.Append(0);
     m_Filled = 0;

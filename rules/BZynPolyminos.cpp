@@ -98,6 +98,9 @@ void BZynPolyminos::MakePolymino(uint8_t column, uint8_t row, uint32_t id) {
     const WellSpace* start = m_Grid.GetSpace(column, row);
     polymino.groupId = start ? start->groupId : -1;
     polymino.minos.clear();
+    // The records keep the storage they grew; these are only the least room they start with.
+    polymino.minos.Reserve(32);
+    polymino.supports.Reserve(8);
     for (int i = 0; i < m_StickyList.Size(); ++i) {
         const Cell& at = m_StickyList[i];
         WellSpace* cell = m_Grid.GetSpace(at.x, at.y);
@@ -202,7 +205,10 @@ void BZynPolyminos::SendCreate() {
     for (int k = 0; k < m_NewList.Size(); ++k) {
         const SPolymino* polymino = Find(m_NewList[k]);
         if (!polymino || polymino->minos.Size() == 0) continue;
-        BMsgPlayframeCreate::BlkGrp group;
+        // Filled in place: the message's groups keep their mino storage from earlier messages.
+        BMsgPlayframeCreate::BlkGrp* slot = msg->AppendGroup();
+        if (!slot) break;
+        BMsgPlayframeCreate::BlkGrp& group = *slot;
         group.id = polymino->id;
         group.alpha = 0xFF;
         const SZynPoint origin = polymino->minos[0].position;
@@ -214,7 +220,6 @@ void BZynPolyminos::SendCreate() {
                                         static_cast<int8_t>(mino.position.y - origin.y),
                                         mino.minoType + static_cast<int>(BBlkBlockManager::SETTLED_TYPE_OFFSET)));
         }
-        msg->groups.Append(group);
     }
     Send(BUtlSmartPointerCast<BMsgMessage>(msg));
 }

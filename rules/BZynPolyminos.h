@@ -26,7 +26,6 @@ public:
     static constexpr uint32_t NO_ID = 0xFFFFFFFFu;
 
     struct SPolymino {
-        SPolymino() : minos(32), supports(8) {}
         // Member cells (absolute column and row) with their mino types, in flood-fill order; the
         // first is the cell the polymino was formed from.
         BUtlObjectVector<SZynMino> minos;

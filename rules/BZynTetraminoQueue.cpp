@@ -9,14 +9,33 @@
 BZynTetraminoQueue::BZynTetraminoQueue(const BZynTetraminoTypes* types, const BZynMinoTypes* minos)
     : m_Queue(static_cast<int>(DEFAULT_SIZE)), m_pTypes(types), m_pMinos(minos) {}
 
-BZynTetraminoQueue::~BZynTetraminoQueue() { DeleteAll(); }
+BZynTetraminoQueue::~BZynTetraminoQueue() {
+    DeleteAll();
+    for (int i = 0; i < m_Spare.Size(); ++i) delete m_Spare[i];
+}
+
+SZynTetramino* BZynTetraminoQueue::NewPiece() {
+    if (m_Spare.Size() == 0) return new (std::nothrow) SZynTetramino;
+    SZynTetramino* piece = m_Spare[m_Spare.Size() - 1];
+    m_Spare.Erase(m_Spare.Size() - 1);
+    piece->groupId = 0;
+    piece->pieceType = 0;
+    piece->minos.clear();
+    piece->position = SZynPoint();
+    piece->rotation = ROTATION_0;
+    return piece;
+}
+
+void BZynTetraminoQueue::Recycle(SZynTetramino* piece) {
+    if (piece && m_Spare.Append(piece) < 0) delete piece;
+}
 
 void BZynTetraminoQueue::DeleteAll() {
     while (m_Queue.Size() > 0) DeleteBack();
 }
 
 void BZynTetraminoQueue::DeleteBack() {
-    delete m_Queue.top();
+    Recycle(m_Queue.top());
     m_Queue.pop();
 }
 
@@ -72,7 +91,7 @@ bool BZynTetraminoQueue::InsertRandomTetramino() {
 }
 
 bool BZynTetraminoQueue::InsertNewTetramino(uint32_t type, int position) {
-    SZynTetramino* piece = new (std::nothrow) SZynTetramino;
+    SZynTetramino* piece = NewPiece();
     if (!piece) return false;
     piece->pieceType = type;
     if (m_pTypes) m_pTypes->GetMinoList(type, ROTATION_0, piece->minos);
@@ -86,7 +105,7 @@ bool BZynTetraminoQueue::InsertNewTetramino(uint32_t type, int position) {
     }
     int at = position < 0 || position > m_Queue.Size() ? m_Queue.Size() : position;
     if (m_Queue.Insert(at, piece) < 0) {
-        delete piece;
+        Recycle(piece);
         return false;
     }
     return true;
@@ -104,7 +123,7 @@ void BZynTetraminoQueue::Initialize(uint32_t seed) {
 }
 
 void BZynTetraminoQueue::Pop() {
-    if (m_Queue.Size() > 0) delete m_Queue.PopFront();
+    if (m_Queue.Size() > 0) Recycle(m_Queue.PopFront());
     if (GetCount() < m_Size) InsertRandomTetramino();
 }
 

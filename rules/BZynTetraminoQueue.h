@@ -81,6 +81,9 @@ public:
 private:
     void DeleteAll();
     void DeleteBack();
+    // A piece with default fields (its minos keep their storage), or null without memory.
+    SZynTetramino* NewPiece();
+    void Recycle(SZynTetramino* piece);
     // Draws while fewer than count pieces are queued, then trims the back while more are.
     void FillTo(uint32_t count);
 
@@ -88,6 +91,8 @@ private:
     BUtlRandomSequence m_AltRandom;
     BUtlMap<BUtlString, BUtlObjectVector<uint32_t>> m_Sequences;
     BUtlObjectQueue<SZynTetramino*> m_Queue;
+    // Pieces taken off the queue, made again by later draws so that drawing takes no heap block.
+    BUtlObjectVector<SZynTetramino*> m_Spare;
     BUtlObjectVector<uint32_t> m_Bag;
     const BZynTetraminoTypes* m_pTypes;
     const BZynMinoTypes* m_pMinos;

@@ -17,6 +17,7 @@
 #include "BZynExpressionManager.h"
 #include "BZynLevelManager.h"
 #include "BZynMinoTypes.h"
+#include "BZynPieceMotion.h"
 #include "BZynPattern.h"
 #include "BZynPolyminos.h"
 #include "BZynPropertyManager.h"
@@ -301,6 +302,8 @@ private:
     uint8_t m_Rows;
     BZynWellGrid m_Grid;
     SZynTetramino m_ActivePiece;
+    // Where a turn puts the active piece; a member so that its minos keep their storage.
+    BZynPieceMotion::SRotation m_Turn;
     SZynTetramino m_HoldPiece;
     BUtlObjectQueue<uint32_t> m_ShownNextPieces;
     BZynTetraminoTypes m_TetraminoTypes;

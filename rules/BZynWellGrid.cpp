@@ -185,7 +185,9 @@ void BZynWellGrid::PlaceGarbage(BZynExpression* count, uint32_t mino, BUtlObject
 
 void BZynWellGrid::MixGarbage() {
     if (!m_NormalGarbageCount.GetPtr()) return;
-    BUtlObjectVector<int> free(m_Columns);
+    BUtlObjectVector<int>& free = m_FreeColumns;
+    free.clear();
+    free.Reserve(m_Columns);
     for (int c = 0; c < m_Columns; ++c) {
         free.Append(c);
         m_pGarbageTemplate[c] = -1;

@@ -149,4 +149,6 @@ private:
     int* m_pGarbageTemplate = nullptr;
     BUtlRandomSequence m_Random;
     BUtlObjectVector<WellSpace> m_RotationBuffer;
+    // Work list of MixGarbage: the columns still free.
+    BUtlObjectVector<int> m_FreeColumns;
 };

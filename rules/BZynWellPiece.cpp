@@ -8,6 +8,8 @@
 #include "BZynPieceMotion.h"
 #include "BZynWell.h"
 
+#include <utility>
+
 namespace {
 
 // The next list shows this many pieces.
@@ -50,7 +52,7 @@ bool BZynWell::ShiftActivePiece(int direction) {
 
 bool BZynWell::RotateActivePiece(bool clockwise, bool notify) {
     if ((m_Phase != PHASE_FALLING && m_Phase != PHASE_LOCK) || m_DropStyle == DROP_HARD) return false;
-    BZynPieceMotion::SRotation turn;
+    BZynPieceMotion::SRotation& turn = m_Turn;
     if (!BZynPieceMotion::FindRotation(m_Grid, m_TetraminoTypes, m_ActivePiece, clockwise, m_MovementRestartsLock,
                                        turn)) {
         RunScript(BZynScriptManager::ROTATE_FAILED);
@@ -168,13 +170,14 @@ void BZynWell::SendCreate(uint32_t id, uint8_t alpha, const SZynPoint& position,
         create->environment = m_Environment;
         // A pooled create keeps the flag of its last use.
         create->visible = visible;
-        BMsgPlayframeCreate::BlkGrp group;
-        group.id = id;
-        group.alpha = alpha;
-        group.position = BMsgCell(position.x, position.y);
-        if (minos)
-            for (int i = 0; i < minos->Size(); ++i) group.minos.Append((*minos)[i]);
-        create->groups.Append(group);
+        // Filled in place: the message's groups keep their mino storage from earlier messages.
+        if (BMsgPlayframeCreate::BlkGrp* group = create->AppendGroup()) {
+            group->id = id;
+            group->alpha = alpha;
+            group->position = BMsgCell(position.x, position.y);
+            if (minos)
+                for (int i = 0; i < minos->Size(); ++i) group->minos.Append((*minos)[i]);
+        }
     }
     Send(msg);
 }
@@ -242,9 +245,12 @@ bool BZynWell::SwapHoldPiece() {
             break;
     }
     if (m_HoldPiece.groupId != 0) {
-        SZynTetramino held = m_HoldPiece;
-        m_HoldPiece = m_ActivePiece;
-        m_ActivePiece = held;
+        // Swapped field by field, so that both keep their mino storage.
+        std::swap(m_HoldPiece.groupId, m_ActivePiece.groupId);
+        std::swap(m_HoldPiece.pieceType, m_ActivePiece.pieceType);
+        m_HoldPiece.minos.Swap(m_ActivePiece.minos);
+        std::swap(m_HoldPiece.position, m_ActivePiece.position);
+        std::swap(m_HoldPiece.rotation, m_ActivePiece.rotation);
         if (m_GhostOn) {
             const uint32_t ghost = m_GhostGroupId;
             m_GhostGroupId = m_HoldGroupId;
