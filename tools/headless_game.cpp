@@ -228,7 +228,17 @@ void HeadlessGame::FeedInput(int player) {
     uint32_t pressed = 0, held = 0;
     bool due = false;
     if (m_Bots[player]) {
-        due = m_Bots[player]->Step(&pressed, &held);
+        // Bots place the pieces of their player's well.
+        WellView view;
+        if (const BZynWell* well = GetWell(player)) {
+            view.grid = &well->GetWellGrid();
+            view.types = &well->GetTetraminoTypes();
+            view.active = &well->GetActivePiece();
+            view.phase = well->GetPhase();
+            view.movementRestartsLock = well->GetMovementRestartsLockPhase();
+            view.ended = well->HasGameEnded();
+        }
+        due = m_Bots[player]->Step(&pressed, &held, view.grid ? &view : nullptr);
     } else if (player == 0 && m_RowIndex < m_Rows.size()) {
         // Rows arrive as demo records do: after waiting their count of steps.
         if (m_RowWait == m_Rows[m_RowIndex].frames) {

@@ -46,6 +46,8 @@ public:
     void Run(FILE* out);
 
     bool IsOver() const;
+    // Player 0's input is still being recorded.
+    bool IsRecording() const { return m_Recorder.IsRecording(); }
     uint64_t GetSteps() const { return m_Steps; }
     uint64_t GetFrames() const { return m_Frames; }
     int GetPlayers() const { return m_Players; }

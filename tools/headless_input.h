@@ -4,9 +4,25 @@
 #include <string>
 #include <vector>
 
+#include "EZynPhase.h"
 #include "SZynDemoRecord.h"
 
+class BZynTetraminoTypes;
+class BZynWellGrid;
+struct SZynTetramino;
+
 namespace zvplay {
+
+// What the bot sees of a well at a step: the board, the piece types, the falling piece, the
+// phase, whether movement restarts the lock clock and whether the game has ended.
+struct WellView {
+    const BZynWellGrid* grid = nullptr;
+    const BZynTetraminoTypes* types = nullptr;
+    const SZynTetramino* active = nullptr;
+    EZynPhase phase = PHASE_NONE;
+    bool movementRestartsLock = false;
+    bool ended = false;
+};
 
 // Reads input rows in the demo recorder's format: one "{frames,pressed,held}," per line (blanks
 // anywhere, the comma after the brace optional). Empty lines, lines starting with "//" and the
@@ -17,18 +33,25 @@ bool ParseInputRows(const char* text, size_t size, std::vector<SZynDemoRecord>* 
                     size_t limit = 1u << 20);
 bool ReadInputFile(const char* path, std::vector<SZynDemoRecord>* rows, std::string* error);
 
-// A player that presses buttons without looking at the well: for each piece it turns a few times,
-// moves a few columns, and drops it hard or soft, with pauses of a few steps; every choice comes
-// from its own seeded generator, so equal seeds press the same buttons at the same steps.
+// A seeded player. Without a well to watch it presses buttons blindly: for each piece it turns a
+// few times, moves a few columns, and drops it hard or soft. Watching a well it places each new
+// piece: it tries every turn and column the piece can reach from where it is, drops it there on
+// the board and takes the place with the best score (rows completed, holes, height and
+// bumpiness), then turns, shifts and drops it hard; once that game has ended it presses blindly
+// again. Pauses of a few steps lie between pieces; every choice comes from its own seeded
+// generator or the well, so equal seeds over equal games press the same buttons at the same steps.
 class Bot {
 public:
     explicit Bot(uint32_t seed);
     // The input of the next step: true (with the new pressed and held bits) when it changes.
-    bool Step(uint32_t* pressed, uint32_t* held);
+    // With a view of its well the bot places that well's pieces; without one it plays blindly.
+    bool Step(uint32_t* pressed, uint32_t* held, const WellView* well = nullptr);
 
 private:
     uint32_t Next(uint32_t range);
     void Plan();
+    // Plans the presses that place the well's falling piece; false while no new piece falls.
+    bool PlanPlacement(const WellView& well);
 
     uint32_t m_State;
     // The planned presses of this piece, one every other step, each released on the next.
@@ -36,6 +59,10 @@ private:
     size_t m_Index = 0;
     uint32_t m_Wait = 0;
     uint32_t m_Held = 0;
+    // The block group of the last piece placed, so each piece is planned once.
+    uint32_t m_PlacedGroup = 0;
+    // A phase between pieces has been seen since the last placement.
+    bool m_NewPiece = true;
 };
 
 }  // namespace zvplay

@@ -3,14 +3,15 @@
 //
 //   zvdemo > rules/BZynDemoData.cpp
 //
-// The input is scripted: the headless runner's bot, seeded with the environment's number plus
-// one, pressed as the front's updates go by, until the table has its number of records.
+// The input is the headless runner's bot, seeded with the environment's number plus one, placing
+// the pieces of the environment's one-player game dealt from seed 0 (the game the demo replays),
+// until the table has its number of records.
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "BZynGameRecorder.h"
-#include "headless_input.h"
+#include "headless_game.h"
 #include "orvDebug.h"
 
 namespace {
@@ -41,20 +42,28 @@ int main() {
     for (int environment = 0; environment < 6; ++environment) {
         const Demo& demo = kDemos[environment];
         std::printf("const SZynDemoRecord %s[] = {\n", demo.table);
-        BZynGameRecorder recorder;
-        recorder.StartRecording(static_cast<EZentriEnvironment>(environment));
-        zvplay::Bot bot(static_cast<uint32_t>(environment + 1));
-        uint32_t since = 0;
-        while (recorder.GetRecordCount() < demo.records) {
-            uint32_t pressed = 0, held = 0;
-            if (bot.Step(&pressed, &held)) {
-                recorder.AddRecord(since, pressed, held);
-                since = 0;
-            } else {
-                ++since;
-            }
+        // The game the demo replays: one player, dealt from seed 0, the bot placing its pieces.
+        zvplay::Options options;
+        options.variant = kDemos[environment].table;
+        options.environment = static_cast<EZentriEnvironment>(environment);
+        options.input = zvplay::InputKind::Bot;
+        options.botSeed = static_cast<uint32_t>(environment + 1);
+        options.seed = 0;
+        options.record = demo.records;
+        options.maxSteps = 200000;
+        zvplay::HeadlessGame game;
+        std::string error;
+        if (!game.Start(options, &error)) {
+            std::fprintf(stderr, "zvdemo: %s\n", error.c_str());
+            return 1;
         }
-        recorder.StopRecording();
+        // A game that ends early (won or lost) keeps taking the bot's input until the table is full;
+        // the replay ends with the game, so those records change nothing.
+        while (game.GetSteps() < options.maxSteps && game.IsRecording()) game.RunFrame();
+        if (game.IsRecording()) {
+            std::fprintf(stderr, "zvdemo: environment %d gave fewer than %d records\n", environment, demo.records);
+            return 1;
+        }
         std::printf("\n");
     }
     g_pDebugHandler = rDebuggerString_Implementation;

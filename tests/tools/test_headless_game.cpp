@@ -155,6 +155,32 @@ TEST(HeadlessGame, DemosReplayToTheirGoldenDigests) {
     }
 }
 
+// The bot places its pieces by what it sees in the well, so its games and the demos recorded
+// from it complete rows.
+TEST(HeadlessGame, BotGamesAndTheDemosClearRows) {
+    for (const char* variant : {"zentri", "cascade", "sticky", "original"}) {
+        SCOPED_TRACE(variant);
+        Options options = Make(variant, InputKind::Bot);
+        options.botSeed = 17;
+        options.seed = 5;
+        options.maxSteps = 3000;
+        HeadlessGame game;
+        std::string error;
+        ASSERT_TRUE(game.Start(options, &error)) << error;
+        game.Run(nullptr);
+        EXPECT_EQ(game.GetGamesStarted(), 1);
+        EXPECT_GT(game.GetWell(0)->GetProperties().GetValue(EXP_LINES), 0.0f);
+    }
+    for (const DemoCase& demo : kDemos) {
+        SCOPED_TRACE(demo.variant);
+        HeadlessGame game;
+        std::string error;
+        ASSERT_TRUE(game.Start(Make(demo.variant, InputKind::Demo, 1), &error)) << error;
+        game.Run(nullptr);
+        EXPECT_GT(game.GetWell(0)->GetProperties().GetValue(EXP_LINES), 0.0f);
+    }
+}
+
 // Sends a message of that class from a player, as a well would, and delivers it.
 template <class T>
 T* Make(const char* name, uint8_t player, BUtlSmartPointer<BMsgMessage>& msg) {

@@ -1,0 +1,202 @@
+// The seeded bot of headless games, blind or placing the pieces of the well it watches. Apart
+// from the input rows' reader so that what only reads rows links without the rule engine's well.
+#include <cstdint>
+#include <vector>
+
+#include "BZynPieceMotion.h"
+#include "BZynTetraminoTypes.h"
+#include "BZynWellGrid.h"
+#include "SZynMino.h"
+#include "headless_input.h"
+
+namespace zvplay {
+
+namespace {
+// Input bits the bot presses.
+constexpr uint32_t kLeft = 0x004, kRight = 0x008, kHold = 0x040, kClockwise = 0x100, kCounter = 0x200,
+                   kSoft = 0x400, kHard = 0x800;
+}  // namespace
+
+Bot::Bot(uint32_t seed) : m_State(seed * 2654435761u + 0x9E3779B9u) {}
+
+uint32_t Bot::Next(uint32_t range) {
+    // xorshift32; the state never becomes 0 because it starts odd-mixed and xorshift keeps non-zero.
+    if (m_State == 0) m_State = 0x6D2B79F5u;
+    m_State ^= m_State << 13;
+    m_State ^= m_State >> 17;
+    m_State ^= m_State << 5;
+    return range ? m_State % range : 0;
+}
+
+void Bot::Plan() {
+    m_Plan.clear();
+    m_Index = 0;
+    if (Next(12) == 0) m_Plan.push_back(kHold);
+    const uint32_t turns = Next(4);
+    const uint32_t turn = Next(2) ? kClockwise : kCounter;
+    for (uint32_t i = 0; i < turns; ++i) m_Plan.push_back(turn);
+    const uint32_t moves = Next(6);
+    const uint32_t move = Next(2) ? kLeft : kRight;
+    for (uint32_t i = 0; i < moves; ++i) m_Plan.push_back(move);
+    // Mostly hard drops; now and then a soft drop held for a while, or a piece left to fall.
+    const uint32_t drop = Next(8);
+    if (drop < 6) m_Plan.push_back(kHard);
+    else if (drop == 6) m_Plan.push_back(kSoft);
+    m_Wait = 2 + Next(drop == 6 ? 40 : 12);
+}
+
+namespace {
+
+// A piece as the planner moves it: origin, rotation and the minos of that rotation.
+struct Placement {
+    SZynTetramino piece;
+    int turns = 0;   // quarter turns pressed, below 0 counter-clockwise
+    int shifts = 0;  // columns shifted, below 0 to the left
+};
+
+// The board after the piece lands where it falls straight down from its place, scored: rows it
+// completes count for, holes (empty cells under a filled one), the columns' summed height and
+// the height steps between neighbouring columns count against. A mino left above the top (the
+// game would end) scores lowest.
+int64_t ScoreLanding(const BZynWellGrid& grid, const SZynTetramino& piece) {
+    const int columns = grid.GetColumns(), rows = grid.GetRows();
+    const int landing = BZynPieceMotion::GhostRow(grid, piece);
+    std::vector<uint8_t> filled(static_cast<size_t>(columns) * rows);
+    for (int row = 0; row < rows; ++row)
+        for (int column = 0; column < columns; ++column)
+            filled[static_cast<size_t>(row) * columns + column] = grid.GetSpace(column, row)->IsOccupied();
+    for (int i = 0; i < piece.minos.Size(); ++i) {
+        const int column = piece.position.x + piece.minos[i].position.x;
+        const int row = landing + piece.minos[i].position.y;
+        if (row >= rows) return INT64_MIN / 2;
+        if (column >= 0 && column < columns && row >= 0) filled[static_cast<size_t>(row) * columns + column] = 1;
+    }
+    // Completed rows go, the rows above move down.
+    int lines = 0;
+    for (int row = 0, to = 0; row < rows; ++row) {
+        bool full = true;
+        for (int column = 0; column < columns && full; ++column) full = filled[static_cast<size_t>(row) * columns + column];
+        if (full) {
+            ++lines;
+            continue;
+        }
+        if (to != row)
+            for (int column = 0; column < columns; ++column)
+                filled[static_cast<size_t>(to) * columns + column] = filled[static_cast<size_t>(row) * columns + column];
+        ++to;
+    }
+    for (int row = rows - lines; row < rows; ++row)
+        for (int column = 0; column < columns; ++column) filled[static_cast<size_t>(row) * columns + column] = 0;
+    int64_t height = 0, holes = 0, bumps = 0;
+    int previous = -1;
+    for (int column = 0; column < columns; ++column) {
+        int top = 0;
+        for (int row = rows - 1; row >= 0; --row)
+            if (filled[static_cast<size_t>(row) * columns + column]) {
+                top = row + 1;
+                break;
+            }
+        for (int row = 0; row < top; ++row) holes += !filled[static_cast<size_t>(row) * columns + column];
+        height += top;
+        if (previous >= 0) bumps += top > previous ? top - previous : previous - top;
+        previous = top;
+    }
+    return 76 * lines - 51 * height - 36 * holes - 18 * bumps;
+}
+
+}  // namespace
+
+bool Bot::PlanPlacement(const WellView& well) {
+    const SZynTetramino& active = *well.active;
+    if (well.phase != PHASE_FALLING || active.minos.Size() == 0) return false;
+    if (!m_NewPiece && active.groupId == m_PlacedGroup) return false;
+    m_NewPiece = false;
+    m_PlacedGroup = active.groupId;
+    m_Plan.clear();
+    m_Index = 0;
+
+    const BZynWellGrid& grid = *well.grid;
+    const BZynTetraminoTypes& types = *well.types;
+    const bool restarts = well.movementRestartsLock;
+    // The turns tried: none, one, two clockwise, one counter-clockwise; each from the last that fit.
+    Placement turned[4];
+    int turnedCount = 1;
+    turned[0].piece = active;
+    for (int t = 1; t < 4; ++t) {
+        const bool clockwise = t < 3;
+        const SZynTetramino& from = clockwise ? turned[turnedCount - 1].piece : active;
+        if (clockwise && turnedCount != t) continue;
+        BZynPieceMotion::SRotation rotation;
+        if (!BZynPieceMotion::FindRotation(grid, types, from, clockwise, restarts, rotation)) continue;
+        Placement& next = turned[turnedCount++];
+        next.piece = from;
+        next.piece.position = rotation.position;
+        next.piece.rotation = rotation.rotation;
+        next.piece.minos = rotation.minos;
+        next.turns = clockwise ? t : -1;
+    }
+    bool found = false;
+    int64_t best = 0;
+    Placement choice;
+    for (int t = 0; t < turnedCount; ++t) {
+        for (int direction = -1; direction <= 1; direction += 2) {
+            Placement at = turned[t];
+            // Straight down from the turned place once (direction -1), then every column reached.
+            for (int shifts = 0;; ++shifts) {
+                if (shifts > 0 || direction < 0) {
+                    const int64_t score = ScoreLanding(grid, at.piece);
+                    if (!found || score > best) {
+                        found = true;
+                        best = score;
+                        choice = at;
+                    }
+                }
+                if (!BZynPieceMotion::CanShift(grid, at.piece, direction)) break;
+                at.piece.position.x = static_cast<int8_t>(at.piece.position.x + direction);
+                at.shifts += direction;
+            }
+        }
+    }
+    if (choice.turns < 0) m_Plan.push_back(kCounter);
+    for (int i = 0; i < choice.turns; ++i) m_Plan.push_back(kClockwise);
+    for (int i = 0; i < (choice.shifts < 0 ? -choice.shifts : choice.shifts); ++i)
+        m_Plan.push_back(choice.shifts < 0 ? kLeft : kRight);
+    m_Plan.push_back(kHard);
+    m_Wait = 2 + Next(6);
+    return true;
+}
+
+bool Bot::Step(uint32_t* pressed, uint32_t* held, const WellView* well) {
+    if (well && !(well->grid && well->types && well->active)) well = nullptr;
+    if (well && well->phase != PHASE_FALLING && well->phase != PHASE_LOCK) m_NewPiece = true;
+    if (m_Held) {
+        // Release what was pressed last step (a soft drop stays down through the wait).
+        if (m_Held == kSoft && m_Index >= m_Plan.size() && m_Wait > 0) {
+            --m_Wait;
+            return false;
+        }
+        m_Held = 0;
+        *pressed = 0;
+        *held = 0;
+        return true;
+    }
+    if (m_Index >= m_Plan.size()) {
+        if (m_Wait > 0) {
+            --m_Wait;
+            return false;
+        }
+        // Once the watched game has ended nothing is placed any more: the bot presses blindly.
+        if (well && !well->ended) {
+            if (!PlanPlacement(*well)) return false;
+        } else {
+            Plan();
+        }
+        if (m_Plan.empty()) return false;
+    }
+    m_Held = m_Plan[m_Index++];
+    *pressed = m_Held;
+    *held = m_Held;
+    return true;
+}
+
+}  // namespace zvplay
