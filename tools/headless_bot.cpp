@@ -54,6 +54,21 @@ struct Placement {
     int shifts = 0;  // columns shifted, below 0 to the left
 };
 
+// The planner's work storage, kept between pieces (and shared by every bot: planning never
+// nests), so a warm game plans its pieces without taking heap blocks.
+struct PlannerScratch {
+    Placement turned[4];
+    Placement at;
+    Placement choice;
+    BZynPieceMotion::SRotation rotation;
+    std::vector<uint8_t> filled;
+};
+
+PlannerScratch& Scratch() {
+    static PlannerScratch scratch;
+    return scratch;
+}
+
 // The board after the piece lands where it falls straight down from its place, scored: rows it
 // completes count for, holes (empty cells under a filled one), the columns' summed height and
 // the height steps between neighbouring columns count against. A mino left above the top (the
@@ -61,7 +76,8 @@ struct Placement {
 int64_t ScoreLanding(const BZynWellGrid& grid, const SZynTetramino& piece) {
     const int columns = grid.GetColumns(), rows = grid.GetRows();
     const int landing = BZynPieceMotion::GhostRow(grid, piece);
-    std::vector<uint8_t> filled(static_cast<size_t>(columns) * rows);
+    std::vector<uint8_t>& filled = Scratch().filled;
+    filled.assign(static_cast<size_t>(columns) * rows, 0);
     for (int row = 0; row < rows; ++row)
         for (int column = 0; column < columns; ++column)
             filled[static_cast<size_t>(row) * columns + column] = grid.GetSpace(column, row)->IsOccupied();
@@ -119,14 +135,15 @@ bool Bot::PlanPlacement(const WellView& well) {
     const BZynTetraminoTypes& types = *well.types;
     const bool restarts = well.movementRestartsLock;
     // The turns tried: none, one, two clockwise, one counter-clockwise; each from the last that fit.
-    Placement turned[4];
+    PlannerScratch& scratch = Scratch();
+    Placement* turned = scratch.turned;
     int turnedCount = 1;
     turned[0].piece = active;
     for (int t = 1; t < 4; ++t) {
         const bool clockwise = t < 3;
         const SZynTetramino& from = clockwise ? turned[turnedCount - 1].piece : active;
         if (clockwise && turnedCount != t) continue;
-        BZynPieceMotion::SRotation rotation;
+        BZynPieceMotion::SRotation& rotation = scratch.rotation;
         if (!BZynPieceMotion::FindRotation(grid, types, from, clockwise, restarts, rotation)) continue;
         Placement& next = turned[turnedCount++];
         next.piece = from;
@@ -137,10 +154,12 @@ bool Bot::PlanPlacement(const WellView& well) {
     }
     bool found = false;
     int64_t best = 0;
-    Placement choice;
+    Placement& choice = scratch.choice;
+    choice.turns = choice.shifts = 0;
     for (int t = 0; t < turnedCount; ++t) {
         for (int direction = -1; direction <= 1; direction += 2) {
-            Placement at = turned[t];
+            Placement& at = scratch.at;
+            at = turned[t];
             // Straight down from the turned place once (direction -1), then every column reached.
             for (int shifts = 0;; ++shifts) {
                 if (shifts > 0 || direction < 0) {

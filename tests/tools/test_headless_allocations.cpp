@@ -55,7 +55,9 @@ TEST(HeadlessAllocations, AWarmStepTakesNoHeapBlock) {
         zvplay::HeadlessGame game;
         std::string error;
         ASSERT_TRUE(game.Start(BotGame(variant, players), &error)) << error;
-        for (int i = 0; i < 20000; ++i) {
+        // Warm-up long enough for every storage the seeded games use to reach its largest size
+        // (the placing bots clear rows, so groups and messages grow later than blind play).
+        for (int i = 0; i < 60000; ++i) {
             if (game.IsOver()) game.Restart();
             game.RunFrame();
         }
