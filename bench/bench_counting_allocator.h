@@ -2,6 +2,7 @@
 #pragma once
 
 #include "BAppMemory.h"
+#include "guMemory.h"
 #include "orvMemory.h"
 
 class BenchCountingAllocator final : public IOrvMemoryAllocator {
@@ -26,3 +27,17 @@ public:
 private:
     static IOrvMemoryAllocator* Main() { return orvMemoryGetAllocator(BAPP_HEAP_MAIN); }
 };
+
+// Registers counter under id, below the game's main heap, and routes every named allocation of
+// the game through it (main, static, temporary and plain new). Once per process.
+inline void BenchCountAllGameAllocations(int id, BenchCountingAllocator* counter) {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    guMemoryStartSystem();
+    orvMemoryRegisterAllocator(id, BAPP_HEAP_MAIN, counter);
+    guMemorySetMainAllocator(id);
+    guMemorySetStaticAllocator(id);
+    guMemorySetTempAllocator(id);
+    guMemorySetSystemNewAllocator(id);
+}

@@ -31,17 +31,7 @@ constexpr int kCountingAllocator = 21;
 CountingAllocator g_Counter;
 
 // Every named allocation of the game (main, static, temporary, plain new) goes through the counter.
-void CountAllocations() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    guMemoryStartSystem();
-    orvMemoryRegisterAllocator(kCountingAllocator, BAPP_HEAP_MAIN, &g_Counter);
-    guMemorySetMainAllocator(kCountingAllocator);
-    guMemorySetStaticAllocator(kCountingAllocator);
-    guMemorySetTempAllocator(kCountingAllocator);
-    guMemorySetSystemNewAllocator(kCountingAllocator);
-}
+void CountAllocations() { BenchCountAllGameAllocations(kCountingAllocator, &g_Counter); }
 
 zvplay::Options BotGame(const char* variant, int players) {
     zvplay::Options options;

@@ -19,17 +19,7 @@ typedef BenchCountingAllocator CountingAllocator;
 constexpr int kCountingAllocator = 21;
 CountingAllocator g_Counter;
 
-void CountAllocations() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    guMemoryStartSystem();
-    orvMemoryRegisterAllocator(kCountingAllocator, BAPP_HEAP_MAIN, &g_Counter);
-    guMemorySetMainAllocator(kCountingAllocator);
-    guMemorySetStaticAllocator(kCountingAllocator);
-    guMemorySetTempAllocator(kCountingAllocator);
-    guMemorySetSystemNewAllocator(kCountingAllocator);
-}
+void CountAllocations() { BenchCountAllGameAllocations(kCountingAllocator, &g_Counter); }
 
 zvplay::Options BotGame(const char* variant, int players) {
     zvplay::Options options;
