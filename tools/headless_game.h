@@ -61,10 +61,11 @@ public:
     // Custom events the world passed on to other players.
     uint64_t GetRelayedEvents() const;
 
-    // Digest of the state now: every well's grid, properties 1-80, piece queue and drop state,
-    // and the hash of the messages delivered so far.
+    // Digest of the state now: every well's grid, properties 1-80, piece queue, falling and held
+    // piece, phase and whether its player has stopped, and the hash of the messages delivered.
     uint64_t Digest() const;
-    // The wells side by side as text, with score, lines and level above each.
+    // The wells one below the other as text, with score, lines, level and goal above each, the
+    // falling piece drawn as '@' and the hold and next pieces beside it.
     void Print(FILE* out) const;
 
 private:

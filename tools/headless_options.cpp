@@ -85,7 +85,7 @@ bool ParseOptions(int argc, const char* const* argv, Options* options, std::stri
             options->input = InputKind::Demo;
             ++inputs;
         } else if (arg == "--input") {
-            if (!value) return *error = "--input takes a file", false;
+            if (!value || !*value) return *error = "--input takes a file name", false;
             options->input = InputKind::File;
             options->inputFile = value;
             ++inputs;
@@ -113,7 +113,7 @@ bool ParseOptions(int argc, const char* const* argv, Options* options, std::stri
             options->frameMs = static_cast<uint32_t>(n);
             ++i;
         } else if (arg == "--disc") {
-            if (!value) return *error = "--disc takes a folder", false;
+            if (!value || !*value) return *error = "--disc takes a folder name", false;
             options->disc = value;
             ++i;
         } else if (arg == "--restart") {
