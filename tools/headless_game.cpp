@@ -70,7 +70,7 @@ public:
         if (player < 0 || player >= players || m_Out[player]) return false;
         if (const auto* over = dynamic_cast<BMsgWorldGameOver*>(message)) {
             if (over->win)
-                GameWon(player);
+                Win(player);
             else
                 GameLost(player);
         } else if (dynamic_cast<BMsgWorldNextLevel*>(message)) {
@@ -108,7 +108,6 @@ private:
         for (int p = 0; p < m_Game->GetPlayers(); ++p)
             if (!m_Out[p]) Stop(p);
     }
-    void GameWon(int player) { Win(player); }
     void GameLost(int player) {
         if (m_Game->GetPlayers() == 1) {
             // An attract demo never ends by losing: its game starts again.
