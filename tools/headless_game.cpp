@@ -319,6 +319,7 @@ void HeadlessGame::FeedInput(int player) {
             ++m_RowWait;
         }
     }
+    if (m_InputHook) due = m_InputHook->Input(player, due, &pressed, &held);
     if (player == 0 && m_Recorder.IsRecording()) {
         if (due) {
             m_Recorder.AddRecord(m_SinceRecord, pressed, held);

@@ -24,6 +24,16 @@ namespace zvplay {
 
 class WorldStandIn;
 
+// Watches or takes over the input of every player at every step: the benchmarks record a bot
+// game with it and replay the game without its bots.
+class InputHook {
+public:
+    virtual ~InputHook() = default;
+    // Called with what the game's own input gave player at this step (due: it is sent); true
+    // sends what is then in pressed and held.
+    virtual bool Input(int player, bool due, uint32_t* pressed, uint32_t* held) = 0;
+};
+
 // One game at a time in a process: the games share the message handler and the shell state.
 class HeadlessGame {
 public:
@@ -48,6 +58,8 @@ public:
     void Restart() { StartGame(); }
     // Frames until the steps are used up or the game has ended (and is not restarted).
     void Run(FILE* out);
+    // Every player's input from the next step on goes through hook (null: none).
+    void SetInputHook(InputHook* hook) { m_InputHook = hook; }
 
     bool IsOver() const;
     // Player 0's input is still being recorded.
@@ -93,6 +105,7 @@ private:
     BZynGameRecorder m_Recorder;
     uint32_t m_SinceRecord = 0;
     int m_GamesStarted = 0;
+    InputHook* m_InputHook = nullptr;
 };
 
 // Shell values the rule engine reads while the game runs: the game flow's state (the attract

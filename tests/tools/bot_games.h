@@ -1,0 +1,59 @@
+// The seeded bot games whose digests are golden, shared by the headless game's tests and its
+// benchmark (which times these games and checks that they still end on these digests): every
+// script with one player, and every multi-player script with four in a race and in a knock-out,
+// each played for kBotGameSteps steps from its start, a game that ends starting the next.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "headless_game.h"
+#include "headless_options.h"
+
+namespace bot_games {
+
+constexpr uint64_t kBotGameSteps = 10000;
+
+struct BotGame {
+    const char* variant;
+    int players;
+    bool knockOut;
+    uint64_t digest;  // of the game after kBotGameSteps steps
+};
+
+inline const BotGame kBotGames[] = {
+#include "bot_digests.inc"
+};
+
+// A name for the game: variant, players and mode ("msquare_x4_ko").
+inline std::string Name(const BotGame& game) {
+    return std::string(game.variant) + "_x" + std::to_string(game.players) +
+           (game.players > 1 ? (game.knockOut ? "_ko" : "_race") : "");
+}
+
+// The game's options: bots of seed 11 dealt from seed 3, games started again as they end, the
+// steps left to the caller.
+inline zvplay::Options Options(const BotGame& game, const char* disc) {
+    zvplay::Options options;
+    std::string error;
+    const char* argv[] = {"zvplay", game.variant};
+    zvplay::ParseOptions(2, argv, &options, &error);
+    options.players = game.players;
+    options.knockOut = game.knockOut;
+    options.input = zvplay::InputKind::Bot;
+    options.botSeed = 11;
+    options.seed = 3;
+    options.restart = true;
+    options.maxSteps = ~0ull >> 1;
+    options.disc = disc;
+    return options;
+}
+
+// Frames until the game has made `steps` steps in all, a game that ends starting the next.
+inline void PlayTo(zvplay::HeadlessGame& game, uint64_t steps) {
+    while (game.GetSteps() < steps) {
+        if (game.IsOver()) game.Restart();
+        game.RunFrame();
+    }
+}
+
+}  // namespace bot_games
