@@ -1,19 +1,35 @@
-// Headless games of the rule engine: simulated game time per wall-clock second for seeded bot
-// games, heap allocations per step once the game is warm, and the most messages of each class
-// alive at once against the class's pool, in the busiest scenes the sample scripts make.
+// Headless games of the rule engine on the sample disc: the golden bot games of the tests
+// (tests/tools/bot_games.h: every script with one player, every multi-player script with four in
+// a race and in a knock-out), timed, and checked to end on the digests the tests hold.
 //
-// Reported beside each game figure is its goal (game-seconds per second: 5,000 times real time on
-// one core; allocations per step: 0). The pool check fails the benchmark when a message could not
-// be made because its class's pool was full.
+// BM_BotGame/<game>: each iteration plays the game's 10,000 steps from its start twice: with its
+// bots, and again from the input those bots gave, recorded once before timing, with no bot
+// running. Figures: x_real_time (game time over processor time, bots included),
+// x_real_time_no_bot (the replay) and bot_share (the part of the bot game's time the bots
+// take), beside the goal (10,000 times real time for one player, 5,000 for four). Time is the
+// thread's processor time, so other work on the machine does not count against the game.
+//
+// BM_WarmAllocations/<game>: the game's 10,000 steps warm it up, then 1,000,000 more frames run
+// with every allocation of the process counted. Figures: allocs_per_step (goal 0), the blocks
+// taken, the step of the busiest frame and its blocks, and x_real_time over the long run.
+//
+// BM_PeakMessages: the most messages of each class alive at once against the class's pool, in
+// the busiest scenes the scripts make; it fails when a message could not be made because its
+// class's pool was full.
+//
+// A game whose digest differs from the tests' fails its benchmark.
 #include <benchmark/benchmark.h>
 
+#include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
 #include "BAppMemory.h"
 #include "bench_counting_allocator.h"
+#include "bot_games.h"
 #include "BErrHandler.h"
 #include "BMsgMood.h"
 #include "BMsgPlayframe.h"
@@ -25,58 +41,165 @@
 
 namespace {
 
+using bot_games::BotGame;
+using bot_games::kBotGameSteps;
+
 typedef BenchCountingAllocator CountingAllocator;
 
 constexpr int kCountingAllocator = 21;
 CountingAllocator g_Counter;
+constexpr double kStepSeconds = 0.016;
+constexpr uint64_t kWarmFrames = 1000000;
 
 // Every named allocation of the game (main, static, temporary, plain new) goes through the counter.
 void CountAllocations() { BenchCountAllGameAllocations(kCountingAllocator, &g_Counter); }
 
-zvplay::Options BotGame(const char* variant, int players) {
-    zvplay::Options options;
-    std::string error;
-    const char* argv[] = {"zvplay", variant};
-    zvplay::ParseOptions(2, argv, &options, &error);
-    options.players = players;
-    options.input = zvplay::InputKind::Bot;
-    options.botSeed = 11;
-    options.seed = 3;
-    options.restart = true;
-    options.maxSteps = ~0ull >> 1;
-    options.disc = ZV_DISC_DIR;
-    return options;
+double ThreadSeconds() {
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-// One iteration is one simulated frame of 16 ms (one rule-engine step per player).
-void BM_BotGame(benchmark::State& state, const char* variant, int players) {
-    CountAllocations();
-    zvplay::HeadlessGame game;
-    std::string error;
-    if (!game.Start(BotGame(variant, players), &error)) {
-        state.SkipWithError(error.c_str());
-        return;
+double Goal(const BotGame& game) { return game.players > 1 ? 5000 : 10000; }
+
+// Every player's input at every step, recorded from a game's bots and played back in place of
+// them.
+class InputTape : public zvplay::InputHook {
+public:
+    bool Input(int, bool due, uint32_t* pressed, uint32_t* held) override {
+        if (!m_Replay) {
+            m_Entries.push_back({due, *pressed, *held});
+            return due;
+        }
+        if (m_Next >= m_Entries.size()) return false;
+        const Entry& entry = m_Entries[m_Next++];
+        *pressed = entry.pressed;
+        *held = entry.held;
+        return entry.due;
     }
-    for (int i = 0; i < 20000; ++i) {
-        if (game.IsOver()) game.Restart();
-        game.RunFrame();
+    void Record() {
+        m_Replay = false;
+        m_Entries.clear();
     }
-    const unsigned long long allocationsBefore = g_Counter.allocations;
-    const uint64_t stepsBefore = game.GetSteps();
-    for (auto _ : state) {
-        if (game.IsOver()) game.Restart();
-        game.RunFrame();
+    void Replay() {
+        m_Replay = true;
+        m_Next = 0;
     }
-    const double steps = static_cast<double>(game.GetSteps() - stepsBefore);
-    state.counters["game_s_per_s"] = benchmark::Counter(steps * 0.016, benchmark::Counter::kIsRate);
-    state.counters["goal_game_s_per_s"] = 5000;
-    state.counters["allocs_per_step"] =
-        steps > 0 ? static_cast<double>(g_Counter.allocations - allocationsBefore) / steps : 0.0;
-    state.counters["goal_allocs_per_step"] = 0;
+
+private:
+    struct Entry {
+        bool due;
+        uint32_t pressed, held;
+    };
+    std::vector<Entry> m_Entries;
+    bool m_Replay = false;
+    size_t m_Next = 0;
+};
+
+// "" when the game ends on the digest the tests hold, else what it ended on.
+std::string CheckDigest(const zvplay::HeadlessGame& game, const BotGame& golden) {
+    if (game.Digest() == golden.digest) return std::string();
+    char text[96];
+    std::snprintf(text, sizeof text, "digest %016" PRIx64 " after %" PRIu64 " steps, the tests hold %016" PRIx64,
+                  game.Digest(), game.GetSteps(), golden.digest);
+    return text;
 }
-BENCHMARK_CAPTURE(BM_BotGame, original, "original", 1)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_BotGame, cascade, "cascade", 1)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_BotGame, mcascade_4, "mcascade", 4)->Unit(benchmark::kMicrosecond);
+
+// Plays the golden game from its start (with its bots, or from the tape); the processor seconds
+// its steps took, or below 0 with *error set.
+double PlayGolden(const BotGame& golden, InputTape* tape, std::string* error) {
+    zvplay::Options options = bot_games::Options(golden, ZV_DISC_DIR);
+    if (tape) options.input = zvplay::InputKind::Idle;
+    zvplay::HeadlessGame game;
+    if (!game.Start(options, error)) return -1;
+    if (tape) {
+        tape->Replay();
+        game.SetInputHook(tape);
+    }
+    const double start = ThreadSeconds();
+    bot_games::PlayTo(game, kBotGameSteps);
+    const double seconds = ThreadSeconds() - start;
+    *error = CheckDigest(game, golden);
+    return error->empty() ? seconds : -1;
+}
+
+void BM_BotGame(benchmark::State& state, const BotGame* golden) {
+    CountAllocations();
+    std::string error;
+    InputTape tape;
+    {
+        zvplay::HeadlessGame game;
+        if (!game.Start(bot_games::Options(*golden, ZV_DISC_DIR), &error)) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        tape.Record();
+        game.SetInputHook(&tape);
+        bot_games::PlayTo(game, kBotGameSteps);
+        error = CheckDigest(game, *golden);
+        if (!error.empty()) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+    }
+    double withBots = 0, replayed = 0;
+    for (auto _ : state) {
+        const double a = PlayGolden(*golden, nullptr, &error);
+        const double b = a < 0 ? -1 : PlayGolden(*golden, &tape, &error);
+        if (b < 0) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        withBots += a;
+        replayed += b;
+    }
+    const double gameSeconds = static_cast<double>(state.iterations()) * kBotGameSteps * kStepSeconds;
+    state.counters["x_real_time"] = gameSeconds / withBots;
+    state.counters["x_real_time_no_bot"] = gameSeconds / replayed;
+    state.counters["bot_share"] = 1.0 - replayed / withBots;
+    state.counters["goal_x_real_time"] = Goal(*golden);
+}
+
+void BM_WarmAllocations(benchmark::State& state, const BotGame* golden) {
+    CountAllocations();
+    for (auto _ : state) {
+        zvplay::HeadlessGame game;
+        std::string error;
+        if (!game.Start(bot_games::Options(*golden, ZV_DISC_DIR), &error)) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        bot_games::PlayTo(game, kBotGameSteps);
+        error = CheckDigest(game, *golden);
+        if (!error.empty()) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        const unsigned long long before = g_Counter.allocations;
+        const uint64_t stepsBefore = game.GetSteps();
+        unsigned long long worst = 0;
+        uint64_t worstStep = 0;
+        const double start = ThreadSeconds();
+        for (uint64_t frame = 0; frame < kWarmFrames; ++frame) {
+            const unsigned long long frameStart = g_Counter.allocations;
+            if (game.IsOver()) game.Restart();
+            game.RunFrame();
+            if (g_Counter.allocations - frameStart > worst) {
+                worst = g_Counter.allocations - frameStart;
+                worstStep = game.GetSteps();
+            }
+        }
+        const double seconds = ThreadSeconds() - start;
+        const double steps = static_cast<double>(game.GetSteps() - stepsBefore);
+        const double blocks = static_cast<double>(g_Counter.allocations - before);
+        state.counters["allocs_per_step"] = steps > 0 ? blocks / steps : 0.0;
+        state.counters["goal_allocs_per_step"] = 0;
+        state.counters["blocks"] = blocks;
+        state.counters["busiest_frame_blocks"] = static_cast<double>(worst);
+        state.counters["busiest_frame_step"] = static_cast<double>(worstStep);
+        state.counters["x_real_time"] = steps * kStepSeconds / seconds;
+    }
+}
 
 struct PoolUse {
     const char* name;
@@ -89,12 +212,12 @@ void BM_PeakMessages(benchmark::State& state) {
     CountAllocations();
     std::string refused;
     for (auto _ : state) {
-        for (const auto& [variant, players] : {std::pair{"cascade", 1}, std::pair{"mcascade", 4},
-                                               std::pair{"mzentri", 4}, std::pair{"msticky", 4}}) {
+        for (const BotGame scene : {BotGame{"cascade", 1, false, 0}, BotGame{"mcascade", 4, false, 0},
+                                    BotGame{"mzentri", 4, false, 0}, BotGame{"msticky", 4, false, 0}}) {
             BErrHandler::GetInstance()->ClearErrors();
             zvplay::HeadlessGame game;
             std::string error;
-            if (!game.Start(BotGame(variant, players), &error)) {
+            if (!game.Start(bot_games::Options(scene, ZV_DISC_DIR), &error)) {
                 state.SkipWithError(error.c_str());
                 return;
             }
@@ -104,7 +227,7 @@ void BM_PeakMessages(benchmark::State& state) {
                 // A message the factory could not make is reported as a soft error.
                 BErrHandler* errors = BErrHandler::GetInstance();
                 if (errors->HasSoftError() && std::strstr(errors->GetMessage(), "Message pool full")) {
-                    refused = std::string(variant) + ": " + errors->GetMessage();
+                    refused = std::string(scene.variant) + ": " + errors->GetMessage();
                     errors->ClearErrors();
                 }
             }
@@ -134,8 +257,22 @@ void BM_PeakMessages(benchmark::State& state) {
     }
     if (!refused.empty()) state.SkipWithError(refused.c_str());
 }
-BENCHMARK(BM_PeakMessages)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    for (const BotGame& game : bot_games::kBotGames)
+        benchmark::RegisterBenchmark(("BM_BotGame/" + bot_games::Name(game)).c_str(), BM_BotGame, &game)
+            ->Unit(benchmark::kMillisecond);
+    for (const BotGame& game : bot_games::kBotGames)
+        benchmark::RegisterBenchmark(("BM_WarmAllocations/" + bot_games::Name(game)).c_str(), BM_WarmAllocations,
+                                     &game)
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_PeakMessages", BM_PeakMessages)->Iterations(1)->Unit(benchmark::kMillisecond);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
