@@ -197,10 +197,10 @@ char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' +
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 }  // namespace
 
-bool BUtlString::CompareNoCase(const BUtlString& other) const {
-    if (m_Length != other.m_Length) return false;
-    for (int i = 0; i < m_Length; ++i)
-        if (Upper(m_pChars[i]) != Upper(other.m_pChars[i])) return false;
+bool BUtlString::EqualNoCase(const char* a, const char* b, int n) {
+    // Equal bytes need no case mapping; names are mostly written alike.
+    for (int i = 0; i < n; ++i)
+        if (a[i] != b[i] && Upper(a[i]) != Upper(b[i])) return false;
     return true;
 }
 

@@ -45,7 +45,10 @@ public:
     }
 
     // Same length and the same bytes once the ASCII letters are mapped to upper case.
-    bool CompareNoCase(const BUtlString& other) const;
+    bool CompareNoCase(const BUtlString& other) const {
+        if (m_Length != other.m_Length) return false;
+        return m_pChars == other.m_pChars || EqualNoCase(m_pChars, other.m_pChars, m_Length);
+    }
     // The first index at or after start (a negative start counts as 0) at which text occurs,
     // case-sensitive; -1 when none, and for an empty or null text.
     int Find(const char* text, int start) const;
@@ -78,6 +81,8 @@ private:
     // Replaces the text with n bytes from source (cut to the longest text a string can hold).
     void Assign(const char* source, int n);
     void AppendBytes(const char* source, size_t count);
+    // The n bytes of a and b are equal once the ASCII letters are mapped to upper case.
+    static bool EqualNoCase(const char* a, const char* b, int n);
     int Capacity() const { return getStringSizeByType(m_Type); }
 
     BUtlStringType m_Type;

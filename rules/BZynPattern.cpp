@@ -27,8 +27,11 @@ void BZynPattern::ReadBoard() {
 }
 
 void BZynPattern::ClearVisited() {
-    for (int y = 0; y < m_Rows; ++y)
-        for (int x = 0; x < m_Columns; ++x) m_pGrid->GetSpace(x, y)->visited = false;
+    // The cells lie row after row from (0, 0).
+    if (m_Columns == 0 || m_Rows == 0) return;
+    WellSpace* cells = m_pGrid->GetSpace(0, 0);
+    const int count = m_Columns * m_Rows;
+    for (int i = 0; i < count; ++i) cells[i].visited = false;
 }
 
 WellSpace* BZynPattern::CellAt(int x, int y) const {
@@ -41,24 +44,34 @@ unsigned int BZynPattern::Threshold() const {
     return count ? ZynFloatToUnsigned(count->Evaluate(m_Well.GetExpressionContext())) : 0;
 }
 
+const SZynShape* BZynPattern::ResolveShape() const {
+    return m_Type == SHAPE ? m_Well.FindShape(m_ShapeName) : nullptr;
+}
+
 bool BZynPattern::Match() {
     ReadBoard();
     ClearVisited();
     const unsigned int threshold = Threshold();
+    // Only the rule script's builder adds shapes: the shape is looked up once for the board.
+    const SZynShape* shape = ResolveShape();
     bool found = false;
     // Counted as int: boards of more than 255 cells are walked whole.
     const int rows = m_Rows;
     const int columns = m_Columns;
     for (int y = 0; y < rows; ++y)
         for (int x = 0; x < columns; ++x)
-            if (LookForPatternAt(static_cast<uint8_t>(x), static_cast<uint8_t>(y), threshold)) found = true;
+            if (Search(static_cast<uint8_t>(x), static_cast<uint8_t>(y), threshold, shape)) {
+                found = true;
+                // The match's scripts ran: the board is read afresh.
+                ReadBoard();
+            }
     return found;
 }
 
 bool BZynPattern::MatchAt(uint8_t x, uint8_t y) {
     ReadBoard();
     ClearVisited();
-    return LookForPatternAt(x, y, Threshold());
+    return Search(x, y, Threshold(), ResolveShape());
 }
 
 bool BZynPattern::Accepts(const WellSpace& cell) const {
@@ -86,7 +99,6 @@ unsigned int BZynPattern::WallCode(int x) const {
 }
 
 unsigned int BZynPattern::Fill(int x, int y, const Step* steps, int stepCount, bool walls) {
-    ReadBoard();
     const int before = m_MatchedCells.Size();
     unsigned int code = 0;
     // A cell joins when it is on the board, unvisited and accepted; it is marked and collected at
@@ -123,26 +135,27 @@ namespace {
 // down-left, up-left.
 constexpr int kFourSteps = 4;
 constexpr int kEightSteps = 8;
+constexpr BZynPattern::Step kFour[kFourSteps] = {{-1, 0}, {1, 0}, {0, 1}, {0, -1}};
+constexpr BZynPattern::Step kEight[kEightSteps] = {{-1, 0}, {1, 0}, {0, 1}, {0, -1},
+                                                   {1, 1},  {1, -1}, {-1, -1}, {-1, 1}};
 }  // namespace
 
 unsigned int BZynPattern::FloodFill4D(uint8_t x, uint8_t y) {
-    static const Step steps[kFourSteps] = {{-1, 0}, {1, 0}, {0, 1}, {0, -1}};
-    return Fill(x, y, steps, kFourSteps, false);
+    ReadBoard();
+    return Fill(x, y, kFour, kFourSteps, false);
 }
 
 unsigned int BZynPattern::FloodFill8D(uint8_t x, uint8_t y) {
-    static const Step steps[kEightSteps] = {{-1, 0}, {1, 0},  {0, 1},   {0, -1},
-                                            {1, 1},  {1, -1}, {-1, -1}, {-1, 1}};
-    return Fill(x, y, steps, kEightSteps, false);
+    ReadBoard();
+    return Fill(x, y, kEight, kEightSteps, false);
 }
 
 unsigned int BZynPattern::Ribbon4D(uint8_t x, uint8_t y) {
-    static const Step steps[kFourSteps] = {{-1, 0}, {1, 0}, {0, 1}, {0, -1}};
-    return Fill(x, y, steps, kFourSteps, true);
+    ReadBoard();
+    return Fill(x, y, kFour, kFourSteps, true);
 }
 
-unsigned int BZynPattern::CollectShape(uint8_t x, uint8_t y) {
-    const SZynShape* shape = m_Well.FindShape(m_ShapeName);
+unsigned int BZynPattern::CollectShape(uint8_t x, uint8_t y, const SZynShape* shape) {
     if (!shape) return 0;
     const int count = shape->points.Size();
     for (int i = 0; i < count; ++i) {
@@ -161,9 +174,13 @@ unsigned int BZynPattern::CollectShape(uint8_t x, uint8_t y) {
 }
 
 bool BZynPattern::LookForPatternAt(uint8_t x, uint8_t y, unsigned int threshold) {
-    m_MatchedCells.clear();
     // Called on its own or after a script run by an earlier match: the board is read afresh.
     ReadBoard();
+    return Search(x, y, threshold, ResolveShape());
+}
+
+bool BZynPattern::Search(uint8_t x, uint8_t y, unsigned int threshold, const SZynShape* shape) {
+    m_MatchedCells.clear();
     const int cells = m_Columns * m_Rows;
     if (m_MatchedCells.Capacity() < cells) m_MatchedCells.Reserve(cells);
     if (m_FillStack.Capacity() < cells) m_FillStack.Reserve(cells);
@@ -181,18 +198,18 @@ bool BZynPattern::LookForPatternAt(uint8_t x, uint8_t y, unsigned int threshold)
             break;
         }
         case FLOOD_FILL_4D:
-            FloodFill4D(x, y);
+            Fill(x, y, kFour, kFourSteps, false);
             break;
         case FLOOD_FILL_8D:
-            FloodFill8D(x, y);
+            Fill(x, y, kEight, kEightSteps, false);
             break;
         case RIBBON: {
-            const unsigned int walls = Ribbon4D(x, y);
+            const unsigned int walls = Fill(x, y, kFour, kFourSteps, true);
             threshold = walls == threshold ? static_cast<unsigned int>(m_MatchedCells.Size()) : UINT32_MAX;
             break;
         }
         case SHAPE:
-            threshold = CollectShape(x, y);
+            threshold = CollectShape(x, y, shape);
             break;
         default:
             break;

@@ -102,11 +102,13 @@ public:
     // Begin script, mino script for each collected cell, end script; those the pattern has.
     void RunPatternMatchScripts();
 
-private:
+    // A neighbour of the fills.
     struct Step {
         int dx;
         int dy;
     };
+
+private:
     // One open cell of a fill: the neighbour to look at next.
     struct FillFrame {
         int x = 0;
@@ -131,8 +133,13 @@ private:
     // Depth-first fill over the neighbours in order; gives the OR of the wall codes collected when
     // walls is set, else the number of cells collected.
     unsigned int Fill(int x, int y, const Step* steps, int stepCount, bool walls);
-    // Collects the well's shape placed with its hotspot on (x, y); gives its number of points.
-    unsigned int CollectShape(uint8_t x, uint8_t y);
+    // The well's shape of a shape pattern; null for other patterns and unknown shapes.
+    const SZynShape* ResolveShape() const;
+    // LookForPatternAt on the board already read, with the pattern's shape resolved.
+    bool Search(uint8_t x, uint8_t y, unsigned int threshold, const SZynShape* shape);
+    // Collects the shape placed with its hotspot on (x, y); gives its number of points (0 for no
+    // shape).
+    unsigned int CollectShape(uint8_t x, uint8_t y, const SZynShape* shape);
     unsigned int WallCode(int x) const;
 
     IZynPatternWell& m_Well;
