@@ -24,6 +24,11 @@ void BZynPattern::ReadBoard() {
     m_pMinos = &m_Well.GetMinoTypes();
     m_Columns = m_pGrid->GetColumns();
     m_Rows = m_pGrid->GetRows();
+    // The tag test of the first mino types, taken once for the searches that follow.
+    const uint32_t types = m_pMinos->GetCount();
+    m_AcceptCount = types < ACCEPT_TYPES ? static_cast<int>(types) : ACCEPT_TYPES;
+    for (int t = 0; t < m_AcceptCount; ++t)
+        m_Accept[t] = m_Tags == 0 || m_pMinos->CompareTagBits(static_cast<uint32_t>(t), m_Tags);
 }
 
 void BZynPattern::ClearVisited() {
@@ -55,16 +60,26 @@ bool BZynPattern::Match() {
     // Only the rule script's builder adds shapes: the shape is looked up once for the board.
     const SZynShape* shape = ResolveShape();
     bool found = false;
+    // A place the shape does not fit is passed over without a search; should the last place be
+    // one, its search's cells are collected at the end, as that search would have left them.
+    bool lastPassedOver = false;
     // Counted as int: boards of more than 255 cells are walked whole.
     const int rows = m_Rows;
     const int columns = m_Columns;
     for (int y = 0; y < rows; ++y)
-        for (int x = 0; x < columns; ++x)
+        for (int x = 0; x < columns; ++x) {
+            lastPassedOver = shape && !ShapeFits(x, y, *shape);
+            if (lastPassedOver) continue;
             if (Search(static_cast<uint8_t>(x), static_cast<uint8_t>(y), threshold, shape)) {
                 found = true;
                 // The match's scripts ran: the board is read afresh.
                 ReadBoard();
             }
+        }
+    if (lastPassedOver) {
+        m_MatchedCells.Truncate(0);
+        CollectShape(static_cast<uint8_t>(columns - 1), static_cast<uint8_t>(rows - 1), shape);
+    }
     return found;
 }
 
@@ -75,8 +90,11 @@ bool BZynPattern::MatchAt(uint8_t x, uint8_t y) {
 }
 
 bool BZynPattern::Accepts(const WellSpace& cell) const {
-    if (cell.minoType == -1) return false;
-    return m_Tags == 0 || m_pMinos->CompareTagBits(static_cast<uint32_t>(cell.minoType), m_Tags);
+    const int type = cell.minoType;
+    if (type == -1) return false;
+    if (m_Tags == 0) return true;
+    if (type >= 0 && type < m_AcceptCount) return m_Accept[type];
+    return m_pMinos->CompareTagBits(static_cast<uint32_t>(type), m_Tags);
 }
 
 void BZynPattern::Append(int x, int y) {
@@ -155,15 +173,35 @@ unsigned int BZynPattern::Ribbon4D(uint8_t x, uint8_t y) {
     return Fill(x, y, kFour, kFourSteps, true);
 }
 
+// Where CollectShape places a point of the shape for the hotspot on (x, y).
+namespace {
+inline int ShapeColumn(int x, const SZynShape& shape, const SZynPoint& p) {
+    // Placed in signed 8-bit arithmetic: a start left of or below the board can bring a point
+    // back onto it.
+    return static_cast<int8_t>(static_cast<uint8_t>(x + p.x - shape.hotspot.x));
+}
+inline int ShapeRow(int y, const SZynShape& shape, const SZynPoint& p) {
+    return static_cast<int8_t>(static_cast<uint8_t>(y + p.y - shape.hotspot.y));
+}
+}  // namespace
+
+bool BZynPattern::ShapeFits(int x, int y, const SZynShape& shape) const {
+    const int count = shape.points.Size();
+    for (int i = 0; i < count; ++i) {
+        const SZynPoint& p = shape.points[i];
+        const WellSpace* cell = CellAt(ShapeColumn(x, shape, p), ShapeRow(y, shape, p));
+        if (!cell || cell->visited || !Accepts(*cell)) return false;
+    }
+    return true;
+}
+
 unsigned int BZynPattern::CollectShape(uint8_t x, uint8_t y, const SZynShape* shape) {
     if (!shape) return 0;
     const int count = shape->points.Size();
     for (int i = 0; i < count; ++i) {
         const SZynPoint& p = shape->points[i];
-        // Placed in signed 8-bit arithmetic: a start left of or below the board can bring a point
-        // back onto it.
-        const int cx = static_cast<int8_t>(static_cast<uint8_t>(x + p.x - shape->hotspot.x));
-        const int cy = static_cast<int8_t>(static_cast<uint8_t>(y + p.y - shape->hotspot.y));
+        const int cx = ShapeColumn(x, *shape, p);
+        const int cy = ShapeRow(y, *shape, p);
         const WellSpace* cell = CellAt(cx, cy);
         if (!cell || cell->visited || !Accepts(*cell)) return static_cast<unsigned int>(count);
         Append(cx, cy);
@@ -180,7 +218,8 @@ bool BZynPattern::LookForPatternAt(uint8_t x, uint8_t y, unsigned int threshold)
 }
 
 bool BZynPattern::Search(uint8_t x, uint8_t y, unsigned int threshold, const SZynShape* shape) {
-    m_MatchedCells.clear();
+    // The cells of the last search are plain values: dropping them is enough.
+    m_MatchedCells.Truncate(0);
     const int cells = m_Columns * m_Rows;
     if (m_MatchedCells.Capacity() < cells) m_MatchedCells.Reserve(cells);
     if (m_FillStack.Capacity() < cells) m_FillStack.Reserve(cells);

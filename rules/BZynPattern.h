@@ -133,6 +133,9 @@ private:
     // Depth-first fill over the neighbours in order; gives the OR of the wall codes collected when
     // walls is set, else the number of cells collected.
     unsigned int Fill(int x, int y, const Step* steps, int stepCount, bool walls);
+    // Every point of the shape placed with its hotspot on (x, y) is a cell on the board, unvisited
+    // and accepted: the test of CollectShape, collecting nothing.
+    bool ShapeFits(int x, int y, const SZynShape& shape) const;
     // The well's shape of a shape pattern; null for other patterns and unknown shapes.
     const SZynShape* ResolveShape() const;
     // LookForPatternAt on the board already read, with the pattern's shape resolved.
@@ -164,4 +167,8 @@ private:
     const BZynMinoTypes* m_pMinos = nullptr;
     int m_Columns = 0;
     int m_Rows = 0;
+    // Accepts by mino type for the first ACCEPT_TYPES types, as the board was read.
+    static constexpr int ACCEPT_TYPES = 64;
+    bool m_Accept[ACCEPT_TYPES] = {};
+    int m_AcceptCount = 0;
 };
