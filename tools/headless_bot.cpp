@@ -74,6 +74,70 @@ struct Placement {
     int shifts = 0;  // columns shifted, below 0 to the left
 };
 
+// The board as the planner reads it, taken once per piece: by cell (row by row from the bottom)
+// whether it holds a mino and whether a polymino blocks it, and by row and column the counts the
+// scores start from.
+struct BoardView {
+    int columns = 0;
+    int rows = 0;
+    std::vector<uint8_t> filled;
+    std::vector<uint8_t> blocked;
+    std::vector<int> rowCount;  // filled cells of each row
+    std::vector<int> top;       // per column: the highest filled row + 1, 0 when empty
+    std::vector<int> holes;     // per column: empty cells below its top
+
+    void Read(const BZynWellGrid& grid) {
+        columns = grid.GetColumns();
+        rows = grid.GetRows();
+        const size_t cells = static_cast<size_t>(columns) * rows;
+        filled.assign(cells, 0);
+        blocked.assign(cells, 0);
+        rowCount.assign(static_cast<size_t>(rows), 0);
+        for (int row = 0; row < rows; ++row)
+            for (int column = 0; column < columns; ++column) {
+                const WellSpace* cell = grid.GetSpace(column, row);
+                filled[At(column, row)] = cell->IsOccupied();
+                blocked[At(column, row)] = cell->polyminoId != -1;
+                rowCount[static_cast<size_t>(row)] += cell->IsOccupied();
+            }
+        top.assign(static_cast<size_t>(columns), 0);
+        holes.assign(static_cast<size_t>(columns), 0);
+        for (int column = 0; column < columns; ++column) ColumnShape(column, &top[column], &holes[column]);
+    }
+    size_t At(int column, int row) const { return static_cast<size_t>(row) * columns + column; }
+    // The column's top (highest filled row + 1) and the empty cells below it, as filled is now.
+    void ColumnShape(int column, int* columnTop, int* columnHoles) const {
+        int t = 0;
+        for (int row = rows - 1; row >= 0; --row)
+            if (filled[At(column, row)]) {
+                t = row + 1;
+                break;
+            }
+        int h = 0;
+        for (int row = 0; row < t; ++row) h += !filled[At(column, row)];
+        *columnTop = t;
+        *columnHoles = h;
+    }
+    // The rule of BZynPieceMotion::Fits for polymino blocking, on this view: every mino inside
+    // the walls, at row 0 or above, on a cell no polymino holds (or above the top).
+    bool Fits(const SZynTetramino& piece, int x, int y) const {
+        for (int i = 0; i < piece.minos.Size(); ++i) {
+            const int column = x + piece.minos[i].position.x;
+            const int row = y + piece.minos[i].position.y;
+            if (column < 0 || column >= columns || row < 0) return false;
+            if (row < rows && blocked[At(column, row)]) return false;
+        }
+        return true;
+    }
+    // BZynPieceMotion::GhostRow on this view.
+    int GhostRow(const SZynTetramino& piece) const {
+        if (piece.minos.Size() == 0) return piece.position.y;
+        int d = 1;
+        while (Fits(piece, piece.position.x, piece.position.y - d)) ++d;
+        return piece.position.y - (d - 1);
+    }
+};
+
 // The planner's work storage, kept between pieces (and shared by every bot: planning never
 // nests), so a warm game plans its pieces without taking heap blocks.
 struct PlannerScratch {
@@ -81,7 +145,9 @@ struct PlannerScratch {
     Placement at;
     Placement choice;
     BZynPieceMotion::SRotation rotation;
+    BoardView board;
     std::vector<uint8_t> filled;
+    std::vector<int> touched;  // cells the landed piece filled, to be emptied again
 };
 
 PlannerScratch& Scratch() {
@@ -89,55 +155,84 @@ PlannerScratch& Scratch() {
     return scratch;
 }
 
-// The board after the piece lands where it falls straight down from its place, scored: rows it
-// completes count for, holes (empty cells under a filled one), the columns' summed height and
-// the height steps between neighbouring columns count against. Completed rows clear unless the
-// bot has seen that row stay full. A mino left above the top (the game would end) scores lowest.
-int64_t ScoreLanding(const BZynWellGrid& grid, const SZynTetramino& piece, const std::vector<uint8_t>& stays) {
-    const int columns = grid.GetColumns(), rows = grid.GetRows();
-    const int landing = BZynPieceMotion::GhostRow(grid, piece);
-    std::vector<uint8_t>& filled = Scratch().filled;
-    filled.assign(static_cast<size_t>(columns) * rows, 0);
-    for (int row = 0; row < rows; ++row)
-        for (int column = 0; column < columns; ++column)
-            filled[static_cast<size_t>(row) * columns + column] = grid.GetSpace(column, row)->IsOccupied();
+// The score of a board: rows completed count for, holes (empty cells under a filled one), the
+// columns' summed height and the height steps between neighbouring columns count against.
+int64_t BoardScore(int64_t lines, int64_t height, int64_t holes, int64_t bumps) {
+    return 76 * lines - 51 * height - 36 * holes - 18 * bumps;
+}
+
+// The board after the piece lands where it falls straight down from its place, scored.
+// Completed rows clear unless the bot has seen that row stay full. A mino left above the top (the
+// game would end) scores lowest.
+int64_t ScoreLanding(BoardView& board, const SZynTetramino& piece, const std::vector<uint8_t>& stays) {
+    const int columns = board.columns, rows = board.rows;
+    const int landing = board.GhostRow(piece);
+    for (int i = 0; i < piece.minos.Size(); ++i)
+        if (landing + piece.minos[i].position.y >= rows) return INT64_MIN / 2;
+    // The piece goes into the view for the count and is taken out again at the end.
+    std::vector<int>& touched = Scratch().touched;
+    touched.clear();
     for (int i = 0; i < piece.minos.Size(); ++i) {
         const int column = piece.position.x + piece.minos[i].position.x;
         const int row = landing + piece.minos[i].position.y;
-        if (row >= rows) return INT64_MIN / 2;
-        if (column >= 0 && column < columns && row >= 0) filled[static_cast<size_t>(row) * columns + column] = 1;
+        if (column < 0 || column >= columns || row < 0) continue;
+        uint8_t& cell = board.filled[board.At(column, row)];
+        if (cell) continue;
+        cell = 1;
+        ++board.rowCount[static_cast<size_t>(row)];
+        touched.push_back(static_cast<int>(board.At(column, row)));
     }
-    // Completed rows go, the rows above move down.
     int lines = 0;
-    for (int row = 0, to = 0; row < rows; ++row) {
-        bool full = true;
-        for (int column = 0; column < columns && full; ++column) full = filled[static_cast<size_t>(row) * columns + column];
-        if (full && !stays[static_cast<size_t>(row)]) {
-            ++lines;
-            continue;
-        }
-        if (to != row)
-            for (int column = 0; column < columns; ++column)
-                filled[static_cast<size_t>(to) * columns + column] = filled[static_cast<size_t>(row) * columns + column];
-        ++to;
-    }
-    for (int row = rows - lines; row < rows; ++row)
-        for (int column = 0; column < columns; ++column) filled[static_cast<size_t>(row) * columns + column] = 0;
+    for (int row = 0; row < rows; ++row)
+        if (board.rowCount[static_cast<size_t>(row)] == columns && !stays[static_cast<size_t>(row)]) ++lines;
     int64_t height = 0, holes = 0, bumps = 0;
-    int previous = -1;
-    for (int column = 0; column < columns; ++column) {
-        int top = 0;
-        for (int row = rows - 1; row >= 0; --row)
-            if (filled[static_cast<size_t>(row) * columns + column]) {
-                top = row + 1;
-                break;
-            }
-        for (int row = 0; row < top; ++row) holes += !filled[static_cast<size_t>(row) * columns + column];
-        height += top;
-        if (previous >= 0) bumps += top > previous ? top - previous : previous - top;
-        previous = top;
+    if (lines == 0) {
+        // Only the piece's columns change their shape.
+        int previous = -1;
+        for (int column = 0; column < columns; ++column) {
+            int t = board.top[static_cast<size_t>(column)], h = board.holes[static_cast<size_t>(column)];
+            for (int cell : touched)
+                if (cell % columns == column) {
+                    board.ColumnShape(column, &t, &h);
+                    break;
+                }
+            holes += h;
+            height += t;
+            if (previous >= 0) bumps += t > previous ? t - previous : previous - t;
+            previous = t;
+        }
+    } else {
+        // Completed rows go, the rows above move down.
+        std::vector<uint8_t>& filled = Scratch().filled;
+        filled = board.filled;
+        for (int row = 0, to = 0; row < rows; ++row) {
+            if (board.rowCount[static_cast<size_t>(row)] == columns && !stays[static_cast<size_t>(row)]) continue;
+            if (to != row)
+                for (int column = 0; column < columns; ++column)
+                    filled[static_cast<size_t>(to) * columns + column] = filled[static_cast<size_t>(row) * columns + column];
+            ++to;
+        }
+        for (int row = rows - lines; row < rows; ++row)
+            for (int column = 0; column < columns; ++column) filled[static_cast<size_t>(row) * columns + column] = 0;
+        int previous = -1;
+        for (int column = 0; column < columns; ++column) {
+            int t = 0;
+            for (int row = rows - 1; row >= 0; --row)
+                if (filled[static_cast<size_t>(row) * columns + column]) {
+                    t = row + 1;
+                    break;
+                }
+            for (int row = 0; row < t; ++row) holes += !filled[static_cast<size_t>(row) * columns + column];
+            height += t;
+            if (previous >= 0) bumps += t > previous ? t - previous : previous - t;
+            previous = t;
+        }
     }
-    return 76 * lines - 51 * height - 36 * holes - 18 * bumps;
+    for (int cell : touched) {
+        board.filled[static_cast<size_t>(cell)] = 0;
+        --board.rowCount[static_cast<size_t>(cell / columns)];
+    }
+    return BoardScore(lines, height, holes, bumps);
 }
 
 }  // namespace
@@ -154,6 +249,8 @@ bool Bot::PlanPlacement(const WellView& well) {
     const BZynWellGrid& grid = *well.grid;
     const BZynTetraminoTypes& types = *well.types;
     LearnRowsThatStay(grid);
+    BoardView& board = Scratch().board;
+    board.Read(grid);
     const bool restarts = well.movementRestartsLock;
     // The turns tried: none, one, two clockwise, one counter-clockwise; each from the last that fit.
     PlannerScratch& scratch = Scratch();
@@ -185,7 +282,7 @@ bool Bot::PlanPlacement(const WellView& well) {
             for (int shifts = 0;; ++shifts) {
                 if (shifts > 0 || direction < 0) {
                     // A seeded spread on every score picks among places that score about alike.
-                    const int64_t score = ScoreLanding(grid, at.piece, m_RowStays) + Next(kChoiceSpread);
+                    const int64_t score = ScoreLanding(board, at.piece, m_RowStays) + Next(kChoiceSpread);
                     if (!found || score > best) {
                         found = true;
                         best = score;
