@@ -11,7 +11,7 @@ void ReportUnregistered() {
 
 }  // namespace
 
-BMsgFactory::BMsgFactory() : m_ById(INITIAL_ENTRIES), m_ByName(INITIAL_ENTRIES) {}
+BMsgFactory::BMsgFactory() : m_ById(INITIAL_ENTRIES), m_ByName(INITIAL_ENTRIES) { ++s_Generation; }
 
 void BMsgFactory::RegisterMsg(const BUtlString& name, uint8_t category, uint8_t message, BMsgCreator create,
                               BMsgDestroyer destroy) {
@@ -23,6 +23,7 @@ void BMsgFactory::RegisterMsg(const BUtlString& name, uint8_t category, uint8_t 
 
 void BMsgFactory::RegisterMessageByString(const BUtlString& name, BMsgCreator create, BMsgDestroyer destroy) {
     m_ByName[name] = Functions(create, destroy);
+    ++s_Generation;
 }
 
 void BMsgFactory::RegisterMessage(uint8_t category, uint8_t message, BMsgCreator create,
@@ -31,8 +32,21 @@ void BMsgFactory::RegisterMessage(uint8_t category, uint8_t message, BMsgCreator
 }
 
 BUtlSmartPointer<BMsgMessage> BMsgFactory::CreateMessage(const BUtlString& name) {
+    return CreateAt(m_ByName.Find(name), name.GetChars());
+}
+
+BUtlSmartPointer<BMsgMessage> BMsgFactory::CreateMessage(const char* name, BMsgClassHandle& handle) {
+    if (handle.name != name || handle.generation != s_Generation) {
+        // Names are kept unique (ignoring case), so the index found stays the one match.
+        handle.index = m_ByName.Find(BUtlString(name));
+        handle.name = name;
+        handle.generation = s_Generation;
+    }
+    return CreateAt(handle.index, name);
+}
+
+BUtlSmartPointer<BMsgMessage> BMsgFactory::CreateAt(int i, const char* name) {
     BUtlSmartPointer<BMsgMessage> result;
-    const int i = m_ByName.Find(name);
     if (i < 0 || !m_ByName.PairAt(i).second.first) {
         ReportUnregistered();
         return result;
@@ -41,7 +55,7 @@ BUtlSmartPointer<BMsgMessage> BMsgFactory::CreateMessage(const BUtlString& name)
     if (!result.GetPtr()) {
         // Every slot of the class is alive; the sender skips the message.
         if (BErrHandler* handler = BErrHandler::GetInstance())
-            handler->SoftError("", 0, "Message pool full: %s", name.GetChars());
+            handler->SoftError("", 0, "Message pool full: %s", name ? name : "");
         return result;
     }
     result->Clear();

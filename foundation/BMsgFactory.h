@@ -12,6 +12,15 @@
 #include "guSingleton.h"
 
 typedef BUtlSmartPointer<BMsgMessage> (*BMsgCreator)();
+// A sender's note of where the factory keeps a class it creates often: the name it was found
+// under and the registrations it was found after. A sender keeps one per class (a static);
+// the factory fills it at the first creation and looks the name up again only when the name or
+// the registrations have changed since.
+struct BMsgClassHandle {
+    const char* name = nullptr;
+    int index = -1;
+    uint32_t generation = 0;
+};
 typedef void (*BMsgDestroyer)(BUtlSmartPointer<BMsgMessage> msg);
 
 class BMsgFactory : public guSingleton<BMsgFactory> {
@@ -22,7 +31,7 @@ public:
     static constexpr int INITIAL_ENTRIES = 48;
 
     BMsgFactory();
-    ~BMsgFactory() override = default;
+    ~BMsgFactory() override { ++s_Generation; }
 
     // Registers a class under both keys. An entry with the same name (ignoring case) or the
     // same id pair has its functions replaced; otherwise one is added.
@@ -35,6 +44,9 @@ public:
     // only reference. Null, with a soft error, when no class has the name ("Unregistered
     // message") or the class's pool is full.
     BUtlSmartPointer<BMsgMessage> CreateMessage(const BUtlString& name);
+    // The same for a class name kept in the handle: the same result, errors included, without a
+    // search of the names once the handle has found the class.
+    BUtlSmartPointer<BMsgMessage> CreateMessage(const char* name, BMsgClassHandle& handle);
     // Hands msg to its class's destroyer, which drops that reference; the message goes back to
     // its pool once the last reference anywhere is gone. A soft error "Unregistered message" when
     // its id pair is not registered.
@@ -46,6 +58,13 @@ public:
     const BUtlString& GetNameAt(int i) const { return m_ByName.PairAt(i).first; }
 
 private:
+    // The class at index i of the names (-1: none), created as CreateMessage does.
+    BUtlSmartPointer<BMsgMessage> CreateAt(int i, const char* name);
+
+    // Changes with every registration and every factory made or destroyed, so that no handle
+    // outlives what it found.
+    static inline uint32_t s_Generation = 1;
+
     BUtlMap<IdPair, Functions> m_ById;
     BUtlMap<BUtlString, Functions> m_ByName;
 };

@@ -87,9 +87,10 @@ bool BZynMinoTypes::CompareTagBits(uint32_t mino, uint32_t mask) const {
 bool BZynMinoTypes::IsStickyByMinoIndex(uint32_t minoA, uint32_t minoB) const {
     if (!IsRegistered(minoA) || !IsRegistered(minoB)) return false;
     uint32_t tagsA = m_Types[static_cast<int>(minoA)].tags;
-    uint32_t tagsB = m_Types[static_cast<int>(minoB)].tags;
-    for (uint32_t i = 0; i < TAG_COUNT; ++i)
-        if ((tagsA & (1u << i)) && (m_Sticky[i] & tagsB)) return true;
+    const uint32_t tagsB = m_Types[static_cast<int>(minoB)].tags;
+    // Only the tags A carries: lowest first.
+    for (; tagsA; tagsA &= tagsA - 1)
+        if (m_Sticky[__builtin_ctz(tagsA)] & tagsB) return true;
     return false;
 }
 

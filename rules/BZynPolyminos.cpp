@@ -16,8 +16,9 @@ constexpr int kNeighbourRow[4] = {0, 0, 1, -1};
 // A new message of the class, stamped with the player id; null when its pool is full.
 template <class T>
 BUtlSmartPointer<T> CreateStamped(const char* name, uint8_t player) {
+    static BMsgClassHandle s_Class;
     BMsgFactory* factory = BMsgFactory::GetInstance();
-    BUtlSmartPointer<BMsgMessage> msg = factory ? factory->CreateMessage(BUtlString(name)) : BUtlSmartPointer<BMsgMessage>();
+    BUtlSmartPointer<BMsgMessage> msg = factory ? factory->CreateMessage(name, s_Class) : BUtlSmartPointer<BMsgMessage>();
     if (msg.GetPtr()) msg->SetPlayerID(player);
     return BUtlSmartPointerCast<T>(msg);
 }
@@ -52,8 +53,11 @@ BZynPolyminos::SPolymino* BZynPolyminos::Find(uint32_t id) {
 }
 
 void BZynPolyminos::ClearVisited() {
-    for (int r = 0; r < m_Grid.GetRows(); ++r)
-        for (int c = 0; c < m_Grid.GetColumns(); ++c) m_Grid.GetSpace(c, r)->visited = false;
+    // The cells lie row after row from (0, 0).
+    const int count = m_Grid.GetColumns() * m_Grid.GetRows();
+    if (count == 0) return;
+    WellSpace* cells = m_Grid.GetSpace(0, 0);
+    for (int i = 0; i < count; ++i) cells[i].visited = false;
 }
 
 void BZynPolyminos::BuildStickyPieceList(uint8_t column, uint8_t row) {
@@ -70,14 +74,15 @@ void BZynPolyminos::BuildStickyPieceList(uint8_t column, uint8_t row) {
         frame.row = cell->row;
         m_FillStack.Append(frame);
     };
-    m_FillStack.clear();
+    // The frames are plain values: dropping them is enough.
+    m_FillStack.Truncate(0);
     visit(start);
     while (m_FillStack.Size() > 0) {
         FillFrame& frame = m_FillStack[m_FillStack.Size() - 1];
         WellSpace* cell = m_Grid.GetSpace(frame.column, frame.row);
         // A marked cell joins no neighbour.
         if (frame.next >= 4 || cell->marked) {
-            m_FillStack.Erase(m_FillStack.Size() - 1);
+            m_FillStack.Truncate(m_FillStack.Size() - 1);
             continue;
         }
         int direction = frame.next++;
@@ -91,7 +96,7 @@ void BZynPolyminos::BuildStickyPieceList(uint8_t column, uint8_t row) {
 }
 
 void BZynPolyminos::MakePolymino(uint8_t column, uint8_t row, uint32_t id) {
-    m_StickyList.clear();
+    m_StickyList.Truncate(0);
     BuildStickyPieceList(column, row);
     SPolymino& polymino = m_Polyminos[id];
     polymino.id = id;
@@ -110,7 +115,7 @@ void BZynPolyminos::MakePolymino(uint8_t column, uint8_t row, uint32_t id) {
 }
 
 bool BZynPolyminos::IsUnchanged(const SPolymino& polymino) {
-    m_StickyList.clear();
+    m_StickyList.Truncate(0);
     if (polymino.minos.Size() == 0) return false;
     const SZynPoint& first = polymino.minos[0].position;
     // A first mino off the board (pushed past the top) finds nothing.
@@ -161,12 +166,19 @@ void BZynPolyminos::CreatePolyminos() {
     if (m_ChangedList.Size() > 0) SendClear();
 
     // Cells still carrying the id of no polymino (their polymino was dissolved or removed while
-    // they had moved away from its records) are grouped anew, like every unclaimed mino.
+    // they had moved away from its records) are grouped anew, like every unclaimed mino. Cells of
+    // one polymino mostly follow each other, so the last id looked up is kept.
+    int lastId = -1;
+    bool lastKnown = false;
     for (int r = 0; r < m_Grid.GetRows(); ++r)
         for (int c = 0; c < m_Grid.GetColumns(); ++c) {
             WellSpace* cell = m_Grid.GetSpace(c, r);
-            if (cell->polyminoId != -1 && m_Polyminos.Find(static_cast<uint32_t>(cell->polyminoId)) < 0)
-                cell->polyminoId = -1;
+            if (cell->polyminoId == -1) continue;
+            if (cell->polyminoId != lastId) {
+                lastId = cell->polyminoId;
+                lastKnown = m_Polyminos.Find(static_cast<uint32_t>(lastId)) >= 0;
+            }
+            if (!lastKnown) cell->polyminoId = -1;
         }
 
     ClearVisited();

@@ -147,11 +147,13 @@ public:
     void LeaveScript() { --m_ScriptDepth; }
 
     // A new message of class T, registered under name, addressed from this well's player; null
-    // when the factory gives none (unknown class, full pool). Send skips a null message.
+    // when the factory gives none (unknown class, full pool). Send skips a null message. The
+    // factory finds the class once for every T.
     template <class T>
     T* CreateMessage(const char* name, BUtlSmartPointer<BMsgMessage>& msg) const {
+        static BMsgClassHandle s_Class;
         BMsgFactory* factory = BMsgFactory::GetInstance();
-        msg = factory ? factory->CreateMessage(BUtlString(name)) : BUtlSmartPointer<BMsgMessage>();
+        msg = factory ? factory->CreateMessage(name, s_Class) : BUtlSmartPointer<BMsgMessage>();
         if (!msg.GetPtr()) return nullptr;
         msg->SetPlayerID(m_PlayerID);
         return static_cast<T*>(msg.GetPtr());

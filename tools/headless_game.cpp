@@ -330,8 +330,9 @@ void HeadlessGame::FeedInput(int player) {
         }
     }
     if (!due) return;
+    static BMsgClassHandle s_Input;
     BMsgFactory* factory = BMsgFactory::GetInstance();
-    BUtlSmartPointer<BMsgMessage> msg = factory ? factory->CreateMessage(BUtlString("BMsgUserInput")) : BUtlSmartPointer<BMsgMessage>();
+    BUtlSmartPointer<BMsgMessage> msg = factory ? factory->CreateMessage("BMsgUserInput", s_Input) : BUtlSmartPointer<BMsgMessage>();
     auto* input = static_cast<BMsgUserInput*>(msg.GetPtr());
     if (!input) return;
     input->SetPlayerID(static_cast<uint8_t>(player));

@@ -319,15 +319,35 @@ TEST_F(MessageClasses, UnknownNamesAndSecondRegistrations) {
         EXPECT_EQ(Create(name).GetPtr(), nullptr) << name;
         EXPECT_EQ(LastErrorCode(), 0x30020002u);
         EXPECT_EQ(LastError(), "### SOFT ERR: Unregistered message");
+        // Through a handle, twice: the second creation takes what the first found.
+        BMsgClassHandle handle;
+        for (int twice = 0; twice < 2; ++twice) {
+            BErrHandler::GetInstance()->ClearErrors();
+            EXPECT_EQ(Factory()->CreateMessage(name, handle).GetPtr(), nullptr) << name;
+            EXPECT_EQ(LastError(), "### SOFT ERR: Unregistered message");
+        }
     }
+    BMsgClassHandle sound;
+    MsgPtr made = Factory()->CreateMessage("bmsgSOUND", sound);
+    ASSERT_NE(made.GetPtr(), nullptr);
+    EXPECT_TRUE(typeid(*made.GetPtr()) == typeid(BMsgSound));
+    made = Factory()->CreateMessage("BMsgUserInput", sound);
+    ASSERT_NE(made.GetPtr(), nullptr);
+    EXPECT_TRUE(typeid(*made.GetPtr()) == typeid(BMsgUserInput));
+    made = MsgPtr();
+    EXPECT_NE(Factory()->CreateMessage("BMsgSound", sound).GetPtr(), nullptr);
 
-    // The same name in another case, or the same id pair, replaces the entry's functions.
+    // The same name in another case, or the same id pair, replaces the entry's functions; a
+    // handle that found the entry before creates with the new ones.
     BMsgFactory::RegisterMsg(
         BUtlString("bmsgsound"), 5, 1, [] { return MsgPtr(); }, [](MsgPtr) {});
     EXPECT_EQ(Factory()->GetNameCount(), 32);
     EXPECT_EQ(Factory()->GetIdCount(), 32);
     EXPECT_EQ(Create("BMsgSound").GetPtr(), nullptr);
     EXPECT_NE(LastError().find("pool full"), std::string::npos);
+    BErrHandler::GetInstance()->ClearErrors();
+    EXPECT_EQ(Factory()->CreateMessage("BMsgSound", sound).GetPtr(), nullptr);
+    EXPECT_EQ(LastError(), "### SOFT ERR: Message pool full: BMsgSound");
     // Registering everything again restores the classes and keeps the pools.
     MsgPtr kept = Create("BMsgUserInput");
     ZHMessages::RegisterMessages();
