@@ -54,7 +54,7 @@ class Receiver : public BMsgMessageListener {
 public:
     Receiver(const char* name, uint32_t categories, uint8_t player = BMsgMessage::NULLID)
         : BMsgMessageListener(BUtlString(name)), m_Categories(categories), m_Player(player) {}
-    bool Process(MsgPtr msg) override {
+    bool Process(const MsgPtr& msg) override {
         const uint8_t category = msg->GetCatagoryID();
         if (!(m_Categories & (1u << category))) return false;
         if (m_Player != BMsgMessage::NULLID && msg->GetPlayerID() != m_Player) return false;
@@ -84,7 +84,7 @@ private:
 class Playframe : public BMsgMessageListener {
 public:
     explicit Playframe(uint8_t player) : BMsgMessageListener(BUtlString("playframe")), m_Player(player) {}
-    bool Process(MsgPtr msg) override {
+    bool Process(const MsgPtr& msg) override {
         if (msg->GetPlayerID() != m_Player) return false;
         switch (msg->GetMessageID()) {
             case 3:
@@ -119,7 +119,7 @@ private:
 class SoundManager : public BMsgFilterListener {
 public:
     SoundManager() : BMsgFilterListener(BUtlString("BSndManager"), NULLFILTER, 5, 1) {}
-    bool Process(MsgPtr msg) override {
+    bool Process(const MsgPtr& msg) override {
         g_Sink = g_Sink + static_cast<uint32_t>(BUtlSmartPointerCast<BMsgSound>(msg)->command);
         return true;
     }

@@ -13,7 +13,7 @@ BMsgHandler::~BMsgHandler() {
     DebugDisplayStats();
 }
 
-bool BMsgHandler::Percieve(BUtlSmartPointer<BMsgMessage> msg) {
+bool BMsgHandler::Percieve(const BUtlSmartPointer<BMsgMessage>& msg) {
     if (!msg.GetPtr()) return false;
     m_QueueLock.WaitForSingle();
     const bool queued = m_Incoming.PushBack(msg) >= 0;

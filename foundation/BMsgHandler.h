@@ -32,9 +32,9 @@ public:
     ~BMsgHandler() override;
 
     // Queues msg for the next pump; a null message is not queued.
-    void Send(BUtlSmartPointer<BMsgMessage> msg) { Percieve(msg); }
+    void Send(const BUtlSmartPointer<BMsgMessage>& msg) { Percieve(msg); }
     // For the handler, perceiving is queuing: nothing is delivered here. True when queued.
-    bool Percieve(BUtlSmartPointer<BMsgMessage> msg) override;
+    bool Percieve(const BUtlSmartPointer<BMsgMessage>& msg) override;
     // Delivers what was queued before the call. A Pump called from inside a delivery returns at
     // once: its messages wait for the next pump at the top of the frame.
     void Pump();

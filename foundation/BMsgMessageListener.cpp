@@ -4,7 +4,7 @@ BMsgMessageListener::BMsgMessageListener(const BUtlString& name) : m_Name(name),
 
 BMsgMessageListener::~BMsgMessageListener() { RemoveAllListeners(); }
 
-bool BMsgMessageListener::Percieve(BUtlSmartPointer<BMsgMessage> msg) {
+bool BMsgMessageListener::Percieve(const BUtlSmartPointer<BMsgMessage>& msg) {
     if (m_Perceiving || !msg.GetPtr()) return false;
     m_Perceiving = true;
     Trace(msg.GetPtr());
@@ -14,12 +14,12 @@ bool BMsgMessageListener::Percieve(BUtlSmartPointer<BMsgMessage> msg) {
     return processed || propagated;
 }
 
-bool BMsgMessageListener::Process(BUtlSmartPointer<BMsgMessage> msg) {
+bool BMsgMessageListener::Process(const BUtlSmartPointer<BMsgMessage>& msg) {
     if (msg.GetPtr()) Trace(msg.GetPtr());
     return false;
 }
 
-bool BMsgMessageListener::Propagate(BUtlSmartPointer<BMsgMessage> msg) {
+bool BMsgMessageListener::Propagate(const BUtlSmartPointer<BMsgMessage>& msg) {
     if (m_Propagating || !msg.GetPtr()) return false;
     m_Propagating = true;
     Trace(msg.GetPtr());
@@ -64,12 +64,12 @@ void BMsgMessageListener::RemoveAllListeners() {
 BMsgFilterListener::BMsgFilterListener(const BUtlString& name, uint8_t player, uint8_t category, uint8_t message)
     : BMsgMessageListener(name), m_PlayerFilter(player), m_CategoryFilter(category), m_MessageFilter(message) {}
 
-bool BMsgFilterListener::Percieve(BUtlSmartPointer<BMsgMessage> msg) {
+bool BMsgFilterListener::Percieve(const BUtlSmartPointer<BMsgMessage>& msg) {
     if (!msg.GetPtr() || !DoesPass(msg)) return false;
     return BMsgMessageListener::Percieve(msg);
 }
 
-bool BMsgFilterListener::DoesPass(BUtlSmartPointer<BMsgMessage> msg) {
+bool BMsgFilterListener::DoesPass(const BUtlSmartPointer<BMsgMessage>& msg) {
     if (!msg.GetPtr()) return false;
     if (m_PlayerFilter != NULLFILTER && m_PlayerFilter != msg->GetPlayerID()) return false;
     if (m_CategoryFilter != NULLFILTER && m_CategoryFilter != msg->GetCatagoryID()) return false;

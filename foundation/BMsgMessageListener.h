@@ -10,6 +10,10 @@
 //   being served stays alive until its Percieve returns. Every other child is served once.
 // - A delivery that re-enters a node already delivering (a loop in the tree, or a listener
 //   that passes a message back up) is refused: the inner call does nothing and returns false.
+//
+// A message goes down the tree by reference: the reference of whoever delivers it (the
+// handler's, during a pump) keeps it alive to the end of its delivery; a listener that keeps a
+// message copies the pointer.
 #pragma once
 #include <cstdint>
 
@@ -27,11 +31,11 @@ public:
 
     // Delivers msg to this node and its subtree: Process, then Propagate, whatever Process
     // returned. True when the node or any node below handled the message.
-    virtual bool Percieve(BUtlSmartPointer<BMsgMessage> msg);
+    virtual bool Percieve(const BUtlSmartPointer<BMsgMessage>& msg);
     // This node's own reaction; the base handles nothing.
-    virtual bool Process(BUtlSmartPointer<BMsgMessage> msg);
+    virtual bool Process(const BUtlSmartPointer<BMsgMessage>& msg);
     // Hands msg to every child; the OR of their results.
-    virtual bool Propagate(BUtlSmartPointer<BMsgMessage> msg);
+    virtual bool Propagate(const BUtlSmartPointer<BMsgMessage>& msg);
 
     // The child goes first in delivery order. No duplicate check: a listener attached twice
     // receives twice. A listener cannot be its own child.
@@ -70,9 +74,9 @@ public:
     BMsgFilterListener(const BUtlString& name, uint8_t player, uint8_t category, uint8_t message);
 
     // Nothing of the subtree runs for a message the filter does not pass.
-    bool Percieve(BUtlSmartPointer<BMsgMessage> msg) override;
+    bool Percieve(const BUtlSmartPointer<BMsgMessage>& msg) override;
     // Each filter byte that is not NULLFILTER must equal the message's id.
-    virtual bool DoesPass(BUtlSmartPointer<BMsgMessage> msg);
+    virtual bool DoesPass(const BUtlSmartPointer<BMsgMessage>& msg);
 
     uint8_t GetPlayerFilter() const { return m_PlayerFilter; }
     uint8_t GetCategoryFilter() const { return m_CategoryFilter; }

@@ -107,7 +107,7 @@ void BZynQEManager::SetRank(uint32_t rank) {
     m_pWell->GetProperties().SetValue(static_cast<float>(rank), EXP_RANK);
 }
 
-bool BZynQEManager::ProcessMsg(BUtlSmartPointer<BMsgMessage> msg, bool force) {
+bool BZynQEManager::ProcessMsg(const BUtlSmartPointer<BMsgMessage>& msg, bool force) {
     if (!force && InDemo()) return false;
     BMsgMessage* message = msg.GetPtr();
     if (!message || message->GetCatagoryID() != USER_INPUT_CATEGORY || message->GetPlayerID() != m_PlayerID)

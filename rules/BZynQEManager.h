@@ -55,9 +55,9 @@ public:
     // Ranks 1-15 go to property 10; others are ignored.
     void SetRank(uint32_t rank);
 
-    bool Process(BUtlSmartPointer<BMsgMessage> msg) override { return ProcessMsg(msg, false); }
+    bool Process(const BUtlSmartPointer<BMsgMessage>& msg) override { return ProcessMsg(msg, false); }
     // Takes this player's input messages; force also takes them in the attract-mode demo.
-    bool ProcessMsg(BUtlSmartPointer<BMsgMessage> msg, bool force);
+    bool ProcessMsg(const BUtlSmartPointer<BMsgMessage>& msg, bool force);
 
     // For the loader.
     BZynWell* GetWell() const { return m_pWell; }

@@ -59,15 +59,21 @@ void SetShellState(bool demo, int worldId) {
 // every other player stops. In a knock-out the last player still playing wins. A custom event sent
 // by a player runs as that event on every other player still playing.
 class WorldStandIn : public BMsgMessageListener {
+    static constexpr uint8_t kPlayframeCategory = 2, kWorldCategory = 3, kCustomEventId = 8;
+
 public:
     explicit WorldStandIn(HeadlessGame* game) : BMsgMessageListener(BUtlString("HeadlessWorld")), m_Game(game) {}
 
-    bool Process(BUtlSmartPointer<BMsgMessage> msg) override {
+    bool Process(const BUtlSmartPointer<BMsgMessage>& msg) override {
         BMsgMessage* message = msg.GetPtr();
         if (!message) return false;
         const int player = message->GetPlayerID();
         const int players = m_Game->GetPlayers();
         if (player < 0 || player >= players || m_Out[player]) return false;
+        // Recognised by their ids first, as receivers do: world messages and the custom event.
+        const uint8_t category = message->GetCatagoryID();
+        if (category != kWorldCategory && (category != kPlayframeCategory || message->GetMessageID() != kCustomEventId))
+            return false;
         if (const auto* over = dynamic_cast<BMsgWorldGameOver*>(message)) {
             if (over->win)
                 Win(player);

@@ -307,7 +307,7 @@ std::map<std::string, uint64_t> MessageTrace::GetCountsByClass() const {
     return counts;
 }
 
-bool MessageTrace::Process(BUtlSmartPointer<BMsgMessage> msg) {
+bool MessageTrace::Process(const BUtlSmartPointer<BMsgMessage>& msg) {
     const BMsgMessage* message = msg.GetPtr();
     if (!message) return false;
     const char* name = MessageClassName(*message);

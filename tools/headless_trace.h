@@ -40,7 +40,7 @@ public:
     MessageTrace();
 
     // Folds the message in; takes nothing from it (returns false, so delivery goes on).
-    bool Process(BUtlSmartPointer<BMsgMessage> msg) override;
+    bool Process(const BUtlSmartPointer<BMsgMessage>& msg) override;
 
     uint64_t GetHash() const { return m_Hash; }
     uint64_t GetCount() const { return m_Count; }

@@ -70,7 +70,7 @@ public:
         bool operator==(const Entry&) const = default;
     };
     InputLog() : BMsgMessageListener(BUtlString("InputLog")) {}
-    bool Process(BUtlSmartPointer<BMsgMessage> msg) override {
+    bool Process(const BUtlSmartPointer<BMsgMessage>& msg) override {
         if (msg->GetCatagoryID() == 4) {
             auto* m = static_cast<BMsgUserInput*>(msg.GetPtr());
             seen.push_back({m->GetPlayerID(), m->GetCatagoryID(), m->GetMessageID(), m->pressed, m->held});

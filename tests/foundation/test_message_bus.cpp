@@ -38,7 +38,7 @@ class Logger : public BMsgMessageListener {
 public:
     Logger(const char* name, std::vector<std::string>* log)
         : BMsgMessageListener(BUtlString(name)), m_Log(log) {}
-    bool Process(MsgPtr msg) override {
+    bool Process(const MsgPtr& msg) override {
         m_Log->push_back(std::string(GetName().GetChars()) + ":" + Tag(msg));
         if (action) action(msg);
         return true;

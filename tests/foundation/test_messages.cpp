@@ -27,7 +27,7 @@ public:
     ~Recorder() override {
         if (m_Log) m_Log->push_back("~" + m_Tag);
     }
-    bool Process(BUtlSmartPointer<BMsgMessage> msg) override {
+    bool Process(const BUtlSmartPointer<BMsgMessage>& msg) override {
         if (m_Log) m_Log->push_back(m_Tag);
         if (m_Action) {
             std::function<void()> action = m_Action;

@@ -80,7 +80,7 @@ const std::map<std::pair<uint8_t, uint8_t>, Kind>& Kinds() {
 
 }  // namespace
 
-bool MessageCapture::Process(BUtlSmartPointer<BMsgMessage> msg) {
+bool MessageCapture::Process(const BUtlSmartPointer<BMsgMessage>& msg) {
     if (!msg.GetPtr()) return false;
     Entry entry;
     entry.player = msg->GetPlayerID();

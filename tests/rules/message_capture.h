@@ -27,7 +27,7 @@ public:
     MessageCapture() : BMsgMessageListener(BUtlString("MessageCapture")) {}
 
     // Records a copy of msg, taken now, so later changes to the message do not show.
-    bool Process(BUtlSmartPointer<BMsgMessage> msg) override;
+    bool Process(const BUtlSmartPointer<BMsgMessage>& msg) override;
 
     size_t Count() const { return m_Entries.size(); }
     const Entry& At(size_t i) const { return m_Entries.at(i); }

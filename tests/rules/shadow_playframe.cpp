@@ -25,7 +25,7 @@ ShadowPlayframe::Group* ShadowPlayframe::Find(uint32_t id, const char* by) {
     return nullptr;
 }
 
-bool ShadowPlayframe::Process(BUtlSmartPointer<BMsgMessage> msg) {
+bool ShadowPlayframe::Process(const BUtlSmartPointer<BMsgMessage>& msg) {
     if (!msg.GetPtr() || msg->GetCatagoryID() != kPlayframeCategory || msg->GetPlayerID() != m_Player) return false;
     switch (msg->GetMessageID()) {
         case 1: {

@@ -28,7 +28,7 @@ public:
     explicit ShadowPlayframe(uint8_t player);
 
     // Carries out the playframe messages of its player; every other message is left alone.
-    bool Process(BUtlSmartPointer<BMsgMessage> msg) override;
+    bool Process(const BUtlSmartPointer<BMsgMessage>& msg) override;
 
     const std::map<uint32_t, Group>& Groups() const { return m_Groups; }
     bool Has(uint32_t id) const { return m_Groups.count(id) != 0; }
