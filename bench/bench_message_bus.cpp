@@ -1,6 +1,7 @@
-// The message bus on a game-shaped listener tree: create by name + fill + send, then one pump,
-// per message, for bursts of 1, 16, 256 and 1,000 messages in a frame, beside a plain std::vector
-// push-and-clear of the same message contents timed in the same run.
+// The message bus on a game-shaped listener tree: create + fill + send, then one pump, per
+// message, for bursts of 1, 16, 256 and 1,000 messages in a frame, beside a plain std::vector
+// push-and-clear of the same message contents timed in the same run. Messages are created as the
+// game's senders create them, through a class handle each (BM_MessageBusByName: by their names).
 //
 // Tree: eight top-level listeners (session, world manager, game world, front end, Mino, two
 // rule-engine fronts and the sound manager, a filter on category 5) and the playframe filter
@@ -296,9 +297,11 @@ void Fill(const MsgPtr& m, const Record& r) {
     }
 }
 
-void OneFrame(const std::vector<Record>& burst, BMsgFactory* factory, BMsgHandler* handler) {
+void OneFrame(const std::vector<Record>& burst, BMsgFactory* factory, BMsgHandler* handler, bool byName) {
+    static BMsgClassHandle handles[sizeof kKinds / sizeof kKinds[0]];
     for (const Record& r : burst) {
-        MsgPtr m = factory->CreateMessage(kKinds[r.kind].name);
+        MsgPtr m = byName ? factory->CreateMessage(BUtlString(kKinds[r.kind].name))
+                          : factory->CreateMessage(kKinds[r.kind].name, handles[r.kind]);
         if (!m.GetPtr()) continue;
         Fill(m, r);
         handler->Send(m);
@@ -306,7 +309,7 @@ void OneFrame(const std::vector<Record>& burst, BMsgFactory* factory, BMsgHandle
     handler->Pump();
 }
 
-void RunBus(benchmark::State& state, const Kind* mix, int mixSize) {
+void RunBus(benchmark::State& state, const Kind* mix, int mixSize, bool byName = false) {
     SetUp();
     const int n = static_cast<int>(state.range(0));
     std::vector<Record> burst;
@@ -314,7 +317,7 @@ void RunBus(benchmark::State& state, const Kind* mix, int mixSize) {
     BMsgFactory* factory = BMsgFactory::GetInstance();
     BMsgHandler* handler = BMsgHandler::GetInstance();
     // Warm-up: queues, string slots and counters reach their working size.
-    for (int i = 0; i < 3; ++i) OneFrame(burst, factory, handler);
+    for (int i = 0; i < 3; ++i) OneFrame(burst, factory, handler, byName);
 
     using Clock = std::chrono::steady_clock;
     double busNs = 0;
@@ -322,7 +325,7 @@ void RunBus(benchmark::State& state, const Kind* mix, int mixSize) {
     const unsigned long long before = Allocations();
     for (auto _ : state) {
         const auto a = Clock::now();
-        OneFrame(burst, factory, handler);
+        OneFrame(burst, factory, handler, byName);
         busNs += std::chrono::duration<double, std::nano>(Clock::now() - a).count();
         ++frames;
     }
@@ -355,6 +358,11 @@ void BM_MessageBus(benchmark::State& state) {
     RunBus(state, kPieceMix, static_cast<int>(sizeof kPieceMix / sizeof kPieceMix[0]));
 }
 BENCHMARK(BM_MessageBus)->Arg(1)->Arg(16)->Arg(256)->Arg(1000);
+
+void BM_MessageBusByName(benchmark::State& state) {
+    RunBus(state, kPieceMix, static_cast<int>(sizeof kPieceMix / sizeof kPieceMix[0]), true);
+}
+BENCHMARK(BM_MessageBusByName)->Arg(16);
 
 void BM_VectorMessages(benchmark::State& state) {
     RunBus(state, kVectorMix, static_cast<int>(sizeof kVectorMix / sizeof kVectorMix[0]));

@@ -29,6 +29,14 @@ void BMsgFactory::RegisterMessageByString(const BUtlString& name, BMsgCreator cr
 void BMsgFactory::RegisterMessage(uint8_t category, uint8_t message, BMsgCreator create,
                                   BMsgDestroyer destroy) {
     m_ById[IdPair(category, message)] = Functions(create, destroy);
+    // Entries are never removed, so an entry's index stays its own.
+    if (category < TABLE_IDS && message < TABLE_IDS)
+        m_IdTable[category][message] = static_cast<int16_t>(m_ById.Find(IdPair(category, message)) + 1);
+}
+
+int BMsgFactory::FindId(uint8_t category, uint8_t message) const {
+    if (category < TABLE_IDS && message < TABLE_IDS) return m_IdTable[category][message] - 1;
+    return m_ById.Find(IdPair(category, message));
 }
 
 BUtlSmartPointer<BMsgMessage> BMsgFactory::CreateMessage(const BUtlString& name) {
@@ -64,7 +72,7 @@ BUtlSmartPointer<BMsgMessage> BMsgFactory::CreateAt(int i, const char* name) {
 
 void BMsgFactory::DestroyMessage(BUtlSmartPointer<BMsgMessage> msg) {
     if (!msg.GetPtr()) return;
-    const int i = m_ById.Find(IdPair(msg->GetCatagoryID(), msg->GetMessageID()));
+    const int i = FindId(msg->GetCatagoryID(), msg->GetMessageID());
     if (i < 0 || !m_ById.PairAt(i).second.second) {
         ReportUnregistered();
         return;

@@ -60,6 +60,11 @@ public:
 private:
     // The class at index i of the names (-1: none), created as CreateMessage does.
     BUtlSmartPointer<BMsgMessage> CreateAt(int i, const char* name);
+    // Index of the id pair's entry, or -1: from the table for the ids below 16 that every
+    // registered class has, else by search.
+    int FindId(uint8_t category, uint8_t message) const;
+
+    static constexpr int TABLE_IDS = 16;
 
     // Changes with every registration and every factory made or destroyed, so that no handle
     // outlives what it found.
@@ -67,4 +72,6 @@ private:
 
     BUtlMap<IdPair, Functions> m_ById;
     BUtlMap<BUtlString, Functions> m_ByName;
+    // Index in m_ById + 1 of each (category, message) pair below TABLE_IDS; 0: not registered.
+    int16_t m_IdTable[TABLE_IDS][TABLE_IDS] = {};
 };
