@@ -258,12 +258,27 @@ struct Keyword {
     uint8_t length;
     int token;
     uint32_t fold;  // bit i: character i matches in either case
+    // The bytes as words of eight: input words ORed with `folds` and masked with `masks` equal
+    // `values` where they match (a letter that folds is compared in lower case).
+    uint64_t folds[3];
+    uint64_t masks[3];
+    uint64_t values[3];
 };
 
-// Keywords bucketed by the lower-case form of their first letter.
+// Keywords are compared a word of eight bytes at a time, up to this many bytes.
+constexpr size_t kKeywordBytes = 24;
+
+// Keywords by their first two bytes: the lower-case form of the first letter and the second
+// byte as it may be written (both cases where the keyword folds it). Each bucket lists its
+// keywords longest first, in table order among equal lengths, so the first that matches is the
+// longest. Keywords of one letter are kept per first letter.
 struct KeywordIndex {
     Keyword keywords[kSpellingCount];
-    uint16_t first[27];  // keywords of letter c are [first[c], first[c + 1])
+    uint16_t bucket[26][257];  // keywords of (letter, byte b) are order[bucket[l][b] .. bucket[l][b + 1])
+    uint16_t order[2 * kSpellingCount];
+    uint16_t singles[kSpellingCount];  // the one-letter keywords of letter l: [singleFirst[l], singleFirst[l + 1])
+    uint16_t singleFirst[27];
+    uint8_t longest[26];  // length of the longest keyword of each letter
     const char* names[TOK_COUNT];
 };
 
@@ -293,15 +308,75 @@ bool IsDigit(int c) { return c >= '0' && c <= '9'; }
 const KeywordIndex& Index() {
     static const KeywordIndex index = [] {
         KeywordIndex k{};
-        int n = 0;
-        for (int letter = 0; letter < 26; ++letter) {
-            k.first[letter] = uint16_t(n);
-            for (const Spelling& s : kSpellings) {
-                if (LowerLetter(s.text[0]) - 'a' != letter) continue;
-                k.keywords[n++] = {s.text, uint8_t(strlen(s.text)), s.token, FoldMask(s.text, s.rule)};
+        for (int i = 0; i < kSpellingCount; ++i) {
+            const Spelling& s = kSpellings[i];
+            Keyword& kw = k.keywords[i];
+            kw = {s.text, uint8_t(strlen(s.text)), s.token, FoldMask(s.text, s.rule), {}, {}, {}};
+            unsigned char fold[kKeywordBytes] = {}, mask[kKeywordBytes] = {}, value[kKeywordBytes] = {};
+            for (size_t b = 0; b < kw.length && b < kKeywordBytes; ++b) {
+                const int w = static_cast<unsigned char>(kw.text[b]);
+                const bool folds = (kw.fold >> b & 1) && IsLetter(w);
+                fold[b] = folds ? 0x20 : 0;
+                mask[b] = 0xFF;
+                value[b] = static_cast<unsigned char>(folds ? (w | 0x20) : w);
             }
+            memcpy(kw.folds, fold, sizeof fold);
+            memcpy(kw.masks, mask, sizeof mask);
+            memcpy(kw.values, value, sizeof value);
         }
-        k.first[26] = uint16_t(n);
+        for (int i = 0; i < kSpellingCount; ++i) {
+            const Keyword& kw = k.keywords[i];
+            const int letter = LowerLetter(kw.text[0]) - 'a';
+            if (kw.length > k.longest[letter]) k.longest[letter] = kw.length;
+        }
+        // The keywords of two bytes and more, longest first and in table order among equal
+        // lengths; then the bytes each one's second character may be written as.
+        int sorted[kSpellingCount];
+        int sortedCount = 0;
+        for (int length = 255; length >= 2; --length)
+            for (int i = 0; i < kSpellingCount; ++i)
+                if (k.keywords[i].length == length) sorted[sortedCount++] = i;
+        auto seconds = [](const Keyword& kw, int* bytes) {
+            const int w = static_cast<unsigned char>(kw.text[1]);
+            int n = 0;
+            bytes[n++] = w;
+            if ((kw.fold >> 1 & 1) && IsLetter(w)) bytes[n++] = w ^ 0x20;
+            return n;
+        };
+        // Counted, then laid out bucket after bucket.
+        static uint16_t count[26][256];
+        for (auto& row : count)
+            for (uint16_t& c : row) c = 0;
+        for (int s = 0; s < sortedCount; ++s) {
+            const Keyword& kw = k.keywords[sorted[s]];
+            int bytes[2];
+            const int n = seconds(kw, bytes);
+            for (int j = 0; j < n; ++j) ++count[LowerLetter(kw.text[0]) - 'a'][bytes[j]];
+        }
+        uint16_t start = 0;
+        for (int letter = 0; letter < 26; ++letter)
+            for (int byte = 0; byte < 256; ++byte) {
+                k.bucket[letter][byte] = start;
+                start = uint16_t(start + count[letter][byte]);
+                count[letter][byte] = k.bucket[letter][byte];  // now the next free place
+            }
+        for (int letter = 0; letter < 26; ++letter) k.bucket[letter][256] = letter + 1 < 26 ? k.bucket[letter + 1][0] : start;
+        for (int s = 0; s < sortedCount; ++s) {
+            const Keyword& kw = k.keywords[sorted[s]];
+            int bytes[2];
+            const int n = seconds(kw, bytes);
+            for (int j = 0; j < n; ++j) k.order[count[LowerLetter(kw.text[0]) - 'a'][bytes[j]]++] = uint16_t(sorted[s]);
+        }
+        // One-letter keywords in table order.
+        for (int letter = 0; letter <= 26; ++letter) k.singleFirst[letter] = 0;
+        int singles = 0;
+        for (int letter = 0; letter < 26; ++letter) {
+            k.singleFirst[letter] = uint16_t(singles);
+            for (int i = 0; i < kSpellingCount; ++i)
+                if (k.keywords[i].length == 1 && LowerLetter(k.keywords[i].text[0]) - 'a' == letter)
+                    k.singles[singles++] = uint16_t(i);
+        }
+        k.singleFirst[26] = uint16_t(singles);
         for (int i = kSpellingCount - 1; i >= 0; --i) k.names[kSpellings[i].token] = kSpellings[i].text;
         k.names[TOK_Garbage_EOL] = "Garbage<newline>";
         k.names[TOK_Mixed_Garbage_EOL] = "Mixed Garbage<newline>";
@@ -313,6 +388,24 @@ const KeywordIndex& Index() {
         return k;
     }();
     return index;
+}
+
+// The keyword's bytes at in, letters folded where the keyword allows; words holds the first
+// kKeywordBytes bytes of in (zero past the input).
+inline bool Matches(const Keyword& kw, const char* in, const uint64_t* words) {
+    if (((words[0] | kw.folds[0]) & kw.masks[0]) != kw.values[0]) return false;
+    if (kw.length <= 8) return true;
+    if (((words[1] | kw.folds[1]) & kw.masks[1]) != kw.values[1]) return false;
+    if (kw.length <= 16) return true;
+    if (((words[2] | kw.folds[2]) & kw.masks[2]) != kw.values[2]) return false;
+    for (size_t i = kKeywordBytes; i < kw.length; ++i) {
+        int c = static_cast<unsigned char>(in[i]);
+        int w = static_cast<unsigned char>(kw.text[i]);
+        if (c == w) continue;
+        if ((kw.fold >> i & 1) && IsLetter(w) && LowerLetter(c) == LowerLetter(w)) continue;
+        return false;
+    }
+    return true;
 }
 
 // Operators of one character, by byte; 0 where none.
@@ -497,25 +590,38 @@ void QELexer::SkipUnknown() {
 
 // Length of the longest keyword at the scan position (0: none) and its token.
 size_t QELexer::MatchKeyword(int* token) {
-    const KeywordIndex& index = Index();
-    int letter = LowerLetter(Peek(0)) - 'a';
+    static const KeywordIndex& index = Index();
+    const int letter = LowerLetter(Peek(0)) - 'a';
+    // As much input as the letter's longest keyword needs is read first (so the input is read as
+    // far, and fails as early, as a trial of every keyword would read it); a keyword that runs
+    // past the end of the input is not tried.
+    const size_t longest = index.longest[letter];
+    size_t available = longest;
+    if (longest > 1 && Peek(longest - 1) < 0) available = m_End > m_Pos ? m_End - m_Pos : 0;
+    const char* in = m_Buffer + m_Pos;
+    // The next bytes read, as words; past the end of what is read, zero.
+    uint64_t words[kKeywordBytes / 8] = {};
+    const size_t have = m_End - m_Pos;
+    if (have >= kKeywordBytes)
+        memcpy(words, in, kKeywordBytes);
+    else
+        memcpy(words, in, have);
     size_t best = 0;
-    for (int k = index.first[letter]; k < index.first[letter + 1]; ++k) {
-        const Keyword& kw = index.keywords[k];
-        if (kw.length <= best || Peek(kw.length - 1) < 0) continue;
-        const char* in = m_Buffer + m_Pos;
-        size_t i = 0;
-        for (; i < kw.length; ++i) {
-            int c = static_cast<unsigned char>(in[i]);
-            int w = static_cast<unsigned char>(kw.text[i]);
-            if (c == w) continue;
-            if ((kw.fold >> i & 1) && IsLetter(w) && LowerLetter(c) == LowerLetter(w)) continue;
+    if (available >= 2) {
+        const int second = static_cast<unsigned char>(in[1]);
+        for (int k = index.bucket[letter][second]; k < index.bucket[letter][second + 1]; ++k) {
+            const Keyword& kw = index.keywords[index.order[k]];
+            if (kw.length > available || !Matches(kw, in, words)) continue;
+            best = kw.length;
+            *token = kw.token;
             break;
         }
-        if (i != kw.length) continue;
-        best = kw.length;
-        *token = kw.token;
     }
+    for (int k = index.singleFirst[letter]; !best && k < index.singleFirst[letter + 1]; ++k)
+        if (Matches(index.keywords[index.singles[k]], in, words)) {
+            best = 1;
+            *token = index.keywords[index.singles[k]].token;
+        }
     // "Garbage" and "Mixed Garbage" closed by blanks or tabs and a newline are keywords of their own.
     if (best && (*token == TOK_Garbage || *token == TOK_Mixed_Garbage)) {
         size_t i = best;
@@ -548,7 +654,12 @@ int QELexer::Finish(SQEToken& token, int type, size_t length, size_t textFrom, s
     token.realValue = 0;
     token.length = textLength > UINT32_MAX ? UINT32_MAX : uint32_t(textLength);
     size_t n = textLength > SQEToken::kMaxText ? SQEToken::kMaxText : textLength;
-    memcpy(token.text, m_Buffer + m_Pos + textFrom, n);
+    const char* from = m_Buffer + m_Pos + textFrom;
+    // Short texts with room read behind them go as two words.
+    if (n <= 16 && m_End - (m_Pos + textFrom) >= 16)
+        memcpy(token.text, from, 16);
+    else
+        memcpy(token.text, from, n);
     token.text[n] = '\0';
     Skip(length);
     return type;
@@ -570,7 +681,10 @@ int QELexer::Lex(SQEToken& token) {
         // The blanks are passed over either way, so they are not held for the look-ahead.
         if (m_AtLineStart && (c == ' ' || c == '\t' || c == '*')) {
             while (c == ' ' || c == '\t') {
-                m_Keep = ++m_Pos;
+                // The blanks read already, then the next byte.
+                size_t p = m_Pos + 1;
+                while (p < m_End && (m_Buffer[p] == ' ' || m_Buffer[p] == '\t')) ++p;
+                m_Keep = m_Pos = p;
                 c = Peek(0);
             }
             if (c == '*') {
@@ -582,7 +696,11 @@ int QELexer::Lex(SQEToken& token) {
         }
 
         if (c == ' ' || c == '\t') {
-            Skip(1);
+            // The run of blanks read already; one that reaches the end of what is read goes on
+            // at the next byte read.
+            size_t p = m_Pos + 1;
+            while (p < m_End && (m_Buffer[p] == ' ' || m_Buffer[p] == '\t')) ++p;
+            Skip(p - m_Pos);
             continue;
         }
         if (c == '\n') {
@@ -640,6 +758,9 @@ int QELexer::Lex(SQEToken& token) {
         if (c == '"') {
             // Closed by a quote or by the end of its line; a quote never closed starts no token.
             size_t i = 1;
+            // What is read already and within the limit is searched at once.
+            const size_t stop = m_End < m_Keep + m_Limit ? m_End : m_Keep + m_Limit;
+            while (m_Pos + i < stop && m_Buffer[m_Pos + i] != '"' && m_Buffer[m_Pos + i] != '\n') ++i;
             int d;
             while ((d = Peek(i)) >= 0 && d != '"' && d != '\n') ++i;
             if (m_Status != EQEStatus::Ok) return Stop(token, m_Status);
