@@ -409,7 +409,7 @@ inline bool Matches(const Keyword& kw, const char* in, const uint64_t* words) {
 }
 
 // Operators of one character, by byte; 0 where none.
-int SingleOperator(int c) {
+constexpr int SingleOperator(int c) {
     switch (c) {
     case '{': return TOK_LBRACE;
     case '}': return TOK_RBRACE;
@@ -588,6 +588,32 @@ void QELexer::SkipUnknown() {
     Skip(1);
 }
 
+namespace {
+
+// The longest keyword at in (0: none) and its token, for a letter at in[0] with `available`
+// bytes there to match (as many as the letter's longest keyword when there are) and the next
+// bytes as words (zero past the input).
+size_t LongestKeyword(const KeywordIndex& index, const char* in, size_t available, const uint64_t* words, int* token) {
+    const int letter = LowerLetter(static_cast<unsigned char>(in[0])) - 'a';
+    if (available >= 2) {
+        const int second = static_cast<unsigned char>(in[1]);
+        for (int k = index.bucket[letter][second]; k < index.bucket[letter][second + 1]; ++k) {
+            const Keyword& kw = index.keywords[index.order[k]];
+            if (kw.length > available || !Matches(kw, in, words)) continue;
+            *token = kw.token;
+            return kw.length;
+        }
+    }
+    for (int k = index.singleFirst[letter]; k < index.singleFirst[letter + 1]; ++k)
+        if (Matches(index.keywords[index.singles[k]], in, words)) {
+            *token = index.keywords[index.singles[k]].token;
+            return 1;
+        }
+    return 0;
+}
+
+}  // namespace
+
 // Length of the longest keyword at the scan position (0: none) and its token.
 size_t QELexer::MatchKeyword(int* token) {
     static const KeywordIndex& index = Index();
@@ -606,22 +632,7 @@ size_t QELexer::MatchKeyword(int* token) {
         memcpy(words, in, kKeywordBytes);
     else
         memcpy(words, in, have);
-    size_t best = 0;
-    if (available >= 2) {
-        const int second = static_cast<unsigned char>(in[1]);
-        for (int k = index.bucket[letter][second]; k < index.bucket[letter][second + 1]; ++k) {
-            const Keyword& kw = index.keywords[index.order[k]];
-            if (kw.length > available || !Matches(kw, in, words)) continue;
-            best = kw.length;
-            *token = kw.token;
-            break;
-        }
-    }
-    for (int k = index.singleFirst[letter]; !best && k < index.singleFirst[letter + 1]; ++k)
-        if (Matches(index.keywords[index.singles[k]], in, words)) {
-            best = 1;
-            *token = index.keywords[index.singles[k]].token;
-        }
+    size_t best = LongestKeyword(index, in, available, words, token);
     // "Garbage" and "Mixed Garbage" closed by blanks or tabs and a newline are keywords of their own.
     if (best && (*token == TOK_Garbage || *token == TOK_Mixed_Garbage)) {
         size_t i = best;
@@ -665,7 +676,161 @@ int QELexer::Finish(SQEToken& token, int type, size_t length, size_t textFrom, s
     return type;
 }
 
+namespace {
+
+// Classes of the bytes that start what the fast scan takes.
+enum ByteClass : uint8_t { kOther, kBlank, kNewline, kLetter, kDigit, kQuote, kSlash, kDot, kOperator };
+
+struct ByteClasses {
+    uint8_t of[256];
+    constexpr ByteClasses() : of() {
+        for (int c = 0; c < 256; ++c) {
+            uint8_t k = kOther;
+            if (c == ' ' || c == '\t') k = kBlank;
+            else if (c == '\n') k = kNewline;
+            else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) k = kLetter;
+            else if (c >= '0' && c <= '9') k = kDigit;
+            else if (c == '"') k = kQuote;
+            else if (c == '/') k = kSlash;
+            else if (c == '.') k = kDot;
+            else if (SingleOperator(c)) k = kOperator;
+            of[c] = k;
+        }
+    }
+};
+constexpr ByteClasses kClasses;
+
+}  // namespace
+
+// The common tokens while at least kFastAhead bytes are read past the scan position: blanks,
+// newlines, comments, keywords, whole numbers, strings and operators, scanned from the buffer
+// with no look-ahead calls. Gives the token's type, or -1 where the scan goes on the careful way
+// (near the end of what is read, and for what is rare: real numbers, unknown characters,
+// "Garbage" keywords, long numbers and strings), with the state as far as it got.
+inline int QELexer::LexFast(SQEToken& token) {
+    static const KeywordIndex& index = Index();
+    const char* const base = m_Buffer;
+    const char* const end = base + m_End;
+    const char* p = base + m_Pos;
+    int line = m_Line;
+    bool atLineStart = m_AtLineStart;
+    int type = -1;
+    int intValue = 0;
+    size_t length = 0, textFrom = 0, textLength = 0;
+    while (end - p >= static_cast<ptrdiff_t>(kFastAhead)) {
+        const int c = static_cast<unsigned char>(*p);
+        const uint8_t kind = kClasses.of[c];
+        if (atLineStart && (kind == kBlank || c == '*')) {
+            const char* q = p;
+            while (q < end && kClasses.of[static_cast<unsigned char>(*q)] == kBlank) ++q;
+            if (q == end || (*q == '*' && !memchr(q, '\n', size_t(end - q)))) {
+                p = q;
+                break;
+            }
+            if (*q == '*') q = static_cast<const char*>(memchr(q, '\n', size_t(end - q)));
+            p = q;
+            atLineStart = false;
+            continue;
+        }
+        if (kind == kBlank) {
+            const char* q = p + 1;
+            while (q < end && kClasses.of[static_cast<unsigned char>(*q)] == kBlank) ++q;
+            p = q;
+            atLineStart = false;
+            continue;
+        }
+        if (kind == kNewline) {
+            ++p;
+            ++line;
+            atLineStart = true;
+            continue;
+        }
+        if (kind == kLetter) {
+            uint64_t words[kKeywordBytes / 8];
+            memcpy(words, p, kKeywordBytes);
+            int found = 0;
+            const size_t n = LongestKeyword(index, p, index.longest[LowerLetter(c) - 'a'], words, &found);
+            if (n == 0 || found == TOK_Garbage || found == TOK_Mixed_Garbage) break;
+            type = found;
+            length = textLength = n;
+            break;
+        }
+        if (kind == kDigit) {
+            size_t i = 0;
+            int64_t value = 0;
+            while (i < kFastDigits && IsDigit(static_cast<unsigned char>(p[i]))) {
+                if (value <= INT32_MAX) value = value * 10 + (p[i] - '0');
+                ++i;
+            }
+            if (i == kFastDigits || (p[i] == '.' && IsDigit(static_cast<unsigned char>(p[i + 1])))) break;
+            type = TOK_INT;
+            length = textLength = i;
+            intValue = value > INT32_MAX ? INT32_MAX : int(value);
+            break;
+        }
+        if (kind == kSlash && p[1] == '/') {
+            const char* nl = static_cast<const char*>(memchr(p, '\n', size_t(end - p)));
+            if (!nl) break;
+            p = nl;
+            atLineStart = false;
+            continue;
+        }
+        if (kind == kQuote) {
+            // Closed by a quote or the end of its line, within what is read and the limit.
+            const size_t room = size_t(end - p) < m_Limit ? size_t(end - p) : m_Limit;
+            size_t i = 1;
+            while (i < room && p[i] != '"' && p[i] != '\n') ++i;
+            if (i == room) break;
+            type = TOK_STRING;
+            length = i + 1;
+            textFrom = 1;
+            textLength = i - 1;
+            break;
+        }
+        if (kind == kDot && IsDigit(static_cast<unsigned char>(p[1]))) break;
+        if (kind == kOperator || kind == kSlash || kind == kDot) {
+            type = SingleOperator(c);
+            length = textLength = 1;
+            if ((c == '<' || c == '>' || c == '!') && p[1] == '=') {
+                type = c == '<' ? TOK_LE : c == '>' ? TOK_GE : TOK_NE;
+                length = textLength = 2;
+            }
+            break;
+        }
+        break;
+    }
+    if (type < 0) {
+        m_Pos = size_t(p - base);
+        m_Keep = m_Pos;
+        m_Line = line;
+        m_AtLineStart = atLineStart;
+        return -1;
+    }
+    // The token, as Finish writes it, then passed over.
+    token.type = type;
+    token.line = line;
+    token.intValue = intValue;
+    token.realValue = 0;
+    token.length = uint32_t(textLength);
+    const char* text = p + textFrom;
+    if (textLength <= 16)
+        memcpy(token.text, text, 16);
+    else
+        memcpy(token.text, text, textLength < SQEToken::kMaxText ? textLength : SQEToken::kMaxText);
+    token.text[textLength < SQEToken::kMaxText ? textLength : SQEToken::kMaxText] = '\0';
+    const bool newline = p[length - 1] == '\n';
+    m_Pos = size_t(p + length - base);
+    m_Keep = m_Pos;
+    m_AtLineStart = newline;
+    m_Line = line + (newline ? 1 : 0);
+    return type;
+}
+
 int QELexer::Lex(SQEToken& token) {
+    if (m_Status == EQEStatus::Ok) {
+        const int type = LexFast(token);
+        if (type >= 0) return type;
+    }
     for (;;) {
         m_Keep = m_Pos;
         int c = Peek(0);

@@ -200,6 +200,11 @@ private:
     void SkipToLineEnd();
     void SkipUnknown();
     size_t MatchKeyword(int* token);
+    int LexFast(SQEToken& token);
+    // The fast scan runs while this many bytes are read past the scan position: more than the
+    // longest keyword and a short token's text, less than the shortest token limit.
+    static constexpr size_t kFastAhead = 64;
+    static constexpr size_t kFastDigits = 48;
     int Finish(SQEToken& token, int type, size_t length, size_t textFrom, size_t textLength);
     int Stop(SQEToken& token, EQEStatus status);
     void FreeBuffer();
