@@ -593,7 +593,8 @@ namespace {
 // The longest keyword at in (0: none) and its token, for a letter at in[0] with `available`
 // bytes there to match (as many as the letter's longest keyword when there are) and the next
 // bytes as words (zero past the input).
-size_t LongestKeyword(const KeywordIndex& index, const char* in, size_t available, const uint64_t* words, int* token) {
+__attribute__((always_inline)) inline size_t LongestKeyword(const KeywordIndex& index, const char* in, size_t available,
+                                                           const uint64_t* words, int* token) {
     const int letter = LowerLetter(static_cast<unsigned char>(in[0])) - 'a';
     if (available >= 2) {
         const int second = static_cast<unsigned char>(in[1]);
@@ -693,7 +694,7 @@ struct ByteClasses {
             else if (c == '"') k = kQuote;
             else if (c == '/') k = kSlash;
             else if (c == '.') k = kDot;
-            else if (SingleOperator(c)) k = kOperator;
+            else if (SingleOperator(c)) k = kOperator;  // '*' too: the line-start test comes first
             of[c] = k;
         }
     }
@@ -707,7 +708,7 @@ constexpr ByteClasses kClasses;
 // with no look-ahead calls. Gives the token's type, or -1 where the scan goes on the careful way
 // (near the end of what is read, and for what is rare: real numbers, unknown characters,
 // "Garbage" keywords, long numbers and strings), with the state as far as it got.
-inline int QELexer::LexFast(SQEToken& token) {
+__attribute__((always_inline)) inline int QELexer::LexFast(SQEToken& token) {
     static const KeywordIndex& index = Index();
     const char* const base = m_Buffer;
     const char* const end = base + m_End;
@@ -718,8 +719,16 @@ inline int QELexer::LexFast(SQEToken& token) {
     int intValue = 0;
     size_t length = 0, textFrom = 0, textLength = 0;
     while (end - p >= static_cast<ptrdiff_t>(kFastAhead)) {
-        const int c = static_cast<unsigned char>(*p);
-        const uint8_t kind = kClasses.of[c];
+        int c = static_cast<unsigned char>(*p);
+        uint8_t kind = kClasses.of[c];
+        if (kind == kNewline) {
+            ++p;
+            ++line;
+            atLineStart = true;
+            // The next line's first byte at once (what is read reaches past it).
+            c = static_cast<unsigned char>(*p);
+            kind = kClasses.of[c];
+        }
         if (atLineStart && (kind == kBlank || c == '*')) {
             const char* q = p;
             while (q < end && kClasses.of[static_cast<unsigned char>(*q)] == kBlank) ++q;
@@ -739,20 +748,14 @@ inline int QELexer::LexFast(SQEToken& token) {
             atLineStart = false;
             continue;
         }
-        if (kind == kNewline) {
-            ++p;
-            ++line;
-            atLineStart = true;
-            continue;
-        }
-        if (kind == kLetter) {
-            uint64_t words[kKeywordBytes / 8];
-            memcpy(words, p, kKeywordBytes);
-            int found = 0;
-            const size_t n = LongestKeyword(index, p, index.longest[LowerLetter(c) - 'a'], words, &found);
-            if (n == 0 || found == TOK_Garbage || found == TOK_Mixed_Garbage) break;
-            type = found;
-            length = textLength = n;
+        if (kind == kNewline) continue;
+        if (kind == kOperator) {
+            type = SingleOperator(c);
+            length = textLength = 1;
+            if ((c == '<' || c == '>' || c == '!') && p[1] == '=') {
+                type = c == '<' ? TOK_LE : c == '>' ? TOK_GE : TOK_NE;
+                length = textLength = 2;
+            }
             break;
         }
         if (kind == kDigit) {
@@ -768,12 +771,15 @@ inline int QELexer::LexFast(SQEToken& token) {
             intValue = value > INT32_MAX ? INT32_MAX : int(value);
             break;
         }
-        if (kind == kSlash && p[1] == '/') {
-            const char* nl = static_cast<const char*>(memchr(p, '\n', size_t(end - p)));
-            if (!nl) break;
-            p = nl;
-            atLineStart = false;
-            continue;
+        if (kind == kLetter) {
+            uint64_t words[kKeywordBytes / 8];
+            memcpy(words, p, kKeywordBytes);
+            int found = 0;
+            const size_t n = LongestKeyword(index, p, index.longest[LowerLetter(c) - 'a'], words, &found);
+            if (n == 0 || found == TOK_Garbage || found == TOK_Mixed_Garbage) break;
+            type = found;
+            length = textLength = n;
+            break;
         }
         if (kind == kQuote) {
             // Closed by a quote or the end of its line, within what is read and the limit.
@@ -787,14 +793,17 @@ inline int QELexer::LexFast(SQEToken& token) {
             textLength = i - 1;
             break;
         }
+        if (kind == kSlash && p[1] == '/') {
+            const char* nl = static_cast<const char*>(memchr(p, '\n', size_t(end - p)));
+            if (!nl) break;
+            p = nl;
+            atLineStart = false;
+            continue;
+        }
         if (kind == kDot && IsDigit(static_cast<unsigned char>(p[1]))) break;
-        if (kind == kOperator || kind == kSlash || kind == kDot) {
+        if (kind == kSlash || kind == kDot) {
             type = SingleOperator(c);
             length = textLength = 1;
-            if ((c == '<' || c == '>' || c == '!') && p[1] == '=') {
-                type = c == '<' ? TOK_LE : c == '>' ? TOK_GE : TOK_NE;
-                length = textLength = 2;
-            }
             break;
         }
         break;
@@ -831,6 +840,10 @@ int QELexer::Lex(SQEToken& token) {
         const int type = LexFast(token);
         if (type >= 0) return type;
     }
+    return LexCareful(token);
+}
+
+int QELexer::LexCareful(SQEToken& token) {
     for (;;) {
         m_Keep = m_Pos;
         int c = Peek(0);

@@ -201,6 +201,8 @@ private:
     void SkipUnknown();
     size_t MatchKeyword(int* token);
     int LexFast(SQEToken& token);
+    // The scan with a look-ahead call for every byte, which reads more input as it needs it.
+    __attribute__((noinline)) int LexCareful(SQEToken& token);
     // The fast scan runs while this many bytes are read past the scan position: more than the
     // longest keyword and a short token's text, less than the shortest token limit.
     static constexpr size_t kFastAhead = 64;
