@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "orvMathVector.h"
+#include "math/orvMathVector.h"
 
 namespace OrvanicMathLibrary {
 struct Matrix;
