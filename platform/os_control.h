@@ -60,6 +60,10 @@ int hostOsControlCacheOpCount(void);
 HostCacheOp hostOsControlCacheOp(int index);
 void hostOsControlClearCacheLog(void);
 
+// ---- Threads ----
+// Threads created and not yet joined.
+int hostOsControlThreadCount(void);
+
 // ---- Report output ----
 // Replaces the report sink (null restores stderr).
 typedef void (*HostReportSink)(const char* text);

@@ -21,4 +21,7 @@ int hostOsDeliveryPoint(void);
 // True while the time base is virtual (tests); false when it follows the host clock.
 bool hostOsIsVirtualTime(void);
 
+// The thread switch of hostOsYieldThread, after its delivery point.
+void hostOsSwitchThread(void);
+
 }  // extern "C"
