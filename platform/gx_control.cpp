@@ -1,6 +1,7 @@
 // Controls of the host graphics processor: reset, the call log and its text, the state mirror.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "gx_internal.h"
 
@@ -149,13 +150,14 @@ const char* hostGxControlOpName(HostGxOp op) {
 
 const char* hostGxControlLogText(int first, int count) {
     State& s = S();
-    s.text.clear();
+    static std::string text;
+    text.clear();
     const int size = hostGxControlCallCount();
     if (first < 0) first = 0;
     const int end = count < 0 || count > size - first ? size : first + count;
-    for (int i = first; i < end; ++i) hostgx::AppendCall(s.text, i, hostgx::Unpack(s, static_cast<size_t>(i)));
-    if (s.dropped) s.text += std::to_string(s.dropped) + " calls not kept (log full)\n";
-    return s.text.c_str();
+    for (int i = first; i < end; ++i) hostgx::AppendCall(text, i, hostgx::Unpack(s, static_cast<size_t>(i)));
+    if (s.dropped) text += std::to_string(s.dropped) + " calls not kept (log full)\n";
+    return text.c_str();
 }
 
 const HostGxState* hostGxControlState(void) { return &S().mirror; }

@@ -2,7 +2,6 @@
 // (gx_control.cpp). Internal to the platform library.
 #pragma once
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "gx_control.h"
@@ -135,7 +134,6 @@ struct State {
     uint32_t capacity = 0;
     std::vector<uint32_t> starts;
     int mark = 0;
-    std::string text;
 
     // The vertex being written through the port.
     uint8_t vertex[kMaxVertexBytes] = {};
