@@ -293,6 +293,16 @@ void SetRegisterColor(HostGxColor* registers, uint32_t channel, HostGxColor colo
 
 }  // namespace
 
+namespace hostgx {
+void LogVideoCall(HostGxOp op, const void* pointer, uint32_t a, uint32_t b) {
+    Record c = Rec(S(), op);
+    if (!c) return;
+    if (kOps[op].pointers) c.object(pointer);
+    if (kOps[op].count > 0) c.arg[0].u = a;
+    if (kOps[op].count > 1) c.arg[1].u = b;
+}
+}  // namespace hostgx
+
 // The definitions keep the C linkage of their declarations in gx.h.
 
 // ---- Start-up and display ----

@@ -13,8 +13,8 @@
 extern "C" {
 
 // ---- Operations ----------------------------------------------------------------------------------
-// One per logged call of gx.h, in the header's order. Queries (hostGxGetTexBufferSize, the palette
-// getters) are not logged.
+// One per logged call of gx.h, in the header's order, then the calls of vi.h. Queries
+// (hostGxGetTexBufferSize, the palette getters, hostViIsInitialized) are not logged.
 enum HostGxOp : uint16_t {
     HOST_GX_OP_NONE = 0,
     HOST_GX_OP_INIT,
@@ -89,6 +89,13 @@ enum HostGxOp : uint16_t {
     HOST_GX_OP_SET_DRAW_SYNC_CALLBACK,
     HOST_GX_OP_REDIRECT_WRITE_GATHER_PIPE,
     HOST_GX_OP_RESTORE_WRITE_GATHER_PIPE,
+    // The video interface's calls (vi.h) join the log, so a test sees both in one order.
+    HOST_GX_OP_VI_INIT,
+    HOST_GX_OP_VI_CONFIGURE,              // object: the mode; tv mode, external frame buffer lines
+    HOST_GX_OP_VI_SET_BLACK,
+    HOST_GX_OP_VI_SET_NEXT_FRAME_BUFFER,  // object: the frame buffer
+    HOST_GX_OP_VI_FLUSH,
+    HOST_GX_OP_VI_WAIT_FOR_RETRACE,
     HOST_GX_OP_COUNT
 };
 

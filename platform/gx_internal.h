@@ -105,6 +105,12 @@ inline constexpr OpInfo kOps[HOST_GX_OP_COUNT] = {
     detail::Op("hostGxSetDrawSyncCallback", "p"""),
     detail::Op("hostGxRedirectWriteGatherPipe", "p"""),
     detail::Op("hostGxRestoreWriteGatherPipe", ""),
+    detail::Op("hostViInit", ""),
+    detail::Op("hostViConfigure", "puu"),
+    detail::Op("hostViSetBlack", "b"),
+    detail::Op("hostViSetNextFrameBuffer", "p"),
+    detail::Op("hostViFlush", ""),
+    detail::Op("hostViWaitForRetrace", ""),
 };
 #undef HOST_GX_MTX34
 
@@ -149,6 +155,10 @@ struct State {
 
 extern constinit State g_State;
 inline State& S() { return g_State; }
+
+// Appends a call of the video interface to the log (while it is on): its one pointer, if it has
+// one, and its argument words.
+void LogVideoCall(HostGxOp op, const void* pointer, uint32_t a, uint32_t b);
 
 // Puts the processor side back to power-on (mirror, port, redirection, pending tokens); the log
 // and its settings are left alone.

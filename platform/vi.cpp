@@ -4,6 +4,7 @@
 #include <thread>
 #include <vector>
 
+#include "gx_internal.h"
 #include "os.h"
 #include "os_internal.h"
 #include "vi_control.h"
@@ -35,9 +36,10 @@ ViState& S() {
     return s;
 }
 
-void Log(char kind, const void* pointer = nullptr, uint32_t value = 0) {
+void Log(char kind, HostGxOp op, const void* pointer = nullptr, uint32_t value = 0, uint32_t second = 0) {
     auto& log = S().log;
     if (log.size() < 65536) log.push_back(HostViCall{kind, pointer, value});
+    hostgx::LogVideoCall(op, pointer, value, second);
 }
 
 }  // namespace
@@ -47,30 +49,30 @@ extern "C" {
 void hostViInit(void) {
     ++S().initCalls;
     S().initialized = true;
-    Log('I');
+    Log('I', HOST_GX_OP_VI_INIT);
 }
 
 bool hostViIsInitialized(void) { return S().initialized; }
 
 void hostViConfigure(const HostViRenderMode* mode) {
-    Log('C', mode);
+    Log('C', HOST_GX_OP_VI_CONFIGURE, mode, mode ? mode->tvMode : 0, mode ? mode->xfbHeight : 0);
     if (!mode) return;
     S().mode = *mode;
     S().configured = true;
 }
 
 void hostViSetBlack(bool black) {
-    Log('B', nullptr, black);
+    Log('B', HOST_GX_OP_VI_SET_BLACK, nullptr, black);
     S().nextBlack = black;
 }
 
 void hostViSetNextFrameBuffer(const void* frameBuffer) {
-    Log('N', frameBuffer);
+    Log('N', HOST_GX_OP_VI_SET_NEXT_FRAME_BUFFER, frameBuffer);
     S().nextBuffer = frameBuffer;
 }
 
 void hostViFlush(void) {
-    Log('F');
+    Log('F', HOST_GX_OP_VI_FLUSH);
     ViState& s = S();
     ++s.flushes;
     s.black = s.nextBlack;
@@ -78,7 +80,7 @@ void hostViFlush(void) {
 }
 
 void hostViWaitForRetrace(void) {
-    Log('R');
+    Log('R', HOST_GX_OP_VI_WAIT_FOR_RETRACE);
     ViState& s = S();
     ++s.retraces;
     if (hostOsIsVirtualTime()) return;

@@ -12,8 +12,9 @@
 #include "IControllerManager.h"
 #include "MoviePlayer.h"
 #include "Pivvo.h"
-#include "gcContext.h"
+#include "gcDevice.h"
 #include "gcDisplay.h"
+#include "support/recording_context.h"
 #include "tPlatform.h"
 
 InputNeighbours g_Neighbours;
@@ -31,16 +32,41 @@ BFlwHud g_Hud;
 BWldWorld g_World;
 tPlatform g_Platform;
 tContext g_Context;
-gcContext g_Device;
-gcDisplay g_Display;
 
 void Log(std::string call) { g_Neighbours.calls.push_back(std::move(call)); }
 std::string Flag(bool b) { return b ? "1" : "0"; }
 
+// The console device's real display, started in NTSC, and a context over it that logs the
+// setters the input manager calls.
+struct Device {
+    gcDisplay* display = nullptr;
+    RecordingContext* context = nullptr;
+};
+Device& TheDevice() {
+    static Device d = [] {
+        mddiDevice* device = nullptr;
+        mddiCreate(MDDI_VERSION_MAJOR, MDDI_VERSION_MINOR, &device);
+        Device made;
+        made.display = static_cast<gcDisplay*>(device->NewDisplay(0));
+        made.display->AddRef();  // kept for the whole run
+        made.display->InitDisplay(640, 480, 32, DISPLAY_NTSC, 2, 1, 0);
+        made.context = new RecordingContext(static_cast<gcDevice*>(device), made.display);
+        made.context->sink = [](const std::string& call) {
+            if (call.compare(0, 5, "Setup") != 0) Log("context " + call);
+        };
+        return made;
+    }();
+    return d;
+}
+
 }  // namespace
+
+gcDisplay* InputNeighbours::Display() { return TheDevice().display; }
 
 void InputNeighbours::Reset() {
     *this = InputNeighbours();
+    // A reset a test left pending is used up, so every test starts with the display in use.
+    if (TheDevice().display->IsResetPending()) TheDevice().display->SwapBuffers(true);
     g_Overlay = nullptr;
     BFlwMovie::sMoviePlayer = nullptr;
     g_bGCNResetPress = false;
@@ -125,15 +151,7 @@ void BCtxGame::ControllerReconnected(int player) { Log("BCtxGame::ControllerReco
 // ---- Engine and device ----
 tPlatform* tPlatform::GetPlatform() { return g_Neighbours.havePlatform ? &g_Platform : nullptr; }
 tContext* tPlatform::GetContext() { return &g_Context; }
-gcContext* tPlatform::GetRenderDevice() { return &g_Device; }
-gcDisplay* tPlatform::GetDisplay() { return &g_Display; }
+gcContext* tPlatform::GetRenderDevice() { return TheDevice().context; }
+gcDisplay* tPlatform::GetDisplay() { return TheDevice().display; }
 void tContext::BeginFrame() { Log("tContext::BeginFrame"); }
 void tContext::EndFrame(bool swap) { Log("tContext::EndFrame(" + Flag(swap) + ")"); }
-void mddiBaseContext::SetProjectionMode(mddiProjectionMode mode) {
-    Log("mddiBaseContext::SetProjectionMode(" + std::to_string(mode) + ")");
-}
-void gcContext::SetColourWrite(bool r, bool g, bool b, bool a) {
-    Log("gcContext::SetColourWrite(" + Flag(r) + Flag(g) + Flag(b) + Flag(a) + ")");
-}
-void gcDisplay::ForceXFBReset() { Log("gcDisplay::ForceXFBReset"); }
-void gcDisplay::SwapBuffers(bool noWait) { Log("gcDisplay::SwapBuffers(" + Flag(noWait) + ")"); }

@@ -1,10 +1,14 @@
 // Recording stand-ins for what the input manager calls in the front end, sound, presentation,
-// device, engine and shell. Every call is logged in order; the answers come from the fields.
+// engine and shell. Every call is logged in order; the answers come from the fields. The render
+// device is the console device's own display with a recording context over it, whose setter
+// calls are logged as "context SetProjectionMode(1)".
 #pragma once
 #include <string>
 #include <vector>
 
 #include "BFlwGameFlow.h"
+
+class gcDisplay;
 
 class FEMenuBase {
 public:
@@ -37,6 +41,8 @@ struct InputNeighbours {
     // The logged calls that start with prefix.
     std::vector<std::string> CallsStartingWith(const std::string& prefix) const;
     int Count(const std::string& call) const;
+    // The console display the platform hands out (initialised, shared by every test).
+    static gcDisplay* Display();
 };
 
 extern InputNeighbours g_Neighbours;

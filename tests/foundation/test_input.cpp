@@ -20,6 +20,7 @@
 #include "BAppGame.h"
 #include "Pivvo.h"
 #include "card_slot_control.h"
+#include "gcDisplay.h"
 #include "input_neighbours.h"
 #include "os_control.h"
 #include "pad_control.h"
@@ -519,14 +520,18 @@ TEST_F(UserInputTest, LosingThePrimaryShowsTheOverlayAndGettingItBackClearsIt) {
 
         Unplug(3);
         Calls shown = {"Pivvo::EnableMenuOverlay(gcControllerDisconnected)"};
-        if (k.movie) {
-            shown.push_back("MoviePlayer::Pause");
-            shown.push_back("gcDisplay::ForceXFBReset");
-        }
+        if (k.movie) shown.push_back("MoviePlayer::Pause");
         shown.push_back("BSndManager::CdCoverOpen(1)");
         shown.push_back("Pivvo::FindFEObject(ControllerDisconnectedMsg)");
         shown.push_back("TextSelector::SetCurrentSelection(3)");
         EXPECT_EQ(g_Neighbours.calls, shown);
+        // Over a movie the display takes the video output back at its next swap.
+        const int vi = hostViControlCallCount();
+        InputNeighbours::Display()->SwapBuffers(true);
+        EXPECT_STREQ(hostViControlCallKinds(vi), k.movie ? "NF" : "");
+        if (k.movie) {
+            EXPECT_EQ(hostViControlScanBuffer(), InputNeighbours::Display()->GetFrameBuffer());
+        }
         EXPECT_EQ(input->ControllerError(), Of(3));
         EXPECT_EQ(input->GetErrorController(), Of(3));
         EXPECT_EQ(input->GetFlags() & BUtlUserInput::FLAG_OVERLAY_SHOWN, 1u);
@@ -831,12 +836,14 @@ TEST_F(UserInputTest, CheatTriggersWorkOnlyInTheOnePlayerGame) {
 // ---- Controller-error frame ----
 
 TEST_F(UserInputTest, TheErrorFrameDrawsTheFrontEndAloneAndResetsOnlyWhenSafe) {
+    const int vi = hostViControlCallCount();
     input->HandleControllerErrorFrame(16.0f);
     EXPECT_EQ(g_Neighbours.calls,
-              (Calls{"tContext::BeginFrame", "gcContext::SetColourWrite(1110)", "Pivvo::Update(16)",
-                     "mddiBaseContext::SetProjectionMode(1)", "Pivvo::BeginRender", "Pivvo::Render",
-                     "Pivvo::EndRender", "mddiBaseContext::SetProjectionMode(0)", "tContext::EndFrame(0)",
-                     "gcDisplay::SwapBuffers(0)"}));
+              (Calls{"tContext::BeginFrame", "context SetColourWrite(1110)", "Pivvo::Update(16)",
+                     "context SetProjectionMode(1)", "Pivvo::BeginRender", "Pivvo::Render", "Pivvo::EndRender",
+                     "context SetProjectionMode(0)", "tContext::EndFrame(0)"}));
+    // The display swapped after the frame, waiting for the retrace.
+    EXPECT_STREQ(hostViControlCallKinds(vi), "R");
 
     struct Case {
         bool pressed, down, busy0, busy1, reset;

@@ -9,6 +9,7 @@
 #include "byte_order.h"
 #include "gx_control.h"
 #include "os_control.h"
+#include "vi_control.h"
 
 namespace {
 
@@ -99,8 +100,9 @@ TEST_F(GxTest, MirrorIsAlwaysKeptAndTheLogOnlyWhenOn) {
     EXPECT_EQ(hostGxControlCallsSinceMark(), 0);
 }
 
-// Each logged function leaves a record of its own operation with the arguments it was given:
-// the operation table, the names and the argument counts line up with the functions.
+// Each logged function, the video interface's included, leaves a record of its own operation with
+// the arguments it was given: the operation table, the names and the argument counts line up with
+// the functions.
 TEST_F(GxTest, EveryCallIsRecordedUnderItsOwnName) {
     HostGxLightObj light{};
     HostGxTexObj texture{};
@@ -186,6 +188,12 @@ TEST_F(GxTest, EveryCallIsRecordedUnderItsOwnName) {
         {[] { hostGxSetDrawSyncCallback(OnToken); }, "hostGxSetDrawSyncCallback(@)"},
         {[&] { hostGxRedirectWriteGatherPipe(memory); }, "hostGxRedirectWriteGatherPipe(@)"},
         {[] { hostGxRestoreWriteGatherPipe(); }, "hostGxRestoreWriteGatherPipe()"},
+        {[] { hostViInit(); }, "hostViInit()"},
+        {[] { hostViConfigure(&hostViPal528IntDf); }, "hostViConfigure(@, 1, 528)"},
+        {[] { hostViSetBlack(true); }, "hostViSetBlack(true)"},
+        {[&] { hostViSetNextFrameBuffer(memory); }, "hostViSetNextFrameBuffer(@)"},
+        {[] { hostViFlush(); }, "hostViFlush()"},
+        {[] { hostViWaitForRetrace(); }, "hostViWaitForRetrace()"},
     };
     ASSERT_EQ(calls.size(), size_t{HOST_GX_OP_COUNT - 1});
     for (size_t i = 0; i < calls.size(); ++i) {
