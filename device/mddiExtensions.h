@@ -13,7 +13,7 @@ public:
     virtual int MaxMatrixPaletteSize(unsigned int vertexFormat) = 0;                       // 5
     virtual void Begin() = 0;                                                              // 6
     virtual void End() = 0;                                                                // 7
-    virtual void SetMatrix(unsigned int index, mddiMatrix* matrix) = 0;                    // 8
+    virtual void SetMatrix(unsigned int index, const mddiMatrix* matrix) = 0;              // 8
     virtual void DrawSkin(mddiShader* shader, mddiPrimBuffer* buffer) = 0;                 // 9
 };
 

@@ -15,11 +15,11 @@ public:
     virtual void Specular(mddiColour colour) = 0;                                   // 6
     virtual void SkinIndices(unsigned int a, unsigned int b, unsigned int c, unsigned int d) = 0;  // 7
     virtual void SkinWeights(float a, float b, float c) = 0;                        // 8
-    virtual void Vertex(mddiVector* position, mddiColour colour) = 0;               // 9
-    virtual void Vertex(mddiVector* position, mddiVector* normal) = 0;              // 10
-    virtual void Vertex(mddiVector* position, mddiVector2* uv) = 0;                 // 11
-    virtual void Vertex(mddiVector* position, mddiColour colour, mddiVector2* uv) = 0;   // 12
-    virtual void Vertex(mddiVector* position, mddiVector* normal, mddiVector2* uv) = 0;  // 13
+    virtual void Vertex(const mddiVector* position, mddiColour colour) = 0;  // 9
+    virtual void Vertex(const mddiVector* position, const mddiVector* normal) = 0;  // 10
+    virtual void Vertex(const mddiVector* position, const mddiVector2* uv) = 0;  // 11
+    virtual void Vertex(const mddiVector* position, mddiColour colour, const mddiVector2* uv) = 0;  // 12
+    virtual void Vertex(const mddiVector* position, const mddiVector* normal, const mddiVector2* uv) = 0;  // 13
     virtual void Next() = 0;                                                        // 14
     virtual bool CheckMemImageVersion(int version) = 0;                             // 15
     virtual char* GetMemImagePtr() = 0;                                             // 16
@@ -42,7 +42,7 @@ public:
     virtual void Unlock(mddiPrimBufferStream* stream) = 0;              // 8
     virtual unsigned short* LockIndexBuffer() = 0;                      // 9
     virtual void UnlockIndexBuffer(int count) = 0;                      // 10
-    virtual void SetIndices(unsigned short* indices, int count) = 0;    // 11
+    virtual void SetIndices(const unsigned short* indices, int count) = 0;  // 11
     // Slots 12-15: patches and partial use are not supported.
     virtual void SetPatchSegmentation(int a, float* b, int c) { (void)a, (void)b, (void)c; }
     virtual void SetNumPatches(int count) { (void)count; }

@@ -1,6 +1,6 @@
 // The render context of the device interface: every piece of rendering state, the matrix stacks,
 // primitives, debug text and the optional extensions. Operations that come as a Set and a Get
-// pair take neighbouring slots.
+// pair take neighbouring slots. What an operation only reads it takes as a pointer to const.
 #pragma once
 #include "mddiObject.h"
 
@@ -24,10 +24,10 @@ public:
 
     // ---- Matrix stacks, one per mddiMatrixType (slots 13-18) ----
     virtual void IdentityMatrix(mddiMatrixType type) = 0;                  // 13: top = identity
-    virtual void LoadMatrix(mddiMatrixType type, mddiMatrix* matrix) = 0;  // 14: top = matrix
+    virtual void LoadMatrix(mddiMatrixType type, const mddiMatrix* matrix) = 0;  // 14: top = matrix
     virtual void PushMatrix(mddiMatrixType type) = 0;                      // 15: duplicates the top
     virtual void PopMatrix(mddiMatrixType type) = 0;                       // 16
-    virtual void MultMatrix(mddiMatrixType type, mddiMatrix* matrix) = 0;  // 17: top = matrix x top
+    virtual void MultMatrix(mddiMatrixType type, const mddiMatrix* matrix) = 0;  // 17: top = matrix x top
     virtual mddiMatrix* GetMatrix(mddiMatrixType type) = 0;                // 18: the top
 
     // ---- Projection, view window, camera, scissor (slots 19-26) ----
@@ -39,7 +39,7 @@ public:
     // Horizontal field of view in radians, aspect width / height.
     virtual void SetCamera(float nearPlane, float farPlane, float fieldOfView, float aspect) = 0;      // 23
     virtual void GetCamera(float* nearPlane, float* farPlane, float* fieldOfView, float* aspect) = 0;  // 24
-    virtual void SetScissor(mddiRect* rect) = 0;  // 25
+    virtual void SetScissor(const mddiRect* rect) = 0;  // 25
     virtual void GetScissor(mddiRect* rect) = 0;  // 26
 
     // ---- Primitives and text (slots 27-30) ----
@@ -49,7 +49,7 @@ public:
                                      int vertexCount) = 0;
     virtual void EndPrims(gcPrimStream* stream) = 0;                              // 28
     virtual void DrawPrimBuffer(mddiShader* shader, mddiPrimBuffer* buffer) = 0;  // 29
-    virtual void DrawString(char* text, int x, int y, mddiColour colour) = 0;     // 30: at a pixel
+    virtual void DrawString(const char* text, int x, int y, mddiColour colour) = 0;  // 30: at a pixel
 
     // ---- Lights (slots 31-49) ----
     virtual int GetMaxLights() = 0;                                    // 31
@@ -61,9 +61,9 @@ public:
     virtual mddiLightType GetLightType(int light) = 0;                 // 37
     virtual void SetLightColour(int light, mddiColour colour) = 0;     // 38
     virtual mddiColour GetLightColour(int light) = 0;                  // 39
-    virtual void SetLightPosition(int light, mddiVector* position) = 0;    // 40
+    virtual void SetLightPosition(int light, const mddiVector* position) = 0;    // 40
     virtual void GetLightPosition(int light, mddiVector* position) = 0;    // 41
-    virtual void SetLightDirection(int light, mddiVector* direction) = 0;  // 42
+    virtual void SetLightDirection(int light, const mddiVector* direction) = 0;  // 42
     virtual void GetLightDirection(int light, mddiVector* direction) = 0;  // 43
     virtual void SetLightRange(int light, float range) = 0;            // 44
     virtual float GetLightRange(int light) = 0;                        // 45

@@ -21,7 +21,7 @@ public:
     virtual int GetAlphaDepth() = 0;               // 10
     virtual int GetNumMipMaps() = 0;               // 11
     virtual int GetNumPaletteEntries() = 0;        // 12
-    virtual void SetPalette(int count, mddiColour* entries) = 0;  // 13
+    virtual void SetPalette(int count, const mddiColour* entries) = 0;  // 13
     virtual int GetPalette(mddiColour* entries) = 0;              // 14
     // 15: the memory of one mipmap level, or null.
     virtual mddiLockInfo* Lock(int level, mddiRect* rect) = 0;

@@ -5,10 +5,6 @@
 
 #include "math/orvMathVector.h"
 
-namespace OrvanicMathLibrary {
-struct Matrix;
-}
-
 // ---- Version ----------------------------------------------------------------------------------
 // The interface version the engine asks mddiCreate for.
 constexpr int MDDI_VERSION_MAJOR = 14;
