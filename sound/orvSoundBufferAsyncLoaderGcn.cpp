@@ -1,4 +1,5 @@
 #include <cstring>
+#include <numeric>
 
 #include "orvMemory.h"
 #include "orvSoundBufferAsyncRequestGcn.h"
@@ -37,12 +38,18 @@ bool orvSoundBufferAsyncLoaderGcn::UsesInterleaveBuffer() {
 
 void orvSoundBufferAsyncLoaderGcn::LoadNextChunk() {
     IOrvSoundHalAudioFormat* format = Format();
-    // At most one staging buffer of whole frames. With more than two channels each channel's
-    // part of the interleave buffer is rounded up to 32 bytes, so the chunk leaves that room.
+    // At most one staging buffer. Every chunk but the last holds whole frames and a multiple of
+    // 32 bytes of each channel, so that each channel's copies, rounded up to 32 bytes, end where
+    // the next begins and the last ends inside the channel's part. With more than two channels
+    // the rounding of the last chunk's parts needs room behind the interleave buffer's bytes, so
+    // the chunk leaves it.
     uint64_t limit = s_MainMemoryBufferSize;
-    uint64_t rounding = 32ull * format->GetNumberOfChannels();
-    if (rounding > 64) limit = limit + 64 > rounding ? limit + 64 - rounding : 0;
-    limit = orvMemoryRoundDown(static_cast<unsigned int>(limit), format->GetFrameSizeInBytes());
+    uint64_t channelUnit = 32ull * format->GetNumberOfChannels();
+    if (channelUnit > 64) limit = limit + 64 > channelUnit ? limit + 64 - channelUnit : 0;
+    uint64_t frameBytes = format->GetFrameSizeInBytes();
+    uint64_t unit = frameBytes && channelUnit ? std::lcm(frameBytes, channelUnit) : frameBytes;
+    if (unit > limit) unit = frameBytes;  // a format too wide for that: whole frames at least
+    if (unit) limit = limit / unit * unit;
     unsigned int remaining = m_TotalBytes - m_LoadedBytes;
     m_ChunkBytes = remaining < limit ? remaining : static_cast<unsigned int>(limit);
     m_xSource->GetFramesAsync(s_pMainMemoryTransferBuffer, orvMemorySpace_Main, format->BytesToFrames(m_ChunkBytes),

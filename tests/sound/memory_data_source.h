@@ -37,7 +37,7 @@ public:
         unsigned int n = std::min(frames, GetRemainingFrames());
         if (maxFramesPerRead) n = std::min(n, maxFramesPerRead);
         unsigned int bytes = m_Format->FramesToBytes(n);
-        std::memcpy(buffer, m_Data.data() + m_Position, bytes);
+        if (bytes) std::memcpy(buffer, m_Data.data() + m_Position, bytes);
         m_Position += bytes;
         if (late) {
             m_Pending = callback;

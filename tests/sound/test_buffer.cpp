@@ -324,3 +324,33 @@ TEST_F(BufferTest, HardwareAddressesOfTheChannels) {
     EXPECT_TRUE(orvSoundBufferAsyncRequestGcn::IsQueueEmpty());
     EXPECT_EQ(empty->GetSizeInFrames(), 0u);
 }
+
+TEST_F(BufferTest, ChunksHoldWholeFramesOfEveryChannel) {
+    // Three channels: frames of 6 bytes, which do not divide a staging buffer; five channels:
+    // parts of 32 bytes per channel take more than the staging buffer's room. Chunks hold whole
+    // frames and whole 32-byte units of every channel, and every frame arrives in its place.
+    struct Case {
+        unsigned int channels, frames;
+        std::vector<unsigned int> reads;
+    } cases[] = {{3, 100000, {42656, 42656, 14688}}, {5, 60000, {25584, 25584, 8832}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.channels);
+        log.clear();
+        ref<F> format = MakeFormat(F::ENCODING_PCMB, 32000, c.channels, 16);
+        ref<IOrvSoundHalBuffer> buffer = MakeBuffer(format, c.frames);
+        std::vector<unsigned char> data = Pattern(format->FramesToBytes(c.frames));
+        MemoryDataSource source(format, data);
+        CompletionProbe probe(&log, "");
+        buffer->LoadAsync(&source, 0, c.frames, probe.Load());
+        Drain(system);
+        EXPECT_EQ(source.reads, c.reads);
+        EXPECT_EQ(log, (std::vector<std::string>{"load " + std::to_string(c.frames)}));
+        for (unsigned int k = 0; k < c.channels; ++k) {
+            std::vector<unsigned char> got = ReadAram(Gcn(buffer)->GetAramStartAddressInBytes(k), 2 * c.frames);
+            bool same = true;
+            for (unsigned int i = 0; i < c.frames && same; ++i)
+                same = got[2 * i] == data[(i * c.channels + k) * 2] && got[2 * i + 1] == data[(i * c.channels + k) * 2 + 1];
+            EXPECT_TRUE(same) << "channel " << k;
+        }
+    }
+}
