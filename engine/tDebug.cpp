@@ -100,10 +100,11 @@ tDebugLog& tDebugLog::operator<<(m3dLogManip manip) {
 namespace m3d {
 
 void printf(const char* format, ...) {
+    if (!format) return;
     char text[268];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof text, format ? format : "", args);
+    std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
     tDebug::Message(tDebug::DEBUG_MESSAGE, text);
 }

@@ -12,9 +12,8 @@
 #include "IControllerManager.h"
 #include "MoviePlayer.h"
 #include "Pivvo.h"
-#include "gcDevice.h"
+#include "device_double.h"
 #include "gcDisplay.h"
-#include "support/recording_context.h"
 #include "tPlatform.h"
 
 InputNeighbours g_Neighbours;
@@ -30,46 +29,25 @@ BFlwGameFlow g_Flow;
 BFlwFEManager g_FEManager;
 BFlwHud g_Hud;
 BWldWorld g_World;
-tPlatform g_Platform;
-tContext g_Context;
 
 void Log(std::string call) { g_Neighbours.calls.push_back(std::move(call)); }
 std::string Flag(bool b) { return b ? "1" : "0"; }
 
-// The console device's real display, started in NTSC, and a context over it that logs the
-// setters the input manager calls.
-struct Device {
-    gcDisplay* display = nullptr;
-    RecordingContext* context = nullptr;
-};
-Device& TheDevice() {
-    static Device d = [] {
-        mddiDevice* device = nullptr;
-        mddiCreate(MDDI_VERSION_MAJOR, MDDI_VERSION_MINOR, &device);
-        Device made;
-        made.display = static_cast<gcDisplay*>(device->NewDisplay(0));
-        made.display->AddRef();  // kept for the whole run
-        made.display->InitDisplay(640, 480, 32, DISPLAY_NTSC, 2, 1, 0);
-        made.context = new RecordingContext(static_cast<gcDevice*>(device), made.display);
-        made.context->sink = [](const std::string& call) {
-            if (call.compare(0, 5, "Setup") != 0) Log("context " + call);
-        };
-        return made;
-    }();
-    return d;
-}
-
 }  // namespace
-
-gcDisplay* InputNeighbours::Display() { return TheDevice().display; }
 
 void InputNeighbours::Reset() {
     *this = InputNeighbours();
-    // A reset a test left pending is used up, so every test starts with the display in use.
-    if (TheDevice().display->IsResetPending()) TheDevice().display->SwapBuffers(true);
     g_Overlay = nullptr;
     BFlwMovie::sMoviePlayer = nullptr;
     g_bGCNResetPress = false;
+    // A reset a test left pending is used up, so every test starts with the display in use.
+    if (gcDisplay* display = Display())
+        if (display->IsResetPending()) display->SwapBuffers(true);
+}
+
+gcDisplay* InputNeighbours::Display() {
+    tPlatform* platform = tPlatform::GetPlatform();
+    return platform ? dynamic_cast<gcDisplay*>(platform->GetDisplay()) : nullptr;
 }
 
 std::vector<std::string> InputNeighbours::CallsStartingWith(const std::string& prefix) const {
@@ -148,10 +126,12 @@ void BFlwHud::HandleLeftTriggerButton(IControllerState& state, float value) {
 bool BCtxPlay::IsPlaying() { return g_Neighbours.gamePlaying; }
 void BCtxGame::ControllerReconnected(int player) { Log("BCtxGame::ControllerReconnected(" + std::to_string(player) + ")"); }
 
-// ---- Engine and device ----
-tPlatform* tPlatform::GetPlatform() { return g_Neighbours.havePlatform ? &g_Platform : nullptr; }
-tContext* tPlatform::GetContext() { return &g_Context; }
-gcContext* tPlatform::GetRenderDevice() { return TheDevice().context; }
-gcDisplay* tPlatform::GetDisplay() { return TheDevice().display; }
-void tContext::BeginFrame() { Log("tContext::BeginFrame"); }
-void tContext::EndFrame(bool swap) { Log("tContext::EndFrame(" + Flag(swap) + ")"); }
+// ---- Device ----
+void InputNeighbours::StartEngine() {
+    if (tPlatform::GetPlatform()) return;
+    device_double::Double().calls = &g_Neighbours.calls;
+    // The console's own display, over the host graphics and video layers.
+    device_double::Double().makeDisplay = []() -> mddiDisplay* { return new gcDisplay(); };
+    tPlatform* platform = tPlatform::Create();
+    if (platform) platform->CreateContext(nullptr);
+}
