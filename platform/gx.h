@@ -9,7 +9,7 @@
 //
 // Memory the processor reads (arrays, display lists, textures, palettes) and memory it writes
 // (the frame buffer, copied textures, the redirected write-gather pipe) is big-endian, as on the
-// console. Only the device layer (the gc classes) includes this header.
+// console. The device layer (the gc classes) and the project's fixture tools include this header.
 #pragma once
 #include <cstdint>
 

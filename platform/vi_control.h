@@ -21,7 +21,8 @@ int hostViControlFlushCount(void);
 int hostViControlRetraceCount(void);
 
 // Every call of vi.h is logged in order: kind 'I' init, 'C' configure, 'B' set black (value 0 or
-// 1), 'N' next frame buffer (the pointer), 'F' flush, 'R' wait for retrace.
+// 1), 'N' next frame buffer (the pointer), 'F' flush, 'R' wait for retrace. While the graphics
+// processor's call log is on (gx_control.h) the calls join it too, in order with its own.
 struct HostViCall {
     char kind;
     const void* pointer;

@@ -10,7 +10,7 @@
 #include "gcDisplay.h"
 #include "gx_control.h"
 #include "os_control.h"
-#include "support/recording_context.h"
+#include "recording_console_context.h"
 #include "tDebug.h"
 #include "vi_control.h"
 

@@ -20,7 +20,7 @@ protected:
         DeviceTest::SetUp();
         display = NewDisplay();
         ASSERT_NE(display, nullptr);
-        context = new RecordingContext(device, display);
+        context = new RecordingConsoleContext(device, display);
         context->Forget();
     }
     void TearDown() override {
@@ -46,13 +46,13 @@ protected:
     }
 
     gcDisplay* display = nullptr;
-    RecordingContext* context = nullptr;
+    RecordingConsoleContext* context = nullptr;
 };
 
 }  // namespace
 
 TEST_F(ContextTest, DefaultsAfterConstruction) {
-    RecordingContext& c = *context;
+    RecordingConsoleContext& c = *context;
     EXPECT_EQ(c.GetZCompare(), COMPARE_LESS_EQUAL);
     EXPECT_EQ(c.GetCullMode(), CULL_BACK);
     EXPECT_EQ(c.GetAlphaRef(), 0.5f);

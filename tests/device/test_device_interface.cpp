@@ -4,6 +4,8 @@
 
 #include "device_test_support.h"
 #include "mddiBaseShader.h"
+#include "tContext.h"
+#include "tPlatform.h"
 
 namespace {
 
@@ -180,4 +182,34 @@ TEST_F(DeviceInterfaceTest, ShaderIdentityNumbersAndTheLastShader) {
 TEST_F(DeviceInterfaceTest, ARenderContextNeedsAConsoleDisplay) {
     EXPECT_EQ(device->NewRenderContext(nullptr), nullptr);
     EXPECT_EQ(hostGxControlCallCount(), 0);
+}
+
+// The engine starts its render context on the console device: a PAL display of 640 x 528 and a
+// console context over it, and a frame ends with the display's swap.
+TEST_F(DeviceInterfaceTest, TheEngineStartsOnTheConsoleDevice) {
+    tPlatform* platform = tPlatform::Create();
+    ASSERT_NE(platform, nullptr);
+    tContextInitData init;
+    init.ysize = 528;
+    init.pal = true;
+    tContext* context = platform->CreateContext(&init);
+    ASSERT_NE(context, nullptr);
+    EXPECT_EQ(context->GetDevice(), device);
+    auto* display = dynamic_cast<gcDisplay*>(platform->GetDisplay());
+    ASSERT_NE(display, nullptr);
+    EXPECT_TRUE(display->IsInitialised());
+    EXPECT_EQ(display->GetMode(), DISPLAY_PAL);
+    EXPECT_EQ(display->GetFrameBufferSize(), 675840u);
+    ASSERT_NE(hostViControlMode(), nullptr);
+    EXPECT_EQ(hostViControlMode()->tvMode, HOST_VI_PAL);
+    auto* render = dynamic_cast<gcContext*>(platform->GetRenderDevice());
+    ASSERT_NE(render, nullptr);
+    EXPECT_EQ(render->GetDisplay(), display);
+    EXPECT_EQ(context->GetHardwareSkinning(), nullptr);  // not offered yet
+
+    const int mark = hostGxControlMark();
+    context->BeginFrame();
+    context->EndFrame(true);
+    EXPECT_EQ(hostGxControlCountOp(HOST_GX_OP_COPY_DISP, mark), 1) << hostGxControlLogText(mark, -1);
+    EXPECT_EQ(hostGxControlCountOp(HOST_GX_OP_VI_WAIT_FOR_RETRACE, mark), 0);  // the swap does not wait
 }

@@ -7,6 +7,7 @@
 #include "device_test_support.h"
 #include "guMemory.h"
 #include "orvMemory.h"
+#include "tPlatform.h"
 
 namespace {
 
@@ -99,6 +100,17 @@ TEST_F(DeviceMemoryTest, AFailedFifoOrFrameBufferLeavesTheDisplayUninitialisedWi
     // Without a display object there is no display.
     failing->FailAfter(0, 1);
     EXPECT_EQ(device->NewDisplay(0), nullptr);
+
+    // The engine sees the failure and makes no context.
+    tPlatform* platform = tPlatform::Create();
+    ASSERT_NE(platform, nullptr);
+    errors().clear();
+    failing->FailAfter(2, 1);  // the display object, the FIFO; then the frame buffer fails
+    EXPECT_EQ(platform->CreateContext(nullptr), nullptr);
+    EXPECT_EQ(failing->fail, 0);  // the frame buffer was asked for and refused
+    EXPECT_EQ(platform->GetDisplay(), nullptr);
+    ASSERT_FALSE(errors().empty());
+    EXPECT_NE(errors().back().find("could not be set up"), std::string::npos) << errors().back();
 }
 
 TEST_F(DeviceMemoryTest, AContextWhoseStacksCannotBeMadeIsNotHandedOut) {

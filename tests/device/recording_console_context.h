@@ -9,9 +9,9 @@
 
 #include "gcContext.h"
 
-class RecordingContext : public gcContext {
+class RecordingConsoleContext : public gcContext {
 public:
-    RecordingContext(gcDevice* device, gcDisplay* display) : gcContext(device, display) {}
+    RecordingConsoleContext(gcDevice* device, gcDisplay* display) : gcContext(device, display) {}
 
     std::vector<std::string> calls;
     // When set, each entry goes here instead of into calls.
