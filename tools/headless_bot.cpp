@@ -1,7 +1,6 @@
 // The seeded bot of headless games, blind or placing the pieces of the well it watches. Apart
 // from the input rows' reader so that what only reads rows links without the rule engine's well.
 #include <cstdint>
-#include <vector>
 
 #include "BZynPieceMotion.h"
 #include "BZynTetraminoTypes.h"
@@ -61,7 +60,7 @@ struct PlannerScratch {
     Placement at;
     Placement choice;
     BZynPieceMotion::SRotation rotation;
-    std::vector<uint8_t> filled;
+    zvtool::HostVector<uint8_t> filled;
 };
 
 PlannerScratch& Scratch() {
@@ -76,7 +75,7 @@ PlannerScratch& Scratch() {
 int64_t ScoreLanding(const BZynWellGrid& grid, const SZynTetramino& piece) {
     const int columns = grid.GetColumns(), rows = grid.GetRows();
     const int landing = BZynPieceMotion::GhostRow(grid, piece);
-    std::vector<uint8_t>& filled = Scratch().filled;
+    zvtool::HostVector<uint8_t>& filled = Scratch().filled;
     filled.assign(static_cast<size_t>(columns) * rows, 0);
     for (int row = 0; row < rows; ++row)
         for (int column = 0; column < columns; ++column)

@@ -12,6 +12,7 @@
 #include "BMsgUserInput.h"
 #include "BMsgWorld.h"
 #include "BWldWorldManager.h"
+#include "BZynConvert.h"
 #include "BZynQEManager.h"
 #include "BZynWell.h"
 #include "BZynZHSParser.h"
@@ -191,7 +192,7 @@ bool HeadlessGame::Start(const Options& options, std::string* error) {
             return false;
         }
         handler->AttachListener(BUtlSmartPointerCast<BMsgMessageListener>(m_Fronts[p]));
-        if (options.input == InputKind::Bot) m_Bots[p] = std::make_unique<Bot>(options.botSeed + static_cast<uint32_t>(p));
+        if (options.input == InputKind::Bot) m_Bots[p].emplace(options.botSeed + static_cast<uint32_t>(p));
     }
 
     m_StepLimit = options.maxSteps;
@@ -347,7 +348,8 @@ char CellChar(int minoType) {
 }
 
 int Property(const BZynWell* well, EZynExpType number) {
-    return static_cast<int>(well->GetProperties().GetValue(number));
+    // Scripts can make any float of a property: NaN, infinities, values beyond int.
+    return ZynFloatToInt(well->GetProperties().GetValue(number));
 }
 
 }  // namespace
@@ -362,7 +364,7 @@ void HeadlessGame::Print(FILE* out) const {
                      Property(well, EXP_LINES), Property(well, EXP_LEVEL), Property(well, EXP_GOAL),
                      front->IsStopped() ? (GetWinner() == p ? "  won" : "  over") : "");
         const BZynWellGrid& grid = well->GetWellGrid();
-        std::string line;
+        zvtool::HostString line;
         for (int row = grid.GetRows() - 1; row >= 0; --row) {
             line = "|";
             for (int column = 0; column < grid.GetColumns(); ++column)
@@ -370,7 +372,7 @@ void HeadlessGame::Print(FILE* out) const {
             line += "|";
             std::fprintf(out, "%s\n", line.c_str());
         }
-        std::fprintf(out, "+%s+\n", std::string(grid.GetColumns(), '-').c_str());
+        std::fprintf(out, "+%s+\n", zvtool::HostString(grid.GetColumns(), '-').c_str());
     }
     std::fprintf(out, "messages %" PRIu64 "  digest %016" PRIx64 "\n", m_Trace.GetPtr() ? m_Trace->GetCount() : 0,
                  Digest());

@@ -2,8 +2,6 @@
 
 #include <cctype>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 namespace zvplay {
 
@@ -41,8 +39,7 @@ bool StartsWith(const char* p, const char* end, const char* word) {
 
 }  // namespace
 
-bool ParseInputRows(const char* text, size_t size, std::vector<SZynDemoRecord>* rows, std::string* error,
-                    size_t limit) {
+bool ParseInputRows(const char* text, size_t size, InputRows* rows, std::string* error, size_t limit) {
     rows->clear();
     const char* p = text;
     const char* const end = text + size;
@@ -79,15 +76,17 @@ bool ParseInputRows(const char* text, size_t size, std::vector<SZynDemoRecord>* 
     return true;
 }
 
-bool ReadInputFile(const char* path, std::vector<SZynDemoRecord>* rows, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
+bool ReadInputFile(const char* path, InputRows* rows, std::string* error) {
+    FILE* in = std::fopen(path, "rb");
     if (!in) {
         *error = std::string("cannot read ") + path;
         return false;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    const std::string s = text.str();
+    // Read into host memory: a long file of rows would not fit the game's heaps.
+    zvtool::HostString s;
+    char chunk[4096];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, in)) > 0;) s.append(chunk, n);
+    std::fclose(in);
     if (!ParseInputRows(s.data(), s.size(), rows, error)) {
         *error = std::string(path) + ", " + *error;
         return false;

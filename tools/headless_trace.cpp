@@ -43,7 +43,9 @@ bool MessageTrace::Process(BUtlSmartPointer<BMsgMessage> msg) {
     HashingBoid boid(&m_Hash);
     message->WriteTo(boid);
     ++m_Count;
-    ++m_ByClass[name];
+    auto counted = m_ByClass.find(name);
+    if (counted == m_ByClass.end()) counted = m_ByClass.emplace(name, 0).first;
+    ++counted->second;
     if (m_Echo) {
         BUtlString text = message->ToHumanString();
         std::fprintf(m_Echo, "%s\n", text.GetChars());

@@ -4,11 +4,12 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <map>
-#include <string>
 
 #include "BMsgMessageListener.h"
 #include "BUtlSmartPointer.h"
+#include "host_allocator.h"
 
 namespace zvplay {
 
@@ -26,6 +27,10 @@ uint64_t HashValue(uint64_t hash, const T& value) {
 
 class MessageTrace : public BMsgMessageListener {
 public:
+    typedef std::map<zvtool::HostString, uint64_t, std::less<>,
+                     zvtool::HostAllocator<std::pair<const zvtool::HostString, uint64_t>>>
+        CountsByClass;
+
     MessageTrace();
 
     // Folds the message in; takes nothing from it (returns false, so delivery goes on).
@@ -33,7 +38,7 @@ public:
 
     uint64_t GetHash() const { return m_Hash; }
     uint64_t GetCount() const { return m_Count; }
-    const std::map<std::string, uint64_t>& GetCountsByClass() const { return m_ByClass; }
+    const CountsByClass& GetCountsByClass() const { return m_ByClass; }
     // Prints every message from now on, in its human form, to out (null: none).
     void SetEcho(FILE* out) { m_Echo = out; }
     void Reset();
@@ -41,7 +46,7 @@ public:
 private:
     uint64_t m_Hash = kHashStart;
     uint64_t m_Count = 0;
-    std::map<std::string, uint64_t> m_ByClass;
+    CountsByClass m_ByClass;
     FILE* m_Echo = nullptr;
 };
 
