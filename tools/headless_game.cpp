@@ -364,15 +364,16 @@ void HeadlessGame::Print(FILE* out) const {
                      Property(well, EXP_LINES), Property(well, EXP_LEVEL), Property(well, EXP_GOAL),
                      front->IsStopped() ? (GetWinner() == p ? "  won" : "  over") : "");
         const BZynWellGrid& grid = well->GetWellGrid();
-        zvtool::HostString line;
+        // Written a character at a time: printing takes no storage.
         for (int row = grid.GetRows() - 1; row >= 0; --row) {
-            line = "|";
+            std::fputc('|', out);
             for (int column = 0; column < grid.GetColumns(); ++column)
-                line += CellChar(grid.GetSpace(column, row)->minoType);
-            line += "|";
-            std::fprintf(out, "%s\n", line.c_str());
+                std::fputc(CellChar(grid.GetSpace(column, row)->minoType), out);
+            std::fputs("|\n", out);
         }
-        std::fprintf(out, "+%s+\n", zvtool::HostString(grid.GetColumns(), '-').c_str());
+        std::fputc('+', out);
+        for (int column = 0; column < grid.GetColumns(); ++column) std::fputc('-', out);
+        std::fputs("+\n", out);
     }
     std::fprintf(out, "messages %" PRIu64 "  digest %016" PRIx64 "\n", m_Trace.GetPtr() ? m_Trace->GetCount() : 0,
                  Digest());
