@@ -1,7 +1,10 @@
 #include "headless_input.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 
 namespace zvplay {
 
@@ -77,17 +80,29 @@ bool ParseInputRows(const char* text, size_t size, InputRows* rows, std::string*
 }
 
 bool ReadInputFile(const char* path, InputRows* rows, std::string* error) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        *error = std::string("cannot read ") + path + ": it is a folder";
+        return false;
+    }
     FILE* in = std::fopen(path, "rb");
     if (!in) {
-        *error = std::string("cannot read ") + path;
+        *error = std::string("cannot read ") + path + ": " + std::strerror(errno);
         return false;
     }
     // Read into host memory: a long file of rows would not fit the game's heaps.
-    zvtool::HostString s;
-    char chunk[4096];
-    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, in)) > 0;) s.append(chunk, n);
+    zvtool::HostString text;
+    char buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) text.append(buffer, n);
+    const bool failed = std::ferror(in) != 0;
+    const int reason = errno;
     std::fclose(in);
-    if (!ParseInputRows(s.data(), s.size(), rows, error)) {
+    if (failed) {
+        *error = std::string("cannot read ") + path + ": " + std::strerror(reason);
+        return false;
+    }
+    if (!ParseInputRows(text.data(), text.size(), rows, error)) {
         *error = std::string(path) + ", " + *error;
         return false;
     }

@@ -42,4 +42,11 @@ template <class T>
 using HostVector = std::vector<T, HostAllocator<T>>;
 using HostString = std::basic_string<char, std::char_traits<char>, HostAllocator<char>>;
 
+// std::to_string for host text.
+inline HostString ToHostString(long long value) {
+    char text[24];
+    std::snprintf(text, sizeof text, "%lld", value);
+    return HostString(text);
+}
+
 }  // namespace zvtool
