@@ -180,6 +180,8 @@ bool Bot::PlanPlacement(const WellView& well) {
         for (int direction = -1; direction <= 1; direction += 2) {
             Placement& at = scratch.at;
             at = turned[t];
+            // A copy that got no minos (the game's heaps are full) would shift for ever.
+            if (at.piece.minos.Size() == 0) continue;
             // Straight down from the turned place once (direction -1), then every column reached.
             for (int shifts = 0;; ++shifts) {
                 if (shifts > 0 || direction < 0) {

@@ -1,7 +1,7 @@
 // A headless game whose heaps are full: the game's plain new gives null from then on, and the
-// engine copes with that; the tool's own containers (here the message trace's counts) take host
-// memory, so the game plays on instead of crashing. Its own executable: it takes the whole main
-// heap of the process.
+// engine copes with that; the tool's own containers (the bots' plans and records, the printed
+// wells) take host memory, so the game plays on instead of crashing. Its own executable: it takes
+// the whole main heap of the process.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -18,13 +18,13 @@ namespace {
 // The out-of-memory report of every failed allocation would flood the test's output.
 void Quiet(const char*) {}
 
-TEST(HeadlessFullHeap, AGamePlaysOnWhenTheGameHeapsAreFull) {
+TEST(HeadlessFullHeap, BotsPlayOnWhenTheGameHeapsAreFull) {
     zvplay::Options options;
     std::string error;
-    const char* argv[] = {"zvplay", "zentri", "--demo"};
-    ASSERT_TRUE(zvplay::ParseOptions(3, argv, &options, &error)) << error;
+    const char* argv[] = {"zvplay", "mzentri", "--players", "4", "--ko", "--bot", "7", "--restart"};
+    ASSERT_TRUE(zvplay::ParseOptions(8, argv, &options, &error)) << error;
     options.maxSteps = 2000;
-    options.restart = true;
+    options.printEvery = 500;
     options.disc = ZV_DISC_DIR;
     zvplay::HeadlessGame game;
     ASSERT_TRUE(game.Start(options, &error)) << error;
