@@ -121,6 +121,9 @@ TEST(HeadlessGame, TheLoaderParsesByEnvironmentAndList) {
     EXPECT_EQ(front.GetWell(), nullptr);
     EXPECT_FALSE(BErrHandler::GetInstance()->HasSoftError());
     qeMgr = nullptr;
+    // The wells built here queued their messages: delivered now, they reach no later game.
+    BMsgHandler::GetInstance()->Pump();
+    EXPECT_EQ(BMsgHandler::GetInstance()->GetQueuedCount(), 0);
 }
 
 TEST(HeadlessGame, SeededBotGamesOfTenThousandStepsRunCleanly) {
