@@ -33,25 +33,43 @@ struct Api {
 };
 
 // Empty functions of the same signatures: the cost of the call itself.
-__attribute__((noinline)) void EmptyMtx(const float[3][4], uint32_t) { benchmark::ClobberMemory(); }
-__attribute__((noinline)) void EmptyU(uint32_t) { benchmark::ClobberMemory(); }
-__attribute__((noinline)) void EmptyU4(uint32_t, uint32_t, uint32_t, uint32_t) { benchmark::ClobberMemory(); }
-__attribute__((noinline)) void EmptyU5(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) { benchmark::ClobberMemory(); }
+__attribute__((noinline)) void EmptyMtx(const float[3][4], uint32_t) {
+    benchmark::ClobberMemory();
+}
+__attribute__((noinline)) void EmptyU(uint32_t) {
+    benchmark::ClobberMemory();
+}
+__attribute__((noinline)) void EmptyU4(uint32_t, uint32_t, uint32_t, uint32_t) {
+    benchmark::ClobberMemory();
+}
+__attribute__((noinline)) void EmptyU5(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) {
+    benchmark::ClobberMemory();
+}
 __attribute__((noinline)) void EmptyOp(uint32_t, uint32_t, uint32_t, uint32_t, bool, uint32_t) {
     benchmark::ClobberMemory();
 }
-__attribute__((noinline)) void EmptyV() { benchmark::ClobberMemory(); }
-__attribute__((noinline)) void EmptyU2(uint32_t, uint32_t) { benchmark::ClobberMemory(); }
-__attribute__((noinline)) void EmptyFmt(uint32_t, uint32_t, uint32_t, uint32_t, uint8_t) { benchmark::ClobberMemory(); }
-__attribute__((noinline)) void EmptyBegin(uint32_t, uint32_t, uint16_t) { benchmark::ClobberMemory(); }
-__attribute__((noinline)) void EmptyF(float) { benchmark::ClobberMemory(); }
+__attribute__((noinline)) void EmptyV() {
+    benchmark::ClobberMemory();
+}
+__attribute__((noinline)) void EmptyU2(uint32_t, uint32_t) {
+    benchmark::ClobberMemory();
+}
+__attribute__((noinline)) void EmptyFmt(uint32_t, uint32_t, uint32_t, uint32_t, uint8_t) {
+    benchmark::ClobberMemory();
+}
+__attribute__((noinline)) void EmptyBegin(uint32_t, uint32_t, uint16_t) {
+    benchmark::ClobberMemory();
+}
+__attribute__((noinline)) void EmptyF(float) {
+    benchmark::ClobberMemory();
+}
 
 const Api kRecorder = {hostGxLoadPosMtxImm, hostGxLoadNrmMtxImm, hostGxSetCurrentMtx, hostGxSetTevOrder,
                        hostGxSetTevColorIn, hostGxSetTevColorOp, hostGxSetTevAlphaIn, hostGxSetTevAlphaOp,
                        hostGxClearVtxDesc,  hostGxSetVtxDesc,    hostGxSetVtxAttrFmt, hostGxBegin,
                        hostGxWriteF32,      hostGxWriteU32};
-const Api kEmpty = {EmptyMtx, EmptyMtx, EmptyU,  EmptyU4,   EmptyU5, EmptyOp, EmptyU5,
-                    EmptyOp,  EmptyV,   EmptyU2, EmptyFmt, EmptyBegin, EmptyF, EmptyU};
+const Api kEmpty = {EmptyMtx, EmptyMtx, EmptyU,  EmptyU4,  EmptyU5,    EmptyOp, EmptyU5,
+                    EmptyOp,  EmptyV,   EmptyU2, EmptyFmt, EmptyBegin, EmptyF,  EmptyU};
 
 // Read through a volatile pointer, so no call is resolved at compile time.
 const Api* volatile g_Recorder = &kRecorder;
@@ -71,9 +89,11 @@ void Draws(const Api& gx, int draws) {
         gx.setCurrentMtx(HOST_GX_PNMTX0);
         gx.tevOrder(HOST_GX_TEVSTAGE0, HOST_GX_TEXCOORD_NULL, HOST_GX_TEXMAP_NULL, HOST_GX_COLOR0A0);
         gx.tevColorIn(HOST_GX_TEVSTAGE0, HOST_GX_CC_ZERO, HOST_GX_CC_ZERO, HOST_GX_CC_ZERO, HOST_GX_CC_RASC);
-        gx.tevColorOp(HOST_GX_TEVSTAGE0, HOST_GX_TEV_ADD, HOST_GX_TB_ZERO, HOST_GX_CS_SCALE_1, true, HOST_GX_TEVPREV);
+        gx.tevColorOp(HOST_GX_TEVSTAGE0, HOST_GX_TEV_ADD, HOST_GX_TB_ZERO, HOST_GX_CS_SCALE_1, true,
+                      HOST_GX_TEVPREV);
         gx.tevAlphaIn(HOST_GX_TEVSTAGE0, HOST_GX_CA_ZERO, HOST_GX_CA_ZERO, HOST_GX_CA_ZERO, HOST_GX_CA_RASA);
-        gx.tevAlphaOp(HOST_GX_TEVSTAGE0, HOST_GX_TEV_ADD, HOST_GX_TB_ZERO, HOST_GX_CS_SCALE_1, true, HOST_GX_TEVPREV);
+        gx.tevAlphaOp(HOST_GX_TEVSTAGE0, HOST_GX_TEV_ADD, HOST_GX_TB_ZERO, HOST_GX_CS_SCALE_1, true,
+                      HOST_GX_TEVPREV);
         gx.clearVtxDesc();
         gx.vtxDesc(HOST_GX_VA_POS, HOST_GX_DIRECT);
         gx.vtxAttrFmt(HOST_GX_VTXFMT0, HOST_GX_VA_POS, HOST_GX_POS_XYZ, HOST_GX_F32, 0);

@@ -17,7 +17,9 @@ gcContext::~gcContext() {
     if (m_Device) m_Device->Release();
 }
 
-void gcContext::BeginTiming() { m_FrameStart = hostOsGetTime(); }
+void gcContext::BeginTiming() {
+    m_FrameStart = hostOsGetTime();
+}
 
 float gcContext::EndTiming() {
     const uint64_t ticks = hostOsGetTime() - m_FrameStart;

@@ -12,7 +12,9 @@ namespace {
 gcDevice s_Device;
 }  // namespace
 
-gcDevice* gcDevice::Get() { return &s_Device; }
+gcDevice* gcDevice::Get() {
+    return &s_Device;
+}
 
 int mddiCreate(int major, int minor, mddiDevice** device) {
     const bool match = major == MDDI_VERSION_MAJOR && minor == MDDI_VERSION_MINOR;
@@ -45,8 +47,12 @@ mddiRenderContext* gcDevice::NewRenderContext(mddiDisplay* display) {
     return context;
 }
 
-mddiTexture* gcDevice::NewTexture(mddiRenderContext*) { return nullptr; }
-mddiPrimBuffer* gcDevice::NewPrimBuffer(mddiRenderContext*) { return nullptr; }
+mddiTexture* gcDevice::NewTexture(mddiRenderContext*) {
+    return nullptr;
+}
+mddiPrimBuffer* gcDevice::NewPrimBuffer(mddiRenderContext*) {
+    return nullptr;
+}
 
 mddiShader* gcDevice::NewShader(mddiRenderContext* context, const char* type, const char*) {
     return mddiBaseShader::AllocateShader(context, type, nullptr);

@@ -94,8 +94,12 @@ void gcDisplay::SwapBuffers(bool noWait) {
     }
 }
 
-int gcDisplay::ReadPixels(mddiSurface*, mddiRect*) { return 0; }
-int gcDisplay::WritePixels(mddiSurface*, mddiRect*) { return 0; }
+int gcDisplay::ReadPixels(mddiSurface*, mddiRect*) {
+    return 0;
+}
+int gcDisplay::WritePixels(mddiSurface*, mddiRect*) {
+    return 0;
+}
 
 mddiSurface* gcDisplay::NewSurface(int width, int height) {
     gcSurface* surface = new gcSurface(this, width, height);
@@ -109,7 +113,8 @@ mddiSurface* gcDisplay::NewSurface(int width, int height) {
 gcSurface::gcSurface(gcDisplay* display, int width, int height)
     : m_Display(display), m_Width(width), m_Height(height) {
     const int64_t bytes = int64_t{width} * height * 4;
-    if (width > 0 && height > 0 && bytes <= 0x7FFFFFFF) m_Pixels = new unsigned char[static_cast<size_t>(bytes)];
+    if (width > 0 && height > 0 && bytes <= 0x7FFFFFFF)
+        m_Pixels = new unsigned char[static_cast<size_t>(bytes)];
     m_Info.width = width;
     m_Info.height = height;
     m_Info.depth = 32;
@@ -123,4 +128,6 @@ gcSurface::gcSurface(gcDisplay* display, int width, int height)
     m_Info.bits = m_Pixels;
 }
 
-gcSurface::~gcSurface() { delete[] m_Pixels; }
+gcSurface::~gcSurface() {
+    delete[] m_Pixels;
+}

@@ -64,7 +64,8 @@ void mddiStencilState::Sync(mddiRenderContext* context) {
 
 // ---- Construction ----
 
-mddiBaseContext::mddiBaseContext(mddiDisplay* display, mddiDevice* device) : m_Display(display), m_Device(device) {
+mddiBaseContext::mddiBaseContext(mddiDisplay* display, mddiDevice* device)
+    : m_Display(display), m_Device(device) {
     if (m_Display) m_Display->AddRef();
     if (m_Device) m_Device->AddRef();
     PointAtTops();
@@ -217,9 +218,11 @@ Block* mddiBaseContext::PopBlock(mddiStack<Block>* stack, const char* kind) {
 void mddiBaseContext::PushState(mddiStateMask mask) {
     if ((mask & STATE_RENDER) && PushBlock(m_RenderStack, "render")) m_CurrentRender = m_RenderStack->Top();
     if ((mask & STATE_VIEW) && PushBlock(m_ViewStack, "view")) m_CurrentView = m_ViewStack->Top();
-    if ((mask & STATE_LIGHTING) && PushBlock(m_LightingStack, "lighting")) m_CurrentLighting = m_LightingStack->Top();
+    if ((mask & STATE_LIGHTING) && PushBlock(m_LightingStack, "lighting"))
+        m_CurrentLighting = m_LightingStack->Top();
     if ((mask & STATE_FOG) && PushBlock(m_FogStack, "fog")) m_CurrentFog = m_FogStack->Top();
-    if ((mask & STATE_STENCIL) && PushBlock(m_StencilStack, "stencil")) m_CurrentStencil = m_StencilStack->Top();
+    if ((mask & STATE_STENCIL) && PushBlock(m_StencilStack, "stencil"))
+        m_CurrentStencil = m_StencilStack->Top();
 }
 
 void mddiBaseContext::PopState(mddiStateMask mask) {
@@ -289,7 +292,8 @@ void mddiBaseContext::ComputeFrameStats() {
 void mddiBaseContext::DisplayStats() {
     char text[64];
     const float ms = m_Stats[STAT_FRAME_TIME];
-    std::snprintf(text, sizeof text, "%.2fms (%2.0ffps)", static_cast<double>(ms), static_cast<double>(1000.0f / ms));
+    std::snprintf(text, sizeof text, "%.2fms (%2.0ffps)", static_cast<double>(ms),
+                  static_cast<double>(1000.0f / ms));
     DrawString(text, 10, 25, 0xFF141414u);
     DrawString(text, 9, 24, 0xFF969696u);
 }
@@ -300,15 +304,31 @@ int mddiBaseContext::GetIntStat(mddiStatType stat) {
 float mddiBaseContext::GetFloatStat(mddiStatType stat) {
     return stat >= 0 && stat < MDDI_STAT_COUNT ? m_Stats[stat] : 0.0f;
 }
-void mddiBaseContext::EnableStatsOverlay(bool on) { m_StatsOverlay = on; }
-bool mddiBaseContext::IsStatsOverlayEnabled() { return m_StatsOverlay; }
+void mddiBaseContext::EnableStatsOverlay(bool on) {
+    m_StatsOverlay = on;
+}
+bool mddiBaseContext::IsStatsOverlayEnabled() {
+    return m_StatsOverlay;
+}
 
-void mddiBaseContext::SetClearColour(mddiColour colour) { m_CurrentView->clearColour = colour; }
-mddiColour mddiBaseContext::GetClearColour() { return m_CurrentView->clearColour; }
-void mddiBaseContext::SetClearDepth(float depth) { m_CurrentView->clearDepth = depth; }
-float mddiBaseContext::GetClearDepth() { return m_CurrentView->clearDepth; }
-void mddiBaseContext::SetClearStencil(unsigned int stencil) { m_CurrentView->clearStencil = stencil; }
-unsigned int mddiBaseContext::GetClearStencil() { return m_CurrentView->clearStencil; }
+void mddiBaseContext::SetClearColour(mddiColour colour) {
+    m_CurrentView->clearColour = colour;
+}
+mddiColour mddiBaseContext::GetClearColour() {
+    return m_CurrentView->clearColour;
+}
+void mddiBaseContext::SetClearDepth(float depth) {
+    m_CurrentView->clearDepth = depth;
+}
+float mddiBaseContext::GetClearDepth() {
+    return m_CurrentView->clearDepth;
+}
+void mddiBaseContext::SetClearStencil(unsigned int stencil) {
+    m_CurrentView->clearStencil = stencil;
+}
+unsigned int mddiBaseContext::GetClearStencil() {
+    return m_CurrentView->clearStencil;
+}
 void mddiBaseContext::Clear(unsigned int) {}
 
 // ---- Matrices ----
@@ -345,8 +365,8 @@ void mddiBaseContext::PushMatrix(mddiMatrixType type) {
     mddiMatrixStack* s = MatrixStack(type);
     if (!s) return;
     if (!s->Push())
-        tDebug::Log(tDebug::DEBUG_ERROR) << "mddiBaseContext::PushMatrix: the matrix stack is full; the push is refused"
-                                         << LOG_END;
+        tDebug::Log(tDebug::DEBUG_ERROR)
+            << "mddiBaseContext::PushMatrix: the matrix stack is full; the push is refused" << LOG_END;
 }
 
 void mddiBaseContext::PopMatrix(mddiMatrixType type) {
@@ -354,7 +374,8 @@ void mddiBaseContext::PopMatrix(mddiMatrixType type) {
     if (!s) return;
     if (!s->Pop()) {
         tDebug::Log(tDebug::DEBUG_ERROR)
-            << "mddiBaseContext::PopMatrix: the matrix stack is at its base level; the pop is refused" << LOG_END;
+            << "mddiBaseContext::PopMatrix: the matrix stack is at its base level; the pop is refused"
+            << LOG_END;
         return;
     }
     LoadHardwareMatrix(type);
@@ -381,7 +402,9 @@ void mddiBaseContext::SetProjectionMode(mddiProjectionMode mode) {
     m_CurrentView->projectionMode = mode;
     SetupHardwareProjection();
 }
-mddiProjectionMode mddiBaseContext::GetProjectionMode() { return m_CurrentView->projectionMode; }
+mddiProjectionMode mddiBaseContext::GetProjectionMode() {
+    return m_CurrentView->projectionMode;
+}
 
 void mddiBaseContext::SetViewWindow(float left, float top, float right, float bottom) {
     float* w = m_CurrentView->viewWindow;
@@ -420,7 +443,9 @@ void mddiBaseContext::GetScissor(mddiRect* rect) {
 
 // ---- Primitives and text ----
 
-gcPrimStream* mddiBaseContext::BeginPrims(mddiShader*, mddiPrimType, unsigned int, int) { return nullptr; }
+gcPrimStream* mddiBaseContext::BeginPrims(mddiShader*, mddiPrimType, unsigned int, int) {
+    return nullptr;
+}
 void mddiBaseContext::EndPrims(gcPrimStream*) {}
 void mddiBaseContext::DrawPrimBuffer(mddiShader*, mddiPrimBuffer*) {}
 
@@ -449,9 +474,15 @@ mddiLight* mddiBaseContext::Light(int light) {
     return light >= 0 && light < MAX_LIGHTS ? &m_CurrentLighting->lights[light] : nullptr;
 }
 
-int mddiBaseContext::GetMaxLights() { return MAX_LIGHTS; }
-void mddiBaseContext::SetAmbientLight(mddiColour colour) { m_CurrentLighting->ambient = colour; }
-mddiColour mddiBaseContext::GetAmbientLight() { return m_CurrentLighting->ambient; }
+int mddiBaseContext::GetMaxLights() {
+    return MAX_LIGHTS;
+}
+void mddiBaseContext::SetAmbientLight(mddiColour colour) {
+    m_CurrentLighting->ambient = colour;
+}
+mddiColour mddiBaseContext::GetAmbientLight() {
+    return m_CurrentLighting->ambient;
+}
 
 void mddiBaseContext::EnableLight(int light, bool on) {
     if (mddiLight* l = Light(light)) l->enabled = on;
@@ -546,8 +577,12 @@ void mddiBaseContext::GetLightCone(int light, float* a, float* b, float* c) {
 
 // ---- Rasteriser, depth, stencil, alpha, fill and fog ----
 
-void mddiBaseContext::SetCullMode(mddiCullMode mode) { m_CurrentRender->cullMode = mode; }
-mddiCullMode mddiBaseContext::GetCullMode() { return m_CurrentRender->cullMode; }
+void mddiBaseContext::SetCullMode(mddiCullMode mode) {
+    m_CurrentRender->cullMode = mode;
+}
+mddiCullMode mddiBaseContext::GetCullMode() {
+    return m_CurrentRender->cullMode;
+}
 
 void mddiBaseContext::SetColourWrite(bool red, bool green, bool blue, bool alpha) {
     bool* w = m_CurrentRender->colourWrite;
@@ -561,14 +596,30 @@ void mddiBaseContext::GetColourWrite(bool* red, bool* green, bool* blue, bool* a
     if (alpha) *alpha = w[3];
 }
 
-void mddiBaseContext::EnableZBuffer(bool on) { m_CurrentRender->zBufferEnabled = on; }
-bool mddiBaseContext::IsZBufferEnabled() { return m_CurrentRender->zBufferEnabled; }
-void mddiBaseContext::SetZCompare(mddiCompareMode mode) { m_CurrentRender->zCompare = mode; }
-mddiCompareMode mddiBaseContext::GetZCompare() { return m_CurrentRender->zCompare; }
-void mddiBaseContext::SetZWrite(bool on) { m_CurrentRender->zWrite = on; }
-bool mddiBaseContext::GetZWrite() { return m_CurrentRender->zWrite; }
-void mddiBaseContext::SetZBias(float bias) { m_CurrentView->zBias = bias; }
-float mddiBaseContext::GetZBias() { return m_CurrentView->zBias; }
+void mddiBaseContext::EnableZBuffer(bool on) {
+    m_CurrentRender->zBufferEnabled = on;
+}
+bool mddiBaseContext::IsZBufferEnabled() {
+    return m_CurrentRender->zBufferEnabled;
+}
+void mddiBaseContext::SetZCompare(mddiCompareMode mode) {
+    m_CurrentRender->zCompare = mode;
+}
+mddiCompareMode mddiBaseContext::GetZCompare() {
+    return m_CurrentRender->zCompare;
+}
+void mddiBaseContext::SetZWrite(bool on) {
+    m_CurrentRender->zWrite = on;
+}
+bool mddiBaseContext::GetZWrite() {
+    return m_CurrentRender->zWrite;
+}
+void mddiBaseContext::SetZBias(float bias) {
+    m_CurrentView->zBias = bias;
+}
+float mddiBaseContext::GetZBias() {
+    return m_CurrentView->zBias;
+}
 
 void mddiBaseContext::SetZRange(float nearZ, float farZ) {
     m_CurrentView->zRange[0] = nearZ;
@@ -579,16 +630,36 @@ void mddiBaseContext::GetZRange(float* nearZ, float* farZ) {
     if (farZ) *farZ = m_CurrentView->zRange[1];
 }
 
-void mddiBaseContext::EnableStencilBuffer(bool on) { m_CurrentStencil->enabled = on; }
-bool mddiBaseContext::IsStencilBufferEnabled() { return m_CurrentStencil->enabled; }
-void mddiBaseContext::SetStencilCompare(mddiCompareMode mode) { m_CurrentStencil->compare = mode; }
-mddiCompareMode mddiBaseContext::GetStencilCompare() { return m_CurrentStencil->compare; }
-void mddiBaseContext::SetStencilRef(int ref) { m_CurrentStencil->ref = ref; }
-int mddiBaseContext::GetStencilRef() { return m_CurrentStencil->ref; }
-void mddiBaseContext::SetStencilMask(unsigned int mask) { m_CurrentStencil->mask = mask; }
-unsigned int mddiBaseContext::GetStencilMask() { return m_CurrentStencil->mask; }
-void mddiBaseContext::SetStencilWriteMask(unsigned int mask) { m_CurrentStencil->writeMask = mask; }
-unsigned int mddiBaseContext::GetStencilWriteMask() { return m_CurrentStencil->writeMask; }
+void mddiBaseContext::EnableStencilBuffer(bool on) {
+    m_CurrentStencil->enabled = on;
+}
+bool mddiBaseContext::IsStencilBufferEnabled() {
+    return m_CurrentStencil->enabled;
+}
+void mddiBaseContext::SetStencilCompare(mddiCompareMode mode) {
+    m_CurrentStencil->compare = mode;
+}
+mddiCompareMode mddiBaseContext::GetStencilCompare() {
+    return m_CurrentStencil->compare;
+}
+void mddiBaseContext::SetStencilRef(int ref) {
+    m_CurrentStencil->ref = ref;
+}
+int mddiBaseContext::GetStencilRef() {
+    return m_CurrentStencil->ref;
+}
+void mddiBaseContext::SetStencilMask(unsigned int mask) {
+    m_CurrentStencil->mask = mask;
+}
+unsigned int mddiBaseContext::GetStencilMask() {
+    return m_CurrentStencil->mask;
+}
+void mddiBaseContext::SetStencilWriteMask(unsigned int mask) {
+    m_CurrentStencil->writeMask = mask;
+}
+unsigned int mddiBaseContext::GetStencilWriteMask() {
+    return m_CurrentStencil->writeMask;
+}
 
 void mddiBaseContext::SetStencilOp(mddiStencilOp fail, mddiStencilOp depthFail, mddiStencilOp pass) {
     m_CurrentStencil->fail = fail;
@@ -601,13 +672,25 @@ void mddiBaseContext::GetStencilOp(mddiStencilOp* fail, mddiStencilOp* depthFail
     if (pass) *pass = m_CurrentStencil->pass;
 }
 
-void mddiBaseContext::SetAlphaRef(float ref) { m_CurrentRender->alphaRef = ref; }
-float mddiBaseContext::GetAlphaRef() { return m_CurrentRender->alphaRef; }
-void mddiBaseContext::SetFillMode(mddiFillMode mode) { m_CurrentRender->fillMode = mode; }
-mddiFillMode mddiBaseContext::GetFillMode() { return m_CurrentRender->fillMode; }
+void mddiBaseContext::SetAlphaRef(float ref) {
+    m_CurrentRender->alphaRef = ref;
+}
+float mddiBaseContext::GetAlphaRef() {
+    return m_CurrentRender->alphaRef;
+}
+void mddiBaseContext::SetFillMode(mddiFillMode mode) {
+    m_CurrentRender->fillMode = mode;
+}
+mddiFillMode mddiBaseContext::GetFillMode() {
+    return m_CurrentRender->fillMode;
+}
 
-void mddiBaseContext::EnableFog(bool on) { m_CurrentFog->enabled = on; }
-bool mddiBaseContext::IsFogEnabled() { return m_CurrentFog->enabled; }
+void mddiBaseContext::EnableFog(bool on) {
+    m_CurrentFog->enabled = on;
+}
+bool mddiBaseContext::IsFogEnabled() {
+    return m_CurrentFog->enabled;
+}
 
 void mddiBaseContext::SetFog(mddiColour colour, float start, float end) {
     m_CurrentFog->colour = colour;
@@ -632,6 +715,10 @@ _mddiExtMemRegistration* _mddiExtMemRegistration::Get() {
 mddiObject* mddiBaseContext::GetExtension(unsigned int id) {
     return id == MDDI_EXT_MEM_REGISTRATION ? _mddiExtMemRegistration::Get() : nullptr;
 }
-bool mddiBaseContext::VerifyExtension(unsigned int id) { return id == MDDI_EXT_MEM_REGISTRATION; }
+bool mddiBaseContext::VerifyExtension(unsigned int id) {
+    return id == MDDI_EXT_MEM_REGISTRATION;
+}
 void mddiBaseContext::DrawSync() {}
-bool mddiBaseContext::SetRenderTarget(mddiTexture*) { return false; }
+bool mddiBaseContext::SetRenderTarget(mddiTexture*) {
+    return false;
+}

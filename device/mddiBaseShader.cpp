@@ -24,7 +24,8 @@ void mddiBaseShader::InstallShader(const char* name, Factory factory, const char
     t.auxiliary = auxiliary;
 }
 
-mddiBaseShader* mddiBaseShader::AllocateShader(mddiRenderContext* context, const char* type, const char* auxiliary) {
+mddiBaseShader* mddiBaseShader::AllocateShader(mddiRenderContext* context, const char* type,
+                                               const char* auxiliary) {
     if (s_Count == 0) return nullptr;
     for (int i = 0; type && i < s_Count; ++i) {
         const Type& t = s_Types[i];
@@ -46,10 +47,18 @@ bool mddiBaseShader::Set(const Parameter<V>* table, unsigned int id, V value) {
     return false;
 }
 
-bool mddiBaseShader::SetTexture(unsigned int id, mddiTexture* texture) { return Set(GetTextureTable(), id, texture); }
-bool mddiBaseShader::SetInt(unsigned int id, int value) { return Set(GetIntTable(), id, value); }
-bool mddiBaseShader::SetFloat(unsigned int id, float value) { return Set(GetFloatTable(), id, value); }
-bool mddiBaseShader::SetColour(unsigned int id, mddiColour value) { return Set(GetColourTable(), id, value); }
+bool mddiBaseShader::SetTexture(unsigned int id, mddiTexture* texture) {
+    return Set(GetTextureTable(), id, texture);
+}
+bool mddiBaseShader::SetInt(unsigned int id, int value) {
+    return Set(GetIntTable(), id, value);
+}
+bool mddiBaseShader::SetFloat(unsigned int id, float value) {
+    return Set(GetFloatTable(), id, value);
+}
+bool mddiBaseShader::SetColour(unsigned int id, mddiColour value) {
+    return Set(GetColourTable(), id, value);
+}
 bool mddiBaseShader::SetVector(unsigned int id, const mddiVector& value) {
     return Set<const mddiVector&>(GetVectorTable(), id, value);
 }

@@ -36,7 +36,8 @@ public:
     // A new shader of the type whose name matches exactly (its factory gets the entry's default
     // auxiliary name if it has one, else the one given); for a name no entry has, entry 0's
     // factory with the given auxiliary name. Null when no type is installed.
-    static mddiBaseShader* AllocateShader(mddiRenderContext* context, const char* type, const char* auxiliary);
+    static mddiBaseShader* AllocateShader(mddiRenderContext* context, const char* type,
+                                          const char* auxiliary);
     static int GetInstalledCount() { return s_Count; }
 
     // Slots 5-10: the entry with the code in the class's table of that kind gets the value, and
@@ -48,10 +49,10 @@ public:
     bool SetVector(unsigned int id, const mddiVector& value) override;
     bool SetMatrix(unsigned int id, const mddiMatrix& value) override;
 
-    virtual int GetPasses() = 0;           // 11
-    virtual void SetPass(int pass) = 0;    // 12
-    virtual void PreRender() {}            // 13
-    virtual void PostRender() {}           // 14
+    virtual int GetPasses() = 0;         // 11
+    virtual void SetPass(int pass) = 0;  // 12
+    virtual void PreRender() {}          // 13
+    virtual void PostRender() {}         // 14
     // Slots 15-20: the class's parameter tables; the base has none.
     virtual const TextureParameter* GetTextureTable() { return nullptr; }
     virtual const IntParameter* GetIntTable() { return nullptr; }

@@ -1,8 +1,8 @@
 // Fixed-capacity stacks of the render context: one per matrix type and one per state block kind.
 #pragma once
 
-#include "mddiTypes.h"
 #include "math/orvMath.h"
+#include "mddiTypes.h"
 
 // A stack of capacity elements made with array new, each default-constructed; the element at
 // the top index is the one in force. Push copies the top into the level above; Push on a full

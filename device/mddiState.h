@@ -44,7 +44,7 @@ public:
     float viewWindow[4] = {};  // left, top, right, bottom as fractions of the display
     float camera[4] = {};      // near, far, field of view, aspect
     float zBias = 0.0f;
-    float zRange[2] = {};      // near, far
+    float zRange[2] = {};  // near, far
     mddiRect scissor = {};
 };
 

@@ -62,7 +62,8 @@ inline Record Rec(State& s, HostGxOp op) {
     if (!s.logging) return Record{};
     const hostgx::OpInfo& info = hostgx::kOps[op];
     const uint32_t words = 1u + 2u * info.pointers + info.count;
-    if (static_cast<int>(s.starts.size()) >= s.logLimit || (s.used + words > s.capacity && !GrowLog(s, words))) {
+    if (static_cast<int>(s.starts.size()) >= s.logLimit ||
+        (s.used + words > s.capacity && !GrowLog(s, words))) {
         ++s.dropped;
         return Record{};
     }
@@ -752,7 +753,8 @@ void PutTexture(const Record& c, const HostGxTexObj* t, const void* image, uint1
 
 }  // namespace
 
-uint32_t hostGxGetTexBufferSize(uint16_t width, uint16_t height, uint32_t format, bool mipmap, uint8_t maxLod) {
+uint32_t hostGxGetTexBufferSize(uint16_t width, uint16_t height, uint32_t format, bool mipmap,
+                                uint8_t maxLod) {
     const Tile tile = TileOf(format);
     if (tile.bytes == 0) return 0;
     uint32_t w = width, h = height, total = 0;
@@ -766,8 +768,8 @@ uint32_t hostGxGetTexBufferSize(uint16_t width, uint16_t height, uint32_t format
     return total;
 }
 
-void hostGxInitTexObj(HostGxTexObj* texture, const void* image, uint16_t width, uint16_t height, uint32_t format,
-                      uint32_t wrapS, uint32_t wrapT, bool mipmap) {
+void hostGxInitTexObj(HostGxTexObj* texture, const void* image, uint16_t width, uint16_t height,
+                      uint32_t format, uint32_t wrapS, uint32_t wrapT, bool mipmap) {
     if (texture) InitTexture(texture, image, width, height, format, wrapS, wrapT, mipmap);
     if (Record c = Rec(S(), HOST_GX_OP_INIT_TEX_OBJ))
         PutTexture(c, texture, image, width, height, format, wrapS, wrapT, mipmap);
@@ -821,8 +823,12 @@ void hostGxInitTlutObj(HostGxTlutObj* tlut, const void* table, uint32_t format, 
     }
 }
 
-const void* hostGxGetTlutObjData(const HostGxTlutObj* tlut) { return tlut ? tlut->table : nullptr; }
-uint16_t hostGxGetTlutObjNumEntries(const HostGxTlutObj* tlut) { return tlut ? tlut->entries : 0; }
+const void* hostGxGetTlutObjData(const HostGxTlutObj* tlut) {
+    return tlut ? tlut->table : nullptr;
+}
+uint16_t hostGxGetTlutObjNumEntries(const HostGxTlutObj* tlut) {
+    return tlut ? tlut->entries : 0;
+}
 
 void hostGxLoadTlut(const HostGxTlutObj* tlut, uint32_t name) {
     State& s = Command();
@@ -875,8 +881,8 @@ void SetCombinerOp(HostGxOp op, HostGxTevCombiner HostGxTevStage::*side, uint32_
     if (Record c = Rec(s, op)) PutWords(c, {stage, operation, bias, scale, clamp, out});
 }
 
-void SetCombinerIn(HostGxOp op, HostGxTevCombiner HostGxTevStage::*side, uint32_t stage, uint32_t a, uint32_t b,
-                   uint32_t cc, uint32_t d) {
+void SetCombinerIn(HostGxOp op, HostGxTevCombiner HostGxTevStage::*side, uint32_t stage, uint32_t a,
+                   uint32_t b, uint32_t cc, uint32_t d) {
     State& s = Command();
     if (HostGxTevStage* t = Stage(s, stage)) {
         HostGxTevCombiner& k = t->*side;
@@ -893,7 +899,8 @@ void hostGxSetTevOrder(uint32_t stage, uint32_t texCoord, uint32_t texMap, uint3
     if (Record c = Rec(s, HOST_GX_OP_SET_TEV_ORDER)) PutWords(c, {stage, texCoord, texMap, channel});
 }
 
-void hostGxSetTevColorOp(uint32_t stage, uint32_t op, uint32_t bias, uint32_t scale, bool clamp, uint32_t out) {
+void hostGxSetTevColorOp(uint32_t stage, uint32_t op, uint32_t bias, uint32_t scale, bool clamp,
+                         uint32_t out) {
     SetCombinerOp(HOST_GX_OP_SET_TEV_COLOR_OP, &HostGxTevStage::color, stage, op, bias, scale, clamp, out);
 }
 
@@ -901,7 +908,8 @@ void hostGxSetTevColorIn(uint32_t stage, uint32_t a, uint32_t b, uint32_t c, uin
     SetCombinerIn(HOST_GX_OP_SET_TEV_COLOR_IN, &HostGxTevStage::color, stage, a, b, c, d);
 }
 
-void hostGxSetTevAlphaOp(uint32_t stage, uint32_t op, uint32_t bias, uint32_t scale, bool clamp, uint32_t out) {
+void hostGxSetTevAlphaOp(uint32_t stage, uint32_t op, uint32_t bias, uint32_t scale, bool clamp,
+                         uint32_t out) {
     SetCombinerOp(HOST_GX_OP_SET_TEV_ALPHA_OP, &HostGxTevStage::alpha, stage, op, bias, scale, clamp, out);
 }
 
@@ -984,7 +992,8 @@ void hostGxSetNumTexGens(uint8_t count) {
 void hostGxSetTexCoordGen2(uint32_t coord, uint32_t type, uint32_t source, uint32_t matrix, bool normalize,
                            uint32_t postMatrix) {
     State& s = Command();
-    if (coord < HOST_GX_MAX_TEXCOORD) s.mirror.texGen[coord] = HostGxTexGen{type, source, matrix, normalize, postMatrix};
+    if (coord < HOST_GX_MAX_TEXCOORD)
+        s.mirror.texGen[coord] = HostGxTexGen{type, source, matrix, normalize, postMatrix};
     if (Record c = Rec(s, HOST_GX_OP_SET_TEX_COORD_GEN2))
         PutWords(c, {coord, type, source, matrix, normalize, postMatrix});
 }

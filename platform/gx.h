@@ -28,7 +28,7 @@ extern "C" {
 #define HOST_GX_LINES 0xA8u
 #define HOST_GX_LINESTRIP 0xB0u
 #define HOST_GX_POINTS 0xB8u
-#define HOST_GX_NOP 0x00u           // no operation: display-list headers and padding
+#define HOST_GX_NOP 0x00u  // no operation: display-list headers and padding
 // Vertex formats (8 slots); the device describes every vertex in format 0.
 #define HOST_GX_VTXFMT0 0u
 #define HOST_GX_MAX_VTXFMT 8u
@@ -37,8 +37,8 @@ extern "C" {
 #define HOST_GX_VA_NRM 10u
 #define HOST_GX_VA_CLR0 11u
 #define HOST_GX_VA_CLR1 12u
-#define HOST_GX_VA_TEX0 13u         // texture coordinates n: HOST_GX_VA_TEX0 + n, n = 0..7
-#define HOST_GX_VA_NBT 25u          // normal, binormal and tangent as one attribute
+#define HOST_GX_VA_TEX0 13u  // texture coordinates n: HOST_GX_VA_TEX0 + n, n = 0..7
+#define HOST_GX_VA_NBT 25u   // normal, binormal and tangent as one attribute
 #define HOST_GX_MAX_ATTR 26u
 // How an attribute reaches the processor (memory-image descriptor type). gcPrimStream, gcPrimBuffer.
 #define HOST_GX_NONE 0u
@@ -49,7 +49,7 @@ extern "C" {
 #define HOST_GX_POS_XY 0u
 #define HOST_GX_POS_XYZ 1u
 #define HOST_GX_NRM_XYZ 0u
-#define HOST_GX_NRM_NBT 1u          // nine components: normal, binormal, tangent
+#define HOST_GX_NRM_NBT 1u  // nine components: normal, binormal, tangent
 #define HOST_GX_CLR_RGB 0u
 #define HOST_GX_CLR_RGBA 1u
 #define HOST_GX_TEX_S 0u
@@ -61,17 +61,17 @@ extern "C" {
 #define HOST_GX_U16 2u
 #define HOST_GX_S16 3u
 #define HOST_GX_F32 4u
-#define HOST_GX_RGBA8 5u            // colour: red, green, blue, alpha bytes
+#define HOST_GX_RGBA8 5u  // colour: red, green, blue, alpha bytes
 
 // Matrix slots. gcContext loads position-normal matrix 0 and texture matrices 0-3; the material
 // shaders name texture matrix 1 and the identity in their texture-coordinate generation.
-#define HOST_GX_PNMTX0 0u           // position-normal matrix n: HOST_GX_PNMTX0 + n, n = 0..9
+#define HOST_GX_PNMTX0 0u  // position-normal matrix n: HOST_GX_PNMTX0 + n, n = 0..9
 #define HOST_GX_MAX_PNMTX 10u
-#define HOST_GX_TEXMTX0 0u          // texture matrix n: HOST_GX_TEXMTX0 + n, n = 0..9
+#define HOST_GX_TEXMTX0 0u  // texture matrix n: HOST_GX_TEXMTX0 + n, n = 0..9
 #define HOST_GX_TEXMTX1 1u
 #define HOST_GX_MAX_TEXMTX 10u
-#define HOST_GX_IDENTITY 10u        // no texture matrix: the identity
-#define HOST_GX_PTIDENTITY 20u      // no post-transform matrix: the identity
+#define HOST_GX_IDENTITY 10u    // no texture matrix: the identity
+#define HOST_GX_PTIDENTITY 20u  // no post-transform matrix: the identity
 // Matrix shapes (hostGxLoadTexMtxImm) and projections (hostGxSetProjection). gcContext.
 #define HOST_GX_MTX3x4 0u
 #define HOST_GX_MTX2x4 1u
@@ -101,8 +101,8 @@ extern "C" {
 #define HOST_GX_BM_SUBTRACT 3u
 #define HOST_GX_BL_ZERO 0u
 #define HOST_GX_BL_ONE 1u
-#define HOST_GX_BL_SRCCLR 2u        // as a destination factor: the source colour
-#define HOST_GX_BL_DSTCLR 2u        // as a source factor: the destination colour
+#define HOST_GX_BL_SRCCLR 2u  // as a destination factor: the source colour
+#define HOST_GX_BL_DSTCLR 2u  // as a source factor: the destination colour
 #define HOST_GX_BL_SRCALPHA 4u
 #define HOST_GX_BL_INVSRCALPHA 5u
 #define HOST_GX_LO_COPY 3u
@@ -141,25 +141,25 @@ extern "C" {
 #define HOST_GX_AF_NONE 2u
 
 // Texture-coordinate generation: destinations, generator types, sources. The shaders.
-#define HOST_GX_TEXCOORD0 0u        // generated coordinate n: HOST_GX_TEXCOORD0 + n, n = 0..7
+#define HOST_GX_TEXCOORD0 0u  // generated coordinate n: HOST_GX_TEXCOORD0 + n, n = 0..7
 #define HOST_GX_MAX_TEXCOORD 8u
 #define HOST_GX_TEXCOORD_NULL 0xFFu
 #define HOST_GX_TG_MTX3x4 0u
 #define HOST_GX_TG_MTX2x4 1u
-#define HOST_GX_TG_BUMP0 2u         // bump offset toward hardware light n: HOST_GX_TG_BUMP0 + n
+#define HOST_GX_TG_BUMP0 2u  // bump offset toward hardware light n: HOST_GX_TG_BUMP0 + n
 #define HOST_GX_TG_BUMP7 9u
 #define HOST_GX_TG_POS 0u
 #define HOST_GX_TG_NRM 1u
-#define HOST_GX_TG_TEX0 4u          // vertex texture coordinates n: HOST_GX_TG_TEX0 + n
+#define HOST_GX_TG_TEX0 4u  // vertex texture coordinates n: HOST_GX_TG_TEX0 + n
 #define HOST_GX_TG_TEX1 5u
-#define HOST_GX_TG_TEXCOORD0 12u    // an earlier generated coordinate n: HOST_GX_TG_TEXCOORD0 + n
+#define HOST_GX_TG_TEXCOORD0 12u  // an earlier generated coordinate n: HOST_GX_TG_TEXCOORD0 + n
 #define HOST_GX_TG_TEXCOORD1 13u
 // Texture units and palette slots. gcTexture, the shaders.
-#define HOST_GX_TEXMAP0 0u          // texture unit n: HOST_GX_TEXMAP0 + n, n = 0..7
+#define HOST_GX_TEXMAP0 0u  // texture unit n: HOST_GX_TEXMAP0 + n, n = 0..7
 #define HOST_GX_TEXMAP1 1u
 #define HOST_GX_MAX_TEXMAP 8u
 #define HOST_GX_TEXMAP_NULL 0xFFu
-#define HOST_GX_TLUT0 0u            // palette slot n: HOST_GX_TLUT0 + n, n = 0..15
+#define HOST_GX_TLUT0 0u  // palette slot n: HOST_GX_TLUT0 + n, n = 0..15
 #define HOST_GX_MAX_TLUT 16u
 // Texel formats (gcTexture's hardware formats) and copy formats (gcExtBufferCopy).
 #define HOST_GX_TF_I4 0u
@@ -174,22 +174,22 @@ extern "C" {
 #define HOST_GX_TF_Z16 0x13u
 #define HOST_GX_TF_Z24X8 0x16u
 #define HOST_GX_TF_A8 0x27u
-#define HOST_GX_TL_RGB5A3 2u        // palette entry format
+#define HOST_GX_TL_RGB5A3 2u  // palette entry format
 // Texture wrapping (gcTexture's wrap field, gcUVWrapMode) and filtering (gcTexture).
 #define HOST_GX_CLAMP 0u
 #define HOST_GX_REPEAT 1u
 #define HOST_GX_MIRROR 2u
 #define HOST_GX_NEAR 0u
 #define HOST_GX_LINEAR 1u
-#define HOST_GX_LIN_MIP_NEAR 3u     // bilinear, nearest level
-#define HOST_GX_LIN_MIP_LIN 5u      // trilinear
+#define HOST_GX_LIN_MIP_NEAR 3u  // bilinear, nearest level
+#define HOST_GX_LIN_MIP_LIN 5u   // trilinear
 #define HOST_GX_ANISO_1 0u
 
 // TEV stages and registers. gcTEVState, the shaders.
-#define HOST_GX_TEVSTAGE0 0u        // stage n: HOST_GX_TEVSTAGE0 + n, n = 0..15
+#define HOST_GX_TEVSTAGE0 0u  // stage n: HOST_GX_TEVSTAGE0 + n, n = 0..15
 #define HOST_GX_TEVSTAGE1 1u
 #define HOST_GX_MAX_TEVSTAGE 16u
-#define HOST_GX_TEVPREV 0u          // the previous-result register
+#define HOST_GX_TEVPREV 0u  // the previous-result register
 #define HOST_GX_TEVREG0 1u
 #define HOST_GX_TEVREG1 2u
 #define HOST_GX_TEVREG2 3u
@@ -253,19 +253,19 @@ struct HostGxLightObj {
     HostGxColor color;
     float position[3];
     float direction[3];
-    float specularDirection[3];   // half-angle direction set by hostGxInitSpecularDir
-    bool specular;                // hostGxInitSpecularDir set the light up as a specular light
-    float angular[3];             // a0, a1, a2: angular attenuation
-    float distance[3];            // k0, k1, k2: distance attenuation
+    float specularDirection[3];  // half-angle direction set by hostGxInitSpecularDir
+    bool specular;               // hostGxInitSpecularDir set the light up as a specular light
+    float angular[3];            // a0, a1, a2: angular attenuation
+    float distance[3];           // k0, k1, k2: distance attenuation
 };
 
 // One texture as the processor samples it.
 struct HostGxTexObj {
-    const void* image;            // level 0, 32-byte aligned, in the tiled layout
+    const void* image;  // level 0, 32-byte aligned, in the tiled layout
     uint16_t width, height;
-    uint32_t format;              // texel format, or the palette index format for a palettised one
+    uint32_t format;  // texel format, or the palette index format for a palettised one
     bool palettised;
-    uint32_t tlut;                // palette slot of a palettised texture
+    uint32_t tlut;  // palette slot of a palettised texture
     uint32_t wrapS, wrapT;
     bool mipmap;
     uint32_t minFilter, magFilter;
@@ -276,7 +276,7 @@ struct HostGxTexObj {
 
 // One palette: where its entries are and how many.
 struct HostGxTlutObj {
-    const void* table;            // 32-byte aligned, 16-bit big-endian entries
+    const void* table;  // 32-byte aligned, 16-bit big-endian entries
     uint32_t format;
     uint16_t entries;
 };
@@ -376,9 +376,10 @@ void hostGxInvalidateVtxCache(void);
 
 // Bytes of texel memory for a texture of this size and format, tiled, with levels down to
 // maxLod levels in all when mipmap is set. A query: not logged.
-uint32_t hostGxGetTexBufferSize(uint16_t width, uint16_t height, uint32_t format, bool mipmap, uint8_t maxLod);
-void hostGxInitTexObj(HostGxTexObj* texture, const void* image, uint16_t width, uint16_t height, uint32_t format,
-                      uint32_t wrapS, uint32_t wrapT, bool mipmap);
+uint32_t hostGxGetTexBufferSize(uint16_t width, uint16_t height, uint32_t format, bool mipmap,
+                                uint8_t maxLod);
+void hostGxInitTexObj(HostGxTexObj* texture, const void* image, uint16_t width, uint16_t height,
+                      uint32_t format, uint32_t wrapS, uint32_t wrapT, bool mipmap);
 void hostGxInitTexObjCI(HostGxTexObj* texture, const void* image, uint16_t width, uint16_t height,
                         uint32_t format, uint32_t wrapS, uint32_t wrapT, bool mipmap, uint32_t tlut);
 void hostGxInitTexObjLOD(HostGxTexObj* texture, uint32_t minFilter, uint32_t magFilter, float minLod,
@@ -397,9 +398,11 @@ void hostGxInvalidateTexAll(void);
 // ---- TEV, channels, blender (gcTEVState, gcRasterizerState, the shaders) ---------------------------
 
 void hostGxSetTevOrder(uint32_t stage, uint32_t texCoord, uint32_t texMap, uint32_t channel);
-void hostGxSetTevColorOp(uint32_t stage, uint32_t op, uint32_t bias, uint32_t scale, bool clamp, uint32_t out);
+void hostGxSetTevColorOp(uint32_t stage, uint32_t op, uint32_t bias, uint32_t scale, bool clamp,
+                         uint32_t out);
 void hostGxSetTevColorIn(uint32_t stage, uint32_t a, uint32_t b, uint32_t c, uint32_t d);
-void hostGxSetTevAlphaOp(uint32_t stage, uint32_t op, uint32_t bias, uint32_t scale, bool clamp, uint32_t out);
+void hostGxSetTevAlphaOp(uint32_t stage, uint32_t op, uint32_t bias, uint32_t scale, bool clamp,
+                         uint32_t out);
 void hostGxSetTevAlphaIn(uint32_t stage, uint32_t a, uint32_t b, uint32_t c, uint32_t d);
 void hostGxSetTevKColorSel(uint32_t stage, uint32_t select);
 void hostGxSetTevKAlphaSel(uint32_t stage, uint32_t select);

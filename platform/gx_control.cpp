@@ -7,7 +7,6 @@
 
 namespace hostgx {
 
-
 namespace {
 
 void AppendCall(std::string& out, int index, const HostGxCall& c) {
@@ -74,7 +73,9 @@ HostGxCall Unpack(const State& s, size_t index) {
     return c;
 }
 
-HostGxOp OpAt(const State& s, size_t index) { return static_cast<HostGxOp>(s.words[s.starts[index]].u & 0xFFFFu); }
+HostGxOp OpAt(const State& s, size_t index) {
+    return static_cast<HostGxOp>(s.words[s.starts[index]].u & 0xFFFFu);
+}
 
 }  // namespace
 }  // namespace hostgx
@@ -96,10 +97,18 @@ void hostGxControlReset(void) {
     s.mark = 0;
 }
 
-void hostGxControlSetLogging(bool on) { S().logging = on; }
-bool hostGxControlLogging(void) { return S().logging; }
-void hostGxControlSetLogLimit(int calls) { S().logLimit = calls < 0 ? 0 : calls; }
-int hostGxControlDroppedCalls(void) { return S().dropped; }
+void hostGxControlSetLogging(bool on) {
+    S().logging = on;
+}
+bool hostGxControlLogging(void) {
+    return S().logging;
+}
+void hostGxControlSetLogLimit(int calls) {
+    S().logLimit = calls < 0 ? 0 : calls;
+}
+int hostGxControlDroppedCalls(void) {
+    return S().dropped;
+}
 
 void hostGxControlClearLog(void) {
     State& s = S();
@@ -109,7 +118,9 @@ void hostGxControlClearLog(void) {
     s.dropped = 0;
 }
 
-int hostGxControlCallCount(void) { return static_cast<int>(S().starts.size()); }
+int hostGxControlCallCount(void) {
+    return static_cast<int>(S().starts.size());
+}
 
 HostGxCall hostGxControlCall(int index) {
     const State& s = S();
@@ -160,6 +171,8 @@ const char* hostGxControlLogText(int first, int count) {
     return text.c_str();
 }
 
-const HostGxState* hostGxControlState(void) { return &S().mirror; }
+const HostGxState* hostGxControlState(void) {
+    return &S().mirror;
+}
 
 }  // extern "C"

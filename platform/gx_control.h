@@ -91,7 +91,7 @@ enum HostGxOp : uint16_t {
     HOST_GX_OP_RESTORE_WRITE_GATHER_PIPE,
     // The video interface's calls (vi.h) join the log, so a test sees both in one order.
     HOST_GX_OP_VI_INIT,
-    HOST_GX_OP_VI_CONFIGURE,              // object: the mode; tv mode, external frame buffer lines
+    HOST_GX_OP_VI_CONFIGURE,  // object: the mode; tv mode, external frame buffer lines
     HOST_GX_OP_VI_SET_BLACK,
     HOST_GX_OP_VI_SET_NEXT_FRAME_BUFFER,  // object: the frame buffer
     HOST_GX_OP_VI_FLUSH,
@@ -154,7 +154,7 @@ struct HostGxAttrFmt {
     uint8_t frac;
 };
 struct HostGxTevCombiner {
-    uint32_t in[4];               // a, b, c, d
+    uint32_t in[4];  // a, b, c, d
     uint32_t op, bias, scale;
     bool clamp;
     uint32_t out;
@@ -170,17 +170,17 @@ struct HostGxTexGen {
     bool normalize;
     uint32_t postMatrix;
 };
-struct HostGxChannel {            // HOST_GX_COLOR0, COLOR1, ALPHA0, ALPHA1
+struct HostGxChannel {  // HOST_GX_COLOR0, COLOR1, ALPHA0, ALPHA1
     bool enable;
     uint32_t ambSource, matSource, lights, diffuse, attenuation;
 };
 // The primitive being written through the port.
 struct HostGxPrimitive {
-    bool open;                    // begun and not yet given all its vertices
+    bool open;  // begun and not yet given all its vertices
     uint32_t primitive, format;
-    uint32_t count;               // vertices declared
-    uint32_t vertexBytes;         // size of one vertex by the descriptor (0: not describable)
-    uint32_t vertices;            // vertices completed so far
+    uint32_t count;        // vertices declared
+    uint32_t vertexBytes;  // size of one vertex by the descriptor (0: not describable)
+    uint32_t vertices;     // vertices completed so far
 };
 
 struct HostGxState {
@@ -203,18 +203,18 @@ struct HostGxState {
     uint32_t currentMtx;
     float projection[4][4];
     uint32_t projectionType;
-    float viewport[6];            // left, top, width, height, near, far
-    uint32_t scissor[4];          // left, top, width, height
+    float viewport[6];    // left, top, width, height, near, far
+    uint32_t scissor[4];  // left, top, width, height
     uint32_t clipMode;
     uint32_t cullMode;
 
     // Lighting channels and lights.
     uint32_t numChans;
     HostGxChannel channel[4];
-    HostGxColor ambColor[2];      // registers of channels 0 and 1 (colour from COLORn, alpha from ALPHAn)
+    HostGxColor ambColor[2];  // registers of channels 0 and 1 (colour from COLORn, alpha from ALPHAn)
     HostGxColor matColor[2];
     HostGxLightObj light[HOST_GX_MAX_LIGHT];
-    uint32_t lightsLoaded;        // bits of the hardware lights loaded since power-on
+    uint32_t lightsLoaded;  // bits of the hardware lights loaded since power-on
 
     // Texture coordinates, TEV.
     uint32_t numTexGens;
@@ -225,7 +225,7 @@ struct HostGxState {
 
     // Textures and palettes.
     HostGxTexObj texMap[HOST_GX_MAX_TEXMAP];
-    uint32_t texMapsLoaded;       // bits of the units loaded since power-on
+    uint32_t texMapsLoaded;  // bits of the units loaded since power-on
     HostGxTlutObj tlut[HOST_GX_MAX_TLUT];
     int texInvalidations;
 
@@ -248,8 +248,8 @@ struct HostGxState {
     HostGxColor copyClearColor;
     uint32_t copyClearZ;
     uint32_t pixelFormat, zFormat;
-    uint16_t dispCopySrc[4];      // left, top, width, height
-    uint16_t dispCopyDst[2];      // width, height
+    uint16_t dispCopySrc[4];  // left, top, width, height
+    uint16_t dispCopyDst[2];  // width, height
     int dispCopies;
     const void* lastDispCopy;
     bool lastDispCopyClear;
@@ -263,23 +263,23 @@ struct HostGxState {
 
     // Drawing.
     HostGxPrimitive current;
-    int primitives;               // primitives given all their vertices (immediate or in display lists)
-    long long vertices;           // vertices of those primitives
-    int incompletePrimitives;     // primitives cut short by the next command
-    int strayWrites;              // port writes with no primitive open and no redirection
+    int primitives;            // primitives given all their vertices (immediate or in display lists)
+    long long vertices;        // vertices of those primitives
+    int incompletePrimitives;  // primitives cut short by the next command
+    int strayWrites;           // port writes with no primitive open and no redirection
     int displayLists;
-    int badDisplayLists;          // lists with a command other than a no-operation or a draw, or cut short
+    int badDisplayLists;  // lists with a command other than a no-operation or a draw, or cut short
     int vtxCacheInvalidations;
 
     // Synchronisation and the write-gather pipe.
     int drawDones;
-    uint16_t drawSyncToken;       // last token sent
+    uint16_t drawSyncToken;  // last token sent
     int drawSyncsDelivered;
     uint16_t lastDeliveredToken;
     HostGxDrawSyncCallback drawSyncCallback;
     bool redirected;
     void* redirectBase;
-    uint32_t redirectBytes;       // bytes written into the redirected memory since the redirection
+    uint32_t redirectBytes;  // bytes written into the redirected memory since the redirection
 };
 
 // The mirror as it stands.

@@ -14,8 +14,8 @@ namespace hostgx {
 struct OpInfo {
     const char* name;
     const char* kinds;
-    uint8_t count;      // argument words
-    uint8_t pointers;   // object and memory arguments
+    uint8_t count;     // argument words
+    uint8_t pointers;  // object and memory arguments
 };
 namespace detail {
 constexpr uint8_t Count(const char* s, bool pointers) {
@@ -33,51 +33,52 @@ constexpr OpInfo Op(const char* name, const char* kinds) {
 // In the order of HostGxOp.
 inline constexpr OpInfo kOps[HOST_GX_OP_COUNT] = {
     detail::Op("none", ""),
-    detail::Op("hostGxInit", "p""u"),
+    detail::Op("hostGxInit", "pu"),
     detail::Op("hostGxSetViewport", "ffffff"),
     detail::Op("hostGxDrawDone", ""),
     detail::Op("hostGxSetCopyClear", "cx"),
     detail::Op("hostGxSetPixelFmt", "uu"),
     detail::Op("hostGxSetDispCopySrc", "uuuu"),
     detail::Op("hostGxSetDispCopyDst", "uu"),
-    detail::Op("hostGxCopyDisp", "p""b"),
+    detail::Op("hostGxCopyDisp", "pb"),
     detail::Op("hostGxSetCullMode", "u"),
     detail::Op("hostGxClearVtxDesc", ""),
     detail::Op("hostGxSetColorUpdate", "b"),
     detail::Op("hostGxSetAlphaUpdate", "b"),
     detail::Op("hostGxSetClipMode", "u"),
-    detail::Op("hostGxSetProjection", HOST_GX_MTX34 "ffff" "u"),
+    detail::Op("hostGxSetProjection", HOST_GX_MTX34 "ffff"
+                                                    "u"),
     detail::Op("hostGxLoadPosMtxImm", HOST_GX_MTX34 "u"),
     detail::Op("hostGxLoadNrmMtxImm", HOST_GX_MTX34 "u"),
     detail::Op("hostGxSetCurrentMtx", "u"),
     detail::Op("hostGxLoadTexMtxImm", HOST_GX_MTX34 "uu"),
     detail::Op("hostGxSetScissor", "uuuu"),
-    detail::Op("hostGxInitLightAttn", "p""ffffff"),
-    detail::Op("hostGxInitLightColor", "p""c"),
-    detail::Op("hostGxInitLightPos", "p""fff"),
-    detail::Op("hostGxInitLightDir", "p""fff"),
-    detail::Op("hostGxInitSpecularDir", "p""fff"),
-    detail::Op("hostGxLoadLightObjImm", "p""x"),
+    detail::Op("hostGxInitLightAttn", "pffffff"),
+    detail::Op("hostGxInitLightColor", "pc"),
+    detail::Op("hostGxInitLightPos", "pfff"),
+    detail::Op("hostGxInitLightDir", "pfff"),
+    detail::Op("hostGxInitSpecularDir", "pfff"),
+    detail::Op("hostGxLoadLightObjImm", "px"),
     detail::Op("hostGxSetZMode", "bub"),
     detail::Op("hostGxSetAlphaCompare", "uuuuu"),
     detail::Op("hostGxSetFog", "uffffc"),
-    detail::Op("hostGxSetFogRangeAdj", "p""bu"),
+    detail::Op("hostGxSetFogRangeAdj", "pbu"),
     detail::Op("hostGxSetVtxAttrFmt", "uuuuu"),
     detail::Op("hostGxSetVtxDesc", "uu"),
-    detail::Op("hostGxSetArray", "p""uu"),
+    detail::Op("hostGxSetArray", "puu"),
     detail::Op("hostGxBegin", "xuu"),
     detail::Op("hostGxWriteU8", "x"),
     detail::Op("hostGxWriteU16", "x"),
     detail::Op("hostGxWriteU32", "x"),
     detail::Op("hostGxWriteF32", "f"),
-    detail::Op("hostGxCallDisplayList", "p""u"),
+    detail::Op("hostGxCallDisplayList", "pu"),
     detail::Op("hostGxInvalidateVtxCache", ""),
-    detail::Op("hostGxInitTexObj", "pp""uuuuub"),
-    detail::Op("hostGxInitTexObjCI", "pp""uuuuubu"),
-    detail::Op("hostGxInitTexObjLOD", "p""uufffbbu"),
-    detail::Op("hostGxInitTlutObj", "pp""uu"),
-    detail::Op("hostGxLoadTlut", "p""u"),
-    detail::Op("hostGxLoadTexObj", "p""u"),
+    detail::Op("hostGxInitTexObj", "ppuuuuub"),
+    detail::Op("hostGxInitTexObjCI", "ppuuuuubu"),
+    detail::Op("hostGxInitTexObjLOD", "puufffbbu"),
+    detail::Op("hostGxInitTlutObj", "ppuu"),
+    detail::Op("hostGxLoadTlut", "pu"),
+    detail::Op("hostGxLoadTexObj", "pu"),
     detail::Op("hostGxInvalidateTexAll", ""),
     detail::Op("hostGxSetTevOrder", "uuuu"),
     detail::Op("hostGxSetTevColorOp", "uuuubu"),
@@ -99,11 +100,11 @@ inline constexpr OpInfo kOps[HOST_GX_OP_COUNT] = {
     detail::Op("hostGxSetTevColor", "uc"),
     detail::Op("hostGxSetTexCopySrc", "uuuu"),
     detail::Op("hostGxSetTexCopyDst", "uuxb"),
-    detail::Op("hostGxCopyTex", "p""b"),
+    detail::Op("hostGxCopyTex", "pb"),
     detail::Op("hostGxPixModeSync", ""),
     detail::Op("hostGxSetDrawSync", "u"),
-    detail::Op("hostGxSetDrawSyncCallback", "p"""),
-    detail::Op("hostGxRedirectWriteGatherPipe", "p"""),
+    detail::Op("hostGxSetDrawSyncCallback", "p"),
+    detail::Op("hostGxRedirectWriteGatherPipe", "p"),
     detail::Op("hostGxRestoreWriteGatherPipe", ""),
     detail::Op("hostViInit", ""),
     detail::Op("hostViConfigure", "puu"),
@@ -154,7 +155,9 @@ struct State {
 };
 
 extern constinit State g_State;
-inline State& S() { return g_State; }
+inline State& S() {
+    return g_State;
+}
 
 // Appends a call of the video interface to the log (while it is on): its one pointer, if it has
 // one, and its argument words.

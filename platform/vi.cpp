@@ -21,7 +21,7 @@ struct ViState {
     int initCalls = 0;
     bool configured = false;
     HostViRenderMode mode{};
-    bool nextBlack = true;            // the output starts black
+    bool nextBlack = true;  // the output starts black
     const void* nextBuffer = nullptr;
     bool black = true;
     const void* scanBuffer = nullptr;
@@ -52,7 +52,9 @@ void hostViInit(void) {
     Log('I', HOST_GX_OP_VI_INIT);
 }
 
-bool hostViIsInitialized(void) { return S().initialized; }
+bool hostViIsInitialized(void) {
+    return S().initialized;
+}
 
 void hostViConfigure(const HostViRenderMode* mode) {
     Log('C', HOST_GX_OP_VI_CONFIGURE, mode, mode ? mode->tvMode : 0, mode ? mode->xfbHeight : 0);
@@ -91,15 +93,31 @@ void hostViWaitForRetrace(void) {
     std::this_thread::sleep_for(std::chrono::nanoseconds(wait * 1000000000ull / HOST_OS_TIMER_CLOCK));
 }
 
-void hostViControlReset(void) { S() = ViState{}; }
-int hostViControlInitCount(void) { return S().initCalls; }
-const HostViRenderMode* hostViControlMode(void) { return S().configured ? &S().mode : nullptr; }
-const void* hostViControlScanBuffer(void) { return S().scanBuffer; }
-bool hostViControlBlack(void) { return S().black; }
-int hostViControlFlushCount(void) { return S().flushes; }
-int hostViControlRetraceCount(void) { return S().retraces; }
+void hostViControlReset(void) {
+    S() = ViState{};
+}
+int hostViControlInitCount(void) {
+    return S().initCalls;
+}
+const HostViRenderMode* hostViControlMode(void) {
+    return S().configured ? &S().mode : nullptr;
+}
+const void* hostViControlScanBuffer(void) {
+    return S().scanBuffer;
+}
+bool hostViControlBlack(void) {
+    return S().black;
+}
+int hostViControlFlushCount(void) {
+    return S().flushes;
+}
+int hostViControlRetraceCount(void) {
+    return S().retraces;
+}
 
-int hostViControlCallCount(void) { return static_cast<int>(S().log.size()); }
+int hostViControlCallCount(void) {
+    return static_cast<int>(S().log.size());
+}
 HostViCall hostViControlCall(int index) {
     const auto& log = S().log;
     if (index < 0 || static_cast<size_t>(index) >= log.size()) return HostViCall{0, nullptr, 0};
@@ -108,9 +126,12 @@ HostViCall hostViControlCall(int index) {
 const char* hostViControlCallKinds(int first) {
     ViState& s = S();
     s.kinds.clear();
-    for (size_t i = first < 0 ? 0 : static_cast<size_t>(first); i < s.log.size(); ++i) s.kinds += s.log[i].kind;
+    for (size_t i = first < 0 ? 0 : static_cast<size_t>(first); i < s.log.size(); ++i)
+        s.kinds += s.log[i].kind;
     return s.kinds.c_str();
 }
-void hostViControlClearLog(void) { S().log.clear(); }
+void hostViControlClearLog(void) {
+    S().log.clear();
+}
 
 }  // extern "C"

@@ -10,18 +10,18 @@
 extern "C" {
 
 // Scan standards.
-#define HOST_VI_NTSC 0u             // 60 fields a second
-#define HOST_VI_PAL 1u              // 50 fields a second
+#define HOST_VI_NTSC 0u  // 60 fields a second
+#define HOST_VI_PAL 1u   // 50 fields a second
 
 // How a picture of the embedded frame buffer reaches the screen.
 struct HostViRenderMode {
-    uint32_t tvMode;      // HOST_VI_NTSC or HOST_VI_PAL
-    uint16_t fbWidth;     // embedded frame buffer width in pixels
-    uint16_t efbHeight;   // embedded frame buffer lines
-    uint16_t xfbHeight;   // external frame buffer lines
+    uint32_t tvMode;                                   // HOST_VI_NTSC or HOST_VI_PAL
+    uint16_t fbWidth;                                  // embedded frame buffer width in pixels
+    uint16_t efbHeight;                                // embedded frame buffer lines
+    uint16_t xfbHeight;                                // external frame buffer lines
     uint16_t viXOrigin, viYOrigin, viWidth, viHeight;  // the picture on the screen
     bool interlaced;
-    bool deflicker;       // vertical filter over three lines of the copy
+    bool deflicker;  // vertical filter over three lines of the copy
 };
 
 // The two modes the game shows: 640 x 480 NTSC and 640 x 528 PAL, interlaced, deflickered.

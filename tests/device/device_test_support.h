@@ -32,7 +32,8 @@ protected:
         tDebug::debugHandlers[tDebug::DEBUG_ERROR][0] = [](const char* text) { errors().push_back(text); };
     }
     void TearDown() override {
-        for (int i = 0; i < tDebug::HANDLERS; ++i) tDebug::debugHandlers[tDebug::DEBUG_ERROR][i] = savedHandlers[i];
+        for (int i = 0; i < tDebug::HANDLERS; ++i)
+            tDebug::debugHandlers[tDebug::DEBUG_ERROR][i] = savedHandlers[i];
     }
 
     // A display of the device, initialised for NTSC (mode 0) or PAL (mode 2).

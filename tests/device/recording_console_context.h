@@ -38,7 +38,8 @@ public:
         gcContext::SetProjectionMode(m);
     }
     void SetScissor(const mddiRect* r) override {
-        Rec(r ? "SetScissor(" + Num(r->left) + "," + Num(r->top) + "," + Num(r->right) + "," + Num(r->bottom) + ")"
+        Rec(r ? "SetScissor(" + Num(r->left) + "," + Num(r->top) + "," + Num(r->right) + "," +
+                    Num(r->bottom) + ")"
               : std::string("SetScissor(null)"));
         gcContext::SetScissor(r);
     }
@@ -159,7 +160,8 @@ public:
         gcContext::SetStencilOp(f, d, p);
     }
     void DrawString(const char* text, int x, int y, mddiColour c) override {
-        Rec(std::string("DrawString(") + (text ? text : "null") + "," + Num(x) + "," + Num(y) + "," + Hex(c) + ")");
+        Rec(std::string("DrawString(") + (text ? text : "null") + "," + Num(x) + "," + Num(y) + "," + Hex(c) +
+            ")");
         gcContext::DrawString(text, x, y, c);
     }
 
@@ -170,8 +172,10 @@ protected:
 
 private:
     void Rec(const std::string& s) {
-        if (sink) sink(s);
-        else calls.push_back(s);
+        if (sink)
+            sink(s);
+        else
+            calls.push_back(s);
     }
     static std::string Num(double v) {
         char b[32];

@@ -119,10 +119,11 @@ TEST_F(ContextTest, SyncStateAppliesTheBlocksInViewRenderLightingFogStencilOrder
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.front(), "SetClearColour(FF000000)");
     const Calls view(calls.begin(), calls.begin() + 12);
-    EXPECT_EQ(view, (Calls{"SetClearColour(FF000000)", "SetClearDepth(1)", "SetClearStencil(0)",
-                           "SetProjectionMode(0)", "SetupHardwareProjection()", "SetViewWindow(0,0,1,1)",
-                           "SetupHardwareProjection()", "SetCamera(1,1000,90,1.333)", "SetupHardwareProjection()",
-                           "SetZBias(0)", "SetZRange(0,1)", "SetScissor(0,0,320,200)"}));
+    EXPECT_EQ(view,
+              (Calls{"SetClearColour(FF000000)", "SetClearDepth(1)", "SetClearStencil(0)",
+                     "SetProjectionMode(0)", "SetupHardwareProjection()", "SetViewWindow(0,0,1,1)",
+                     "SetupHardwareProjection()", "SetCamera(1,1000,90,1.333)", "SetupHardwareProjection()",
+                     "SetZBias(0)", "SetZRange(0,1)", "SetScissor(0,0,320,200)"}));
     const int render = Index("SetCullMode(1)");
     const int lighting = Index("SetAmbientLight(FF101010)");
     const int fog = Index("EnableFog(0)");
@@ -133,16 +134,17 @@ TEST_F(ContextTest, SyncStateAppliesTheBlocksInViewRenderLightingFogStencilOrder
     EXPECT_LT(fog, stencil);
     // Each light: enabled flag first, then the setters that set the hardware light up.
     const Calls light0(calls.begin() + lighting + 1, calls.begin() + lighting + 15);
-    EXPECT_EQ(light0, (Calls{"EnableLight(0,0)", "SetLightType(0,0)", "SetupHardwareLight(0)",
-                             "SetLightColour(0,FFFFFFFF)", "SetupHardwareLight(0)", "SetLightDirection(0,0 0 1)",
-                             "SetupHardwareLight(0)", "SetLightPosition(0,0 0 1)", "SetupHardwareLight(0)",
-                             "SetLightRange(0,1e+06)", "SetupHardwareLight(0)", "SetLightAttenuation(0,1,0,0)",
-                             "SetupHardwareLight(0)", "SetLightCone(0,0,0,0)"}));
+    EXPECT_EQ(light0,
+              (Calls{"EnableLight(0,0)", "SetLightType(0,0)", "SetupHardwareLight(0)",
+                     "SetLightColour(0,FFFFFFFF)", "SetupHardwareLight(0)", "SetLightDirection(0,0 0 1)",
+                     "SetupHardwareLight(0)", "SetLightPosition(0,0 0 1)", "SetupHardwareLight(0)",
+                     "SetLightRange(0,1e+06)", "SetupHardwareLight(0)", "SetLightAttenuation(0,1,0,0)",
+                     "SetupHardwareLight(0)", "SetLightCone(0,0,0,0)"}));
     EXPECT_EQ(Index("EnableLight(3,0)"), lighting + 1 + 3 * 15);
     EXPECT_EQ(Calls(calls.begin() + fog, calls.end()),
-              (Calls{"EnableFog(0)", "SetFog(FFFFFFFF,0,1000)", "EnableStencilBuffer(0)", "SetStencilCompare(1)",
-                     "SetStencilRef(0)", "SetStencilMask(FFFFFFFF)", "SetStencilWriteMask(FFFFFFFF)",
-                     "SetStencilOp(0,0,0)"}));
+              (Calls{"EnableFog(0)", "SetFog(FFFFFFFF,0,1000)", "EnableStencilBuffer(0)",
+                     "SetStencilCompare(1)", "SetStencilRef(0)", "SetStencilMask(FFFFFFFF)",
+                     "SetStencilWriteMask(FFFFFFFF)", "SetStencilOp(0,0,0)"}));
 }
 
 TEST_F(ContextTest, PushSavesSilentlyAndPopReappliesTheRestoredBlock) {
@@ -279,7 +281,8 @@ TEST_F(ContextTest, MatricesComposeWithTheNewMatrixActingFirst) {
     context->IdentityMatrix(MATRIX_TEXTURE3);
     context->LoadMatrix(MATRIX_TEXTURE3, &t);
     context->PopMatrix(MATRIX_TEXTURE3);
-    EXPECT_EQ(context->calls, (Calls{"LoadHardwareMatrix(4)", "LoadHardwareMatrix(4)", "LoadHardwareMatrix(4)"}));
+    EXPECT_EQ(context->calls,
+              (Calls{"LoadHardwareMatrix(4)", "LoadHardwareMatrix(4)", "LoadHardwareMatrix(4)"}));
     // A type outside the five is ignored.
     context->Forget();
     const auto bad = static_cast<mddiMatrixType>(5);
@@ -360,10 +363,10 @@ TEST_F(ContextTest, DrawStringLeavesProjectionScissorAndModelViewAsTheyWere) {
     context->LoadMatrix(MATRIX_MODELVIEW, &t);
     context->Forget();
     context->DrawString("text", 3, 4, 0xFFFFFFFFu);
-    EXPECT_EQ(context->calls, (Calls{"DrawString(text,3,4,FFFFFFFF)", "SetScissor(0,0,640,480)",
-                                     "SetProjectionMode(2)", "SetupHardwareProjection()", "LoadHardwareMatrix(0)",
-                                     "LoadHardwareMatrix(0)", "SetScissor(5,6,70,80)", "SetProjectionMode(1)",
-                                     "SetupHardwareProjection()"}));
+    EXPECT_EQ(context->calls,
+              (Calls{"DrawString(text,3,4,FFFFFFFF)", "SetScissor(0,0,640,480)", "SetProjectionMode(2)",
+                     "SetupHardwareProjection()", "LoadHardwareMatrix(0)", "LoadHardwareMatrix(0)",
+                     "SetScissor(5,6,70,80)", "SetProjectionMode(1)", "SetupHardwareProjection()"}));
     EXPECT_FALSE(context->IsDrawingText());
     EXPECT_EQ(context->GetProjectionMode(), PROJECTION_ORTHOGRAPHIC);
     mddiRect now{};

@@ -18,7 +18,9 @@ const char kStartUp[] =
     "hostGxDrawDone\nhostViWaitForRetrace\nhostGxSetDispCopySrc\nhostGxSetDispCopyDst\nhostGxCopyDisp\n"
     "hostGxDrawDone\nhostGxSetPixelFmt\n";
 
-bool Aligned32(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 31u) == 0; }
+bool Aligned32(const void* p) {
+    return (reinterpret_cast<uintptr_t>(p) & 31u) == 0;
+}
 
 }  // namespace
 

@@ -52,8 +52,9 @@ using DeviceInterfaceTest = DeviceTest;
 TEST_F(DeviceInterfaceTest, OnlyVersion14Point5GivesTheOneDevice) {
     const struct {
         int major, minor, result;
-    } cases[] = {{14, 4, MDDI_ERROR_WRONG_VERSION}, {13, 5, MDDI_ERROR_WRONG_VERSION}, {15, 5, MDDI_ERROR_WRONG_VERSION},
-                 {14, 6, MDDI_ERROR_WRONG_VERSION}, {14, 5, MDDI_ERROR_NONE},          {14, 5, MDDI_ERROR_NONE}};
+    } cases[] = {{14, 4, MDDI_ERROR_WRONG_VERSION}, {13, 5, MDDI_ERROR_WRONG_VERSION},
+                 {15, 5, MDDI_ERROR_WRONG_VERSION}, {14, 6, MDDI_ERROR_WRONG_VERSION},
+                 {14, 5, MDDI_ERROR_NONE},          {14, 5, MDDI_ERROR_NONE}};
     for (const auto& c : cases) {
         mddiDevice* d = device;  // overwritten with the answer
         EXPECT_EQ(mddiCreate(c.major, c.minor, &d), c.result) << c.major << "." << c.minor;
@@ -140,7 +141,7 @@ TEST_F(DeviceInterfaceTest, NewShaderDropsTheAuxiliaryNameAndFallsBackToTheFirst
         {"first", "first", nullptr},      // the caller's name is dropped
         {"second", "second", "builtin"},  // the type's own name is kept
         {"unknown", "first", nullptr},
-        {"First", "first", nullptr},      // names match exactly
+        {"First", "first", nullptr},  // names match exactly
     };
     for (const auto& c : cases) {
         g_Made.clear();

@@ -88,7 +88,8 @@ TEST_F(GxTest, MirrorIsAlwaysKeptAndTheLogOnlyWhenOn) {
     const std::string text = hostGxControlLogText(2, -1);
     EXPECT_EQ(text, "2 hostGxSetCopyClear(#FF000080, 0xFFFFFF)\n3 hostGxSetCullMode(0)\n");
     hostGxSetZMode(true, HOST_GX_LEQUAL, false);
-    EXPECT_NE(std::string(hostGxControlLogText(4, 1)).find("hostGxSetZMode(true, 3, false)"), std::string::npos);
+    EXPECT_NE(std::string(hostGxControlLogText(4, 1)).find("hostGxSetZMode(true, 3, false)"),
+              std::string::npos);
 
     hostGxControlSetLogLimit(5);
     hostGxSetCullMode(HOST_GX_CULL_FRONT);
@@ -132,14 +133,16 @@ TEST_F(GxTest, EveryCallIsRecordedUnderItsOwnName) {
         {[&] { hostGxLoadTexMtxImm(m34, 1, HOST_GX_MTX2x4); },
          "hostGxLoadTexMtxImm(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1)"},
         {[] { hostGxSetScissor(1, 2, 3, 4); }, "hostGxSetScissor(1, 2, 3, 4)"},
-        {[&] { hostGxInitLightAttn(&light, 0, 0, 1, 5, 0, -4); }, "hostGxInitLightAttn(@, 0, 0, 1, 5, 0, -4)"},
+        {[&] { hostGxInitLightAttn(&light, 0, 0, 1, 5, 0, -4); },
+         "hostGxInitLightAttn(@, 0, 0, 1, 5, 0, -4)"},
         {[&] { hostGxInitLightColor(&light, kRed); }, "hostGxInitLightColor(@, #FF000080)"},
         {[&] { hostGxInitLightPos(&light, 1, 2, 3); }, "hostGxInitLightPos(@, 1, 2, 3)"},
         {[&] { hostGxInitLightDir(&light, 0, 0, 1); }, "hostGxInitLightDir(@, 0, 0, 1)"},
         {[&] { hostGxInitSpecularDir(&light, 0, 1, 0); }, "hostGxInitSpecularDir(@, 0, 1, 0)"},
         {[&] { hostGxLoadLightObjImm(&light, HOST_GX_LIGHT4); }, "hostGxLoadLightObjImm(@, 0x10)"},
         {[] { hostGxSetZMode(true, 3, true); }, "hostGxSetZMode(true, 3, true)"},
-        {[] { hostGxSetAlphaCompare(4, 127, HOST_GX_AOP_OR, 0, 0); }, "hostGxSetAlphaCompare(4, 127, 1, 0, 0)"},
+        {[] { hostGxSetAlphaCompare(4, 127, HOST_GX_AOP_OR, 0, 0); },
+         "hostGxSetAlphaCompare(4, 127, 1, 0, 0)"},
         {[] { hostGxSetFog(HOST_GX_FOG_LIN, 1, 2, 3, 4, kRed); }, "hostGxSetFog(2, 1, 2, 3, 4, #FF000080)"},
         {[] { hostGxSetFogRangeAdj(false, 0, nullptr); }, "hostGxSetFogRangeAdj(false, 0)"},
         {[] { hostGxSetVtxAttrFmt(0, 9, 1, 4, 0); }, "hostGxSetVtxAttrFmt(0, 9, 1, 4, 0)"},
@@ -156,7 +159,9 @@ TEST_F(GxTest, EveryCallIsRecordedUnderItsOwnName) {
          "hostGxInitTexObj(@, @, 4, 4, 6, 1, 0, false)"},
         {[&] { hostGxInitTexObjCI(&texture, memory, 8, 8, HOST_GX_TF_C8, 1, 1, false, 2); },
          "hostGxInitTexObjCI(@, @, 8, 8, 9, 1, 1, false, 2)"},
-        {[&] { hostGxInitTexObjLOD(&texture, HOST_GX_LIN_MIP_LIN, HOST_GX_LINEAR, 0, 3, -0.5f, true, true, 0); },
+        {[&] {
+             hostGxInitTexObjLOD(&texture, HOST_GX_LIN_MIP_LIN, HOST_GX_LINEAR, 0, 3, -0.5f, true, true, 0);
+         },
          "hostGxInitTexObjLOD(@, 5, 1, 0, 3, -0.5, true, true, 0)"},
         {[&] { hostGxInitTlutObj(&tlut, memory, HOST_GX_TL_RGB5A3, 16); }, "hostGxInitTlutObj(@, @, 2, 16)"},
         {[&] { hostGxLoadTlut(&tlut, 1); }, "hostGxLoadTlut(@, 1)"},
@@ -172,16 +177,19 @@ TEST_F(GxTest, EveryCallIsRecordedUnderItsOwnName) {
         {[] { hostGxSetTevSwapMode(0, 0, 0); }, "hostGxSetTevSwapMode(0, 0, 0)"},
         {[] { hostGxSetChanAmbColor(HOST_GX_COLOR0A0, kRed); }, "hostGxSetChanAmbColor(4, #FF000080)"},
         {[] { hostGxSetChanMatColor(HOST_GX_COLOR1, kRed); }, "hostGxSetChanMatColor(1, #FF000080)"},
-        {[] { hostGxSetChanCtrl(HOST_GX_COLOR0, true, 0, 1, 0x0F, 2, 1); }, "hostGxSetChanCtrl(0, true, 0, 1, 0xF, 2, 1)"},
+        {[] { hostGxSetChanCtrl(HOST_GX_COLOR0, true, 0, 1, 0x0F, 2, 1); },
+         "hostGxSetChanCtrl(0, true, 0, 1, 0xF, 2, 1)"},
         {[] { hostGxSetBlendMode(1, 4, 5, 3); }, "hostGxSetBlendMode(1, 4, 5, 3)"},
         {[] { hostGxSetNumChans(2); }, "hostGxSetNumChans(2)"},
         {[] { hostGxSetNumTevStages(3); }, "hostGxSetNumTevStages(3)"},
         {[] { hostGxSetNumTexGens(1); }, "hostGxSetNumTexGens(1)"},
-        {[] { hostGxSetTexCoordGen2(0, 1, 12, 10, false, 20); }, "hostGxSetTexCoordGen2(0, 1, 12, 10, false, 20)"},
+        {[] { hostGxSetTexCoordGen2(0, 1, 12, 10, false, 20); },
+         "hostGxSetTexCoordGen2(0, 1, 12, 10, false, 20)"},
         {[] { hostGxSetZCompLoc(true); }, "hostGxSetZCompLoc(true)"},
         {[] { hostGxSetTevColor(HOST_GX_TEVREG0, kRed); }, "hostGxSetTevColor(1, #FF000080)"},
         {[] { hostGxSetTexCopySrc(0, 0, 64, 32); }, "hostGxSetTexCopySrc(0, 0, 64, 32)"},
-        {[] { hostGxSetTexCopyDst(64, 32, HOST_GX_TF_Z24X8, false); }, "hostGxSetTexCopyDst(64, 32, 0x16, false)"},
+        {[] { hostGxSetTexCopyDst(64, 32, HOST_GX_TF_Z24X8, false); },
+         "hostGxSetTexCopyDst(64, 32, 0x16, false)"},
         {[&] { hostGxCopyTex(memory, false); }, "hostGxCopyTex(@, false)"},
         {[] { hostGxPixModeSync(); }, "hostGxPixModeSync()"},
         {[] { hostGxSetDrawSync(9); }, "hostGxSetDrawSync(9)"},
@@ -340,11 +348,11 @@ TEST_F(GxTest, TextureBufferSizesFollowTheTiles) {
         {256, 256, HOST_GX_TF_RGBA8, false, 1, 262144},
         {64, 64, HOST_GX_TF_CMPR, false, 1, 2048},
         {100, 64, HOST_GX_TF_RGBA8, false, 1, 25 * 16 * 64},
-        {8, 4, HOST_GX_TF_I8, true, 3, 32 + 32 + 32},      // 8x4, 4x2, 2x1 each one tile
+        {8, 4, HOST_GX_TF_I8, true, 3, 32 + 32 + 32},  // 8x4, 4x2, 2x1 each one tile
         {64, 64, HOST_GX_TF_RGBA8, true, 3, 16384 + 4096 + 1024},
         {16, 16, HOST_GX_TF_IA8, false, 1, 512},
         {2, 2, HOST_GX_TF_C4, false, 1, 32},
-        {16, 16, 0x7F, false, 1, 0},                      // unknown format
+        {16, 16, 0x7F, false, 1, 0},  // unknown format
     };
     for (const Case& c : cases)
         EXPECT_EQ(hostGxGetTexBufferSize(c.w, c.h, c.format, c.mipmap, c.levels), c.bytes)
@@ -378,8 +386,10 @@ TEST_F(GxTest, LoadsCopyTheObjectsAndChannelsSplitColourAndAlpha) {
     hostGxSetChanAmbColor(HOST_GX_COLOR0, HostGxColor{1, 2, 3, 77});
     EXPECT_EQ(M().ambColor[0].r, 1);
     EXPECT_EQ(M().ambColor[0].a, 99);
-    hostGxSetChanCtrl(HOST_GX_COLOR1A1, true, HOST_GX_SRC_REG, HOST_GX_SRC_VTX, 0xF0, HOST_GX_DF_CLAMP, HOST_GX_AF_SPEC);
-    hostGxSetChanCtrl(HOST_GX_ALPHA1, false, HOST_GX_SRC_REG, HOST_GX_SRC_REG, 0, HOST_GX_DF_NONE, HOST_GX_AF_NONE);
+    hostGxSetChanCtrl(HOST_GX_COLOR1A1, true, HOST_GX_SRC_REG, HOST_GX_SRC_VTX, 0xF0, HOST_GX_DF_CLAMP,
+                      HOST_GX_AF_SPEC);
+    hostGxSetChanCtrl(HOST_GX_ALPHA1, false, HOST_GX_SRC_REG, HOST_GX_SRC_REG, 0, HOST_GX_DF_NONE,
+                      HOST_GX_AF_NONE);
     EXPECT_TRUE(M().channel[HOST_GX_COLOR1].enable);
     EXPECT_EQ(M().channel[HOST_GX_COLOR1].lights, 0xF0u);
     EXPECT_FALSE(M().channel[HOST_GX_ALPHA1].enable);
