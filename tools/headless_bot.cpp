@@ -1,7 +1,6 @@
 // The seeded bot of headless games, blind or placing the pieces of the well it watches. Apart
 // from the input rows' reader so that what only reads rows links without the rule engine's well.
 #include <cstdint>
-#include <vector>
 
 #include "BZynPieceMotion.h"
 #include "BZynTetraminoTypes.h"
@@ -80,11 +79,11 @@ struct Placement {
 struct BoardView {
     int columns = 0;
     int rows = 0;
-    std::vector<uint8_t> filled;
-    std::vector<uint8_t> blocked;
-    std::vector<int> rowCount;  // filled cells of each row
-    std::vector<int> top;       // per column: the highest filled row + 1, 0 when empty
-    std::vector<int> holes;     // per column: empty cells below its top
+    zvtool::HostVector<uint8_t> filled;
+    zvtool::HostVector<uint8_t> blocked;
+    zvtool::HostVector<int> rowCount;  // filled cells of each row
+    zvtool::HostVector<int> top;       // per column: the highest filled row + 1, 0 when empty
+    zvtool::HostVector<int> holes;     // per column: empty cells below its top
 
     void Read(const BZynWellGrid& grid) {
         columns = grid.GetColumns();
@@ -146,8 +145,8 @@ struct PlannerScratch {
     Placement choice;
     BZynPieceMotion::SRotation rotation;
     BoardView board;
-    std::vector<uint8_t> filled;
-    std::vector<int> touched;  // cells the landed piece filled, to be emptied again
+    zvtool::HostVector<uint8_t> filled;
+    zvtool::HostVector<int> touched;  // cells the landed piece filled, to be emptied again
 };
 
 PlannerScratch& Scratch() {
@@ -164,13 +163,13 @@ int64_t BoardScore(int64_t lines, int64_t height, int64_t holes, int64_t bumps) 
 // The board after the piece lands where it falls straight down from its place, scored.
 // Completed rows clear unless the bot has seen that row stay full. A mino left above the top (the
 // game would end) scores lowest.
-int64_t ScoreLanding(BoardView& board, const SZynTetramino& piece, const std::vector<uint8_t>& stays) {
+int64_t ScoreLanding(BoardView& board, const SZynTetramino& piece, const zvtool::HostVector<uint8_t>& stays) {
     const int columns = board.columns, rows = board.rows;
     const int landing = board.GhostRow(piece);
     for (int i = 0; i < piece.minos.Size(); ++i)
         if (landing + piece.minos[i].position.y >= rows) return INT64_MIN / 2;
     // The piece goes into the view for the count and is taken out again at the end.
-    std::vector<int>& touched = Scratch().touched;
+    zvtool::HostVector<int>& touched = Scratch().touched;
     touched.clear();
     for (int i = 0; i < piece.minos.Size(); ++i) {
         const int column = piece.position.x + piece.minos[i].position.x;
@@ -203,7 +202,7 @@ int64_t ScoreLanding(BoardView& board, const SZynTetramino& piece, const std::ve
         }
     } else {
         // Completed rows go, the rows above move down.
-        std::vector<uint8_t>& filled = Scratch().filled;
+        zvtool::HostVector<uint8_t>& filled = Scratch().filled;
         filled = board.filled;
         for (int row = 0, to = 0; row < rows; ++row) {
             if (board.rowCount[static_cast<size_t>(row)] == columns && !stays[static_cast<size_t>(row)]) continue;
@@ -278,6 +277,8 @@ bool Bot::PlanPlacement(const WellView& well) {
         for (int direction = -1; direction <= 1; direction += 2) {
             Placement& at = scratch.at;
             at = turned[t];
+            // A copy that got no minos (the game's heaps are full) would shift for ever.
+            if (at.piece.minos.Size() == 0) continue;
             // Straight down from the turned place once (direction -1), then every column reached.
             for (int shifts = 0;; ++shifts) {
                 if (shifts > 0 || direction < 0) {
