@@ -53,7 +53,15 @@ public:
         }
         return InsertOwned(value, index);
     }
-    int Append(const T& value) { return Insert(value, m_Count); }
+    int Append(const T& value) {
+        // With room at the end nothing moves, so even a value from this vector's own storage is
+        // copied safely.
+        if (m_Count < m_Capacity) {
+            m_Data[m_Count] = value;
+            return m_Count++;
+        }
+        return Insert(value, m_Count);
+    }
     int Prepend(const T& value) { return Insert(value, 0); }
     int push_back(const T& value) { return Append(value); }
     int push_front(const T& value) { return Prepend(value); }

@@ -84,16 +84,6 @@ bool BZynMinoTypes::CompareTagBits(uint32_t mino, uint32_t mask) const {
     return IsRegistered(mino) && (m_Types[static_cast<int>(mino)].tags & mask) != 0;
 }
 
-bool BZynMinoTypes::IsStickyByMinoIndex(uint32_t minoA, uint32_t minoB) const {
-    if (!IsRegistered(minoA) || !IsRegistered(minoB)) return false;
-    uint32_t tagsA = m_Types[static_cast<int>(minoA)].tags;
-    const uint32_t tagsB = m_Types[static_cast<int>(minoB)].tags;
-    // Only the tags A carries: lowest first.
-    for (; tagsA; tagsA &= tagsA - 1)
-        if (m_Sticky[__builtin_ctz(tagsA)] & tagsB) return true;
-    return false;
-}
-
 float BZynMinoTypes::GetDataVal(uint32_t mino, uint32_t slot) const {
     if (!IsRegistered(mino) || slot >= DATA_COUNT) return 0.0f;
     return m_Types[static_cast<int>(mino)].data[slot];

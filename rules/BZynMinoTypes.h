@@ -49,7 +49,15 @@ public:
     // The type's tags share a bit with mask.
     bool CompareTagBits(uint32_t mino, uint32_t mask) const;
     // Some tag of one type sticks to some tag of the other.
-    bool IsStickyByMinoIndex(uint32_t minoA, uint32_t minoB) const;
+    bool IsStickyByMinoIndex(uint32_t minoA, uint32_t minoB) const {
+        if (!IsRegistered(minoA) || !IsRegistered(minoB)) return false;
+        uint32_t tagsA = m_Types[static_cast<int>(minoA)].tags;
+        const uint32_t tagsB = m_Types[static_cast<int>(minoB)].tags;
+        // Only the tags A carries: lowest first.
+        for (; tagsA; tagsA &= tagsA - 1)
+            if (m_Sticky[__builtin_ctz(tagsA)] & tagsB) return true;
+        return false;
+    }
     float GetDataVal(uint32_t mino, uint32_t slot) const;
     bool GetAntigravity(uint32_t mino) const;
     // False for an unregistered type (outputs untouched); else writes both and tells whether the

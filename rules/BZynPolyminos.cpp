@@ -63,6 +63,10 @@ void BZynPolyminos::ClearVisited() {
 void BZynPolyminos::BuildStickyPieceList(uint8_t column, uint8_t row) {
     WellSpace* start = m_Grid.GetSpace(column, row);
     if (!start) return;
+    // The cells lie row after row from (0, 0); a frame's neighbours are found by index.
+    WellSpace* const cells = m_Grid.GetSpace(0, 0);
+    const int columns = m_Grid.GetColumns();
+    const int rows = m_Grid.GetRows();
     // The recursion of a depth-first fill, kept on a stack of its own so that no board is too
     // large for it; the cells come out in the same preorder.
     auto visit = [this](WellSpace* cell) {
@@ -79,18 +83,21 @@ void BZynPolyminos::BuildStickyPieceList(uint8_t column, uint8_t row) {
     visit(start);
     while (m_FillStack.Size() > 0) {
         FillFrame& frame = m_FillStack[m_FillStack.Size() - 1];
-        WellSpace* cell = m_Grid.GetSpace(frame.column, frame.row);
+        WellSpace* cell = &cells[frame.row * columns + frame.column];
         // A marked cell joins no neighbour.
         if (frame.next >= 4 || cell->marked) {
             m_FillStack.Truncate(m_FillStack.Size() - 1);
             continue;
         }
-        int direction = frame.next++;
-        WellSpace* neighbour = m_Grid.GetSpace(frame.column + kNeighbourColumn[direction], frame.row + kNeighbourRow[direction]);
-        if (!neighbour || !neighbour->IsOccupied() || neighbour->visited || neighbour->marked) continue;
+        const int direction = frame.next++;
+        const int c = frame.column + kNeighbourColumn[direction];
+        const int r = frame.row + kNeighbourRow[direction];
+        if (c < 0 || c >= columns || r < 0 || r >= rows) continue;
+        WellSpace* neighbour = &cells[r * columns + c];
+        if (!neighbour->IsOccupied() || neighbour->visited || neighbour->marked) continue;
+        if (!m_StickyBetweenPieces && cell->groupId != neighbour->groupId) continue;
         if (!m_Minos.IsStickyByMinoIndex(static_cast<uint32_t>(cell->minoType), static_cast<uint32_t>(neighbour->minoType)))
             continue;
-        if (!m_StickyBetweenPieces && cell->groupId != neighbour->groupId) continue;
         visit(neighbour);  // frame is not used after this: the stack may have moved
     }
 }
