@@ -62,13 +62,6 @@ float BZynExpression::Evaluate(const IZynExpressionContext& well) const {
     return EvaluateAt(well, 1);
 }
 
-float BZynExpression::EvaluateChild(unsigned int index, const IZynExpressionContext& well,
-                                    unsigned int depth) const {
-    const BZynExpression* child = m_pChildren[index];
-    if (!child || depth >= MAX_EVALUATION_DEPTH) return 0.0f;
-    return child->EvaluateAt(well, depth + 1);
-}
-
 float BZynExpression::EvaluateAt(const IZynExpressionContext& well, unsigned int depth) const {
     const int kind = m_Type;
     if (kind <= EXP_NONE) return 0.0f;
@@ -86,7 +79,11 @@ float BZynExpression::EvaluateAt(const IZynExpressionContext& well, unsigned int
                                               static_cast<uint32_t>(kind - EXP_MINO_D0));
     }
 
-    auto child = [&](unsigned int index) { return EvaluateChild(index, well, depth); };
+    // A child's value; a missing child, or one too deep, reads as 0.0.
+    auto child = [&](unsigned int index) {
+        const BZynExpression* node = m_pChildren[index];
+        return node && depth < MAX_EVALUATION_DEPTH ? node->EvaluateAt(well, depth + 1) : 0.0f;
+    };
 
     switch (kind) {
         case EXP_PIECE_X:

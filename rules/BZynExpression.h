@@ -50,7 +50,6 @@ private:
     // Frees a detached subtree without recursion.
     static void DestroyTree(BZynExpression* root);
     float EvaluateAt(const IZynExpressionContext& well, unsigned int depth) const;
-    float EvaluateChild(unsigned int index, const IZynExpressionContext& well, unsigned int depth) const;
 
     BZynExpression* m_pChildren[CHILD_COUNT] = {};
     float m_Constant = 0.0f;

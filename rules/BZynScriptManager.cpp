@@ -16,6 +16,16 @@ void BZynScriptManager::AddScript(EType type, BUtlSmartPointer<BZynScript> scrip
     } else if (script.GetPtr()) {
         m_Scripts.Append(type, script);
     }
+    IndexScripts();
+}
+
+void BZynScriptManager::IndexScripts() {
+    for (int16_t& entry : m_Index) entry = 0;
+    // The first entry of a type is the one a search finds.
+    for (int i = m_Scripts.Size() - 1; i >= 0; --i) {
+        const EType type = m_Scripts.PairAt(i).first;
+        if (type >= 0 && type <= LAST_TYPE) m_Index[type] = static_cast<int16_t>(i + 1);
+    }
 }
 
 void BZynScriptManager::AddScript(const BUtlString& name, BUtlSmartPointer<BZynScript> script,
@@ -41,7 +51,7 @@ void BZynScriptManager::AddScript(const BUtlString& name, BUtlSmartPointer<BZynS
 }
 
 void BZynScriptManager::Execute(EType type) {
-    int i = m_Scripts.Find(type);
+    const int i = FindScript(type);
     if (i < 0) return;
     // The run holds its own reference, so the script outlives a change of the table.
     BUtlSmartPointer<BZynScript> script = m_Scripts.PairAt(i).second;
@@ -71,4 +81,5 @@ void BZynScriptManager::TriggerTimeEvents(ETriggerType trigger, uint32_t seconds
 void BZynScriptManager::ClearAll() {
     m_Scripts.Clear();
     m_CustomEvents.Clear();
+    IndexScripts();
 }

@@ -90,14 +90,23 @@ public:
     // Releases every script and event and empties both tables.
     void ClearAll();
 
-    bool HasScript(EType type) const { return m_Scripts.Find(type) >= 0; }
+    bool HasScript(EType type) const { return FindScript(type) >= 0; }
     int GetScriptCount() const { return m_Scripts.Size(); }
     int GetCustomEventCount() const { return m_CustomEvents.Size(); }
 
 private:
     void TriggerTimeEvents(ETriggerType trigger, uint32_t seconds);
+    // Index of the type's entry, or -1: from the table for the types it covers.
+    int FindScript(EType type) const {
+        if (type >= 0 && type <= LAST_TYPE) return m_Index[type] - 1;
+        return m_Scripts.Find(type);
+    }
+    // The table again after the entries changed.
+    void IndexScripts();
 
     BZynWell& m_Well;
     BUtlMap<EType, BUtlSmartPointer<BZynScript>> m_Scripts;
+    // By type 0 .. LAST_TYPE: index of its entry + 1, 0 for none.
+    int16_t m_Index[LAST_TYPE + 1] = {};
     BUtlMap<BUtlString, SCustomEvent> m_CustomEvents;
 };

@@ -114,6 +114,22 @@ bool BZynWell::IterateMinos(uint32_t tags, BZynScriptManager::EType script) {
     const uint32_t serial = m_PhaseSerial;
     // Counted as int: boards of more than 255 cells are walked whole.
     const int cells = m_Columns * m_Rows;
+    if (!m_Scripts.HasScript(script)) {
+        // Nothing runs: every mino visited still takes its stamp, and a game already over stops
+        // after the first.
+        for (int i = 0; i < cells; ++i) {
+            const int type = m_Grid.GetSpace(i % m_Columns, i / m_Columns)->minoType;
+            if (type == -1) continue;
+            if (tags != 0 && !m_MinoTypes.CompareTagBits(static_cast<uint32_t>(type), tags)) continue;
+            m_Grid.NewGroupId();
+            if (m_GameEnded) {
+                SetCurrentMino(kNoCell, kNoCell);
+                return false;
+            }
+        }
+        SetCurrentMino(kNoCell, kNoCell);
+        return true;
+    }
     for (int i = 0; i < cells; ++i) {
         const int row = i / m_Columns;
         const int column = i % m_Columns;

@@ -74,16 +74,19 @@ struct Placement {
 };
 
 // The board as the planner reads it, taken once per piece: by cell (row by row from the bottom)
-// whether it holds a mino and whether a polymino blocks it, and by row and column the counts the
-// scores start from.
+// whether it holds a mino, by column where polyminos block a falling piece, and by row and column
+// the counts the scores start from.
 struct BoardView {
     int columns = 0;
     int rows = 0;
     zvtool::HostVector<uint8_t> filled;
-    zvtool::HostVector<uint8_t> blocked;
+    zvtool::HostVector<uint8_t> blocked;  // a polymino holds the cell
+    // By column, then by row r: the highest row at or below r that a polymino holds, or -1.
+    zvtool::HostVector<int> blockedBelow;
     zvtool::HostVector<int> rowCount;  // filled cells of each row
     zvtool::HostVector<int> top;       // per column: the highest filled row + 1, 0 when empty
     zvtool::HostVector<int> holes;     // per column: empty cells below its top
+    int64_t height = 0, holeCount = 0, bumps = 0;  // of the board as read
 
     void Read(const BZynWellGrid& grid) {
         columns = grid.GetColumns();
@@ -91,48 +94,80 @@ struct BoardView {
         const size_t cells = static_cast<size_t>(columns) * rows;
         filled.assign(cells, 0);
         blocked.assign(cells, 0);
+        blockedBelow.assign(cells, -1);
         rowCount.assign(static_cast<size_t>(rows), 0);
-        for (int row = 0; row < rows; ++row)
-            for (int column = 0; column < columns; ++column) {
-                const WellSpace* cell = grid.GetSpace(column, row);
-                filled[At(column, row)] = cell->IsOccupied();
-                blocked[At(column, row)] = cell->polyminoId != -1;
-                rowCount[static_cast<size_t>(row)] += cell->IsOccupied();
+        if (cells == 0) return;
+        // The cells lie row after row from (0, 0), as in the view.
+        const WellSpace* spaces = grid.GetSpace(0, 0);
+        for (size_t i = 0; i < cells; ++i) {
+            filled[i] = spaces[i].IsOccupied();
+            blocked[i] = spaces[i].polyminoId != -1;
+            rowCount[i / static_cast<size_t>(columns)] += filled[i];
+        }
+        for (int column = 0; column < columns; ++column) {
+            int highest = -1;
+            for (int row = 0; row < rows; ++row) {
+                if (blocked[At(column, row)]) highest = row;
+                blockedBelow[static_cast<size_t>(column) * rows + row] = highest;
             }
+        }
         top.assign(static_cast<size_t>(columns), 0);
         holes.assign(static_cast<size_t>(columns), 0);
-        for (int column = 0; column < columns; ++column) ColumnShape(column, &top[column], &holes[column]);
+        height = holeCount = bumps = 0;
+        for (int column = 0; column < columns; ++column) {
+            ColumnShape(filled, column, &top[column], &holes[column]);
+            height += top[column];
+            holeCount += holes[column];
+            if (column > 0) bumps += Step(top[column - 1], top[column]);
+        }
     }
     size_t At(int column, int row) const { return static_cast<size_t>(row) * columns + column; }
-    // The column's top (highest filled row + 1) and the empty cells below it, as filled is now.
-    void ColumnShape(int column, int* columnTop, int* columnHoles) const {
+    static int Step(int a, int b) { return a > b ? a - b : b - a; }
+    // A column's top (highest filled row + 1) and the empty cells below it, on cells laid out as
+    // filled is.
+    void ColumnShape(const zvtool::HostVector<uint8_t>& cells, int column, int* columnTop, int* columnHoles) const {
         int t = 0;
         for (int row = rows - 1; row >= 0; --row)
-            if (filled[At(column, row)]) {
+            if (cells[At(column, row)]) {
                 t = row + 1;
                 break;
             }
         int h = 0;
-        for (int row = 0; row < t; ++row) h += !filled[At(column, row)];
+        for (int row = 0; row < t; ++row) h += !cells[At(column, row)];
         *columnTop = t;
         *columnHoles = h;
     }
-    // The rule of BZynPieceMotion::Fits for polymino blocking, on this view: every mino inside
-    // the walls, at row 0 or above, on a cell no polymino holds (or above the top).
-    bool Fits(const SZynTetramino& piece, int x, int y) const {
+    // BZynPieceMotion::CanShift on this view: no mino at the wall it moves toward, and beside
+    // each mino below the top a cell no polymino holds.
+    bool CanShift(const SZynTetramino& piece, int direction) const {
         for (int i = 0; i < piece.minos.Size(); ++i) {
-            const int column = x + piece.minos[i].position.x;
-            const int row = y + piece.minos[i].position.y;
-            if (column < 0 || column >= columns || row < 0) return false;
-            if (row < rows && blocked[At(column, row)]) return false;
+            const int column = piece.position.x + piece.minos[i].position.x;
+            const int row = piece.position.y + piece.minos[i].position.y;
+            if (direction > 0 && column >= columns - 1) return false;
+            if (direction < 0 && column <= 0) return false;
+            if (row < rows) {
+                const int beside = column + direction;
+                if (row < 0 || beside < 0 || beside >= columns || blocked[At(beside, row)]) return false;
+            }
         }
         return true;
     }
-    // BZynPieceMotion::GhostRow on this view.
+    // BZynPieceMotion::GhostRow on this view: the piece lowered d rows stops fitting at the
+    // smallest d at which a mino leaves the walls, goes below row 0 or meets a cell a polymino
+    // holds (cells at or above the top are free); each mino's own such d comes from its column.
     int GhostRow(const SZynTetramino& piece) const {
         if (piece.minos.Size() == 0) return piece.position.y;
-        int d = 1;
-        while (Fits(piece, piece.position.x, piece.position.y - d)) ++d;
+        int d = INT32_MAX;
+        for (int i = 0; i < piece.minos.Size(); ++i) {
+            const int column = piece.position.x + piece.minos[i].position.x;
+            const int row = piece.position.y + piece.minos[i].position.y;
+            int stop = 1;
+            if (column >= 0 && column < columns && row > 0) {
+                const int below = row - 1 < rows - 1 ? row - 1 : rows - 1;
+                stop = row - blockedBelow[static_cast<size_t>(column) * rows + below];
+            }
+            if (stop < d) d = stop;
+        }
         return piece.position.y - (d - 1);
     }
 };
@@ -181,49 +216,82 @@ int64_t ScoreLanding(BoardView& board, const SZynTetramino& piece, const zvtool:
         ++board.rowCount[static_cast<size_t>(row)];
         touched.push_back(static_cast<int>(board.At(column, row)));
     }
+    // Every row full as the board was read has been seen to stay: only the piece's rows can
+    // complete.
     int lines = 0;
-    for (int row = 0; row < rows; ++row)
-        if (board.rowCount[static_cast<size_t>(row)] == columns && !stays[static_cast<size_t>(row)]) ++lines;
-    int64_t height = 0, holes = 0, bumps = 0;
-    if (lines == 0) {
-        // Only the piece's columns change their shape.
-        int previous = -1;
-        for (int column = 0; column < columns; ++column) {
-            int t = board.top[static_cast<size_t>(column)], h = board.holes[static_cast<size_t>(column)];
-            for (int cell : touched)
-                if (cell % columns == column) {
-                    board.ColumnShape(column, &t, &h);
-                    break;
-                }
-            holes += h;
-            height += t;
-            if (previous >= 0) bumps += t > previous ? t - previous : previous - t;
-            previous = t;
+    for (size_t k = 0; k < touched.size(); ++k) {
+        const int row = touched[k] / columns;
+        bool counted = false;
+        for (size_t j = 0; j < k && !counted; ++j) counted = touched[j] / columns == row;
+        if (!counted && board.rowCount[static_cast<size_t>(row)] == columns && !stays[static_cast<size_t>(row)]) ++lines;
+    }
+    int64_t height = board.height, holes = board.holeCount, bumps = board.bumps;
+    // The columns the piece changed, with their new tops and the cells it added to each.
+    constexpr int kMaxChanged = 8;
+    struct Changed {
+        int column, top, added;
+    } changed[kMaxChanged];
+    int changedCount = 0;
+    bool many = false;
+    for (size_t k = 0; k < touched.size() && !many; ++k) {
+        const int column = touched[k] % columns, row = touched[k] / columns;
+        int i = 0;
+        while (i < changedCount && changed[i].column != column) ++i;
+        if (i == changedCount) {
+            many = changedCount == kMaxChanged;
+            if (many) break;
+            changed[changedCount++] = {column, board.top[static_cast<size_t>(column)], 0};
+        }
+        ++changed[i].added;
+        if (row + 1 > changed[i].top) changed[i].top = row + 1;
+    }
+    if (lines == 0 && !many) {
+        // Only the piece's columns change their shape: the new top is the highest of the old and
+        // the piece's cells, and every empty cell the top rose over is a hole.
+        auto after = [&](int column) {
+            for (int i = 0; i < changedCount; ++i)
+                if (changed[i].column == column) return changed[i].top;
+            return board.top[static_cast<size_t>(column)];
+        };
+        auto isChanged = [&](int column) {
+            for (int i = 0; i < changedCount; ++i)
+                if (changed[i].column == column) return true;
+            return false;
+        };
+        for (int i = 0; i < changedCount; ++i) {
+            const int c = changed[i].column, rise = changed[i].top - board.top[static_cast<size_t>(c)];
+            height += rise;
+            holes += rise - changed[i].added;
+            // The steps to the right, and to the left where that column did not change (a pair of
+            // changed columns is counted from its left one).
+            if (c + 1 < columns)
+                bumps += BoardView::Step(after(c), after(c + 1)) -
+                         BoardView::Step(board.top[static_cast<size_t>(c)], board.top[static_cast<size_t>(c + 1)]);
+            if (c > 0 && !isChanged(c - 1))
+                bumps += BoardView::Step(after(c - 1), after(c)) -
+                         BoardView::Step(board.top[static_cast<size_t>(c - 1)], board.top[static_cast<size_t>(c)]);
         }
     } else {
-        // Completed rows go, the rows above move down.
+        // Completed rows go, the rows above move down; then every column is measured.
+        height = holes = bumps = 0;
         zvtool::HostVector<uint8_t>& filled = Scratch().filled;
         filled = board.filled;
         for (int row = 0, to = 0; row < rows; ++row) {
             if (board.rowCount[static_cast<size_t>(row)] == columns && !stays[static_cast<size_t>(row)]) continue;
             if (to != row)
                 for (int column = 0; column < columns; ++column)
-                    filled[static_cast<size_t>(to) * columns + column] = filled[static_cast<size_t>(row) * columns + column];
+                    filled[board.At(column, to)] = filled[board.At(column, row)];
             ++to;
         }
         for (int row = rows - lines; row < rows; ++row)
-            for (int column = 0; column < columns; ++column) filled[static_cast<size_t>(row) * columns + column] = 0;
+            for (int column = 0; column < columns; ++column) filled[board.At(column, row)] = 0;
         int previous = -1;
         for (int column = 0; column < columns; ++column) {
-            int t = 0;
-            for (int row = rows - 1; row >= 0; --row)
-                if (filled[static_cast<size_t>(row) * columns + column]) {
-                    t = row + 1;
-                    break;
-                }
-            for (int row = 0; row < t; ++row) holes += !filled[static_cast<size_t>(row) * columns + column];
+            int t = 0, h = 0;
+            board.ColumnShape(filled, column, &t, &h);
+            holes += h;
             height += t;
-            if (previous >= 0) bumps += t > previous ? t - previous : previous - t;
+            if (previous >= 0) bumps += BoardView::Step(t, previous);
             previous = t;
         }
     }
@@ -290,7 +358,7 @@ bool Bot::PlanPlacement(const WellView& well) {
                         choice = at;
                     }
                 }
-                if (!BZynPieceMotion::CanShift(grid, at.piece, direction)) break;
+                if (!board.CanShift(at.piece, direction)) break;
                 at.piece.position.x = static_cast<int8_t>(at.piece.position.x + direction);
                 at.shifts += direction;
             }
