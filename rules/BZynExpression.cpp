@@ -82,7 +82,16 @@ float BZynExpression::EvaluateAt(const IZynExpressionContext& well, unsigned int
     // A child's value; a missing child, or one too deep, reads as 0.0.
     auto child = [&](unsigned int index) {
         const BZynExpression* node = m_pChildren[index];
-        return node && depth < MAX_EVALUATION_DEPTH ? node->EvaluateAt(well, depth + 1) : 0.0f;
+        if (!node || depth >= MAX_EVALUATION_DEPTH) return 0.0f;
+        // A constant or a mino's row is read here.
+        if (node->m_Type == EXP_CONSTANT) return node->m_Constant;
+        if (node->m_Type == EXP_MINO_Y) {
+            uint8_t column = 0, row = 0;
+            int minoType = -1;
+            if (!well.GetCurrentMino(column, row, minoType)) return 0.0f;
+            return static_cast<float>(static_cast<int>(well.GetRowCount()) - 1 - row);
+        }
+        return node->EvaluateAt(well, depth + 1);
     };
 
     switch (kind) {
