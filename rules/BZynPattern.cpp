@@ -66,10 +66,26 @@ bool BZynPattern::Match() {
     // Counted as int: boards of more than 255 cells are walked whole.
     const int rows = m_Rows;
     const int columns = m_Columns;
+    // A line's search that can collect nothing: its first cell visited (or empty, which its walk
+    // only marks) and the cell behind it visited or off the board. It is decided here, with the
+    // same marks, and its cells (none) are the last search's.
+    const bool line = m_Type >= HORIZONTAL && m_Type <= DIAG_NWSE && threshold > 0;
+    const LineStep step = line ? kLineSteps[m_Type] : LineStep{0, 0};
     for (int y = 0; y < rows; ++y)
         for (int x = 0; x < columns; ++x) {
+            if (line) {
+                const WellSpace* back = CellAt(x - step.dx, y - step.dy);
+                WellSpace* cell = CellAt(x, y);
+                if (!back || back->visited) {
+                    if (!cell->visited && Accepts(*cell)) goto search;
+                    cell->visited = true;
+                    m_MatchedCells.Truncate(0);
+                    continue;
+                }
+            }
             lastPassedOver = shape && !ShapeFits(x, y, *shape);
             if (lastPassedOver) continue;
+        search:
             if (Search(static_cast<uint8_t>(x), static_cast<uint8_t>(y), threshold, shape)) {
                 found = true;
                 // The match's scripts ran: the board is read afresh.
