@@ -71,8 +71,19 @@ bool BZynPattern::Match() {
     // same marks, and its cells (none) are the last search's.
     const bool line = m_Type >= HORIZONTAL && m_Type <= DIAG_NWSE && threshold > 0;
     const LineStep step = line ? kLineSteps[m_Type] : LineStep{0, 0};
-    for (int y = 0; y < rows; ++y)
+    // A shape is tried a row at a time from bit masks of the cells it may take, on boards small
+    // enough that the placing never wraps; the masks are read again after every search.
+    const bool byRows = shape && ShapeByRows(*shape);
+    if (byRows) ReadFreeRows();
+    uint64_t fits = 0;
+    for (int y = 0; y < rows; ++y) {
+        if (byRows) fits = FitsInRow(y, *shape);
         for (int x = 0; x < columns; ++x) {
+            if (byRows) {
+                lastPassedOver = !(fits >> x & 1);
+                if (lastPassedOver) continue;
+                goto search;
+            }
             if (line) {
                 const WellSpace* back = CellAt(x - step.dx, y - step.dy);
                 WellSpace* cell = CellAt(x, y);
@@ -90,8 +101,15 @@ bool BZynPattern::Match() {
                 found = true;
                 // The match's scripts ran: the board is read afresh.
                 ReadBoard();
+                // Its cells are marked and the scripts may have changed the board. (A search that
+                // found no match released every cell it marked.)
+                if (byRows) {
+                    ReadFreeRows();
+                    fits = FitsInRow(y, *shape);
+                }
             }
         }
+    }
     if (lastPassedOver) {
         m_MatchedCells.Truncate(0);
         CollectShape(static_cast<uint8_t>(columns - 1), static_cast<uint8_t>(rows - 1), shape);
@@ -200,6 +218,46 @@ inline int ShapeRow(int y, const SZynShape& shape, const SZynPoint& p) {
     return static_cast<int8_t>(static_cast<uint8_t>(y + p.y - shape.hotspot.y));
 }
 }  // namespace
+
+bool BZynPattern::ShapeByRows(const SZynShape& shape) const {
+    if (m_Columns > kMaskColumns || m_Rows > kMaskColumns || m_Columns == 0) return false;
+    // Offsets this small place every point in plain arithmetic on such a board.
+    for (int i = 0; i < shape.points.Size(); ++i) {
+        const SZynPoint& p = shape.points[i];
+        const int dx = p.x - shape.hotspot.x, dy = p.y - shape.hotspot.y;
+        if (dx < -kMaskColumns || dx > kMaskColumns || dy < -kMaskColumns || dy > kMaskColumns) return false;
+    }
+    return true;
+}
+
+void BZynPattern::ReadFreeRows() {
+    if (m_FreeRows.Size() < m_Rows) {
+        m_FreeRows.Reserve(m_Rows);
+        while (m_FreeRows.Size() < m_Rows) m_FreeRows.Append(0);
+    }
+    const WellSpace* cells = m_pGrid->GetSpace(0, 0);
+    for (int y = 0; y < m_Rows; ++y) {
+        uint64_t row = 0;
+        for (int x = 0; x < m_Columns; ++x) {
+            const WellSpace& cell = cells[y * m_Columns + x];
+            if (!cell.visited && Accepts(cell)) row |= uint64_t{1} << x;
+        }
+        m_FreeRows[y] = row;
+    }
+}
+
+uint64_t BZynPattern::FitsInRow(int y, const SZynShape& shape) const {
+    // Bit x: every point placed from (x, y) lands on a free cell.
+    uint64_t fits = m_Columns == kMaskColumns ? ~uint64_t{0} : (uint64_t{1} << m_Columns) - 1;
+    for (int i = 0; i < shape.points.Size() && fits; ++i) {
+        const SZynPoint& p = shape.points[i];
+        const int dx = p.x - shape.hotspot.x, row = y + p.y - shape.hotspot.y;
+        if (row < 0 || row >= m_Rows) return 0;
+        const uint64_t free = m_FreeRows[row];
+        fits &= dx >= 0 ? (dx >= kMaskColumns ? 0 : free >> dx) : (-dx >= kMaskColumns ? 0 : free << -dx);
+    }
+    return fits;
+}
 
 bool BZynPattern::ShapeFits(int x, int y, const SZynShape& shape) const {
     const int count = shape.points.Size();

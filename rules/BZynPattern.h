@@ -136,6 +136,14 @@ private:
     // Every point of the shape placed with its hotspot on (x, y) is a cell on the board, unvisited
     // and accepted: the test of CollectShape, collecting nothing.
     bool ShapeFits(int x, int y, const SZynShape& shape) const;
+    // Shapes tried a row at a time: the board has at most kMaskColumns columns and rows, and the
+    // shape's points lie at most that far from its hotspot.
+    static constexpr int kMaskColumns = 64;
+    bool ShapeByRows(const SZynShape& shape) const;
+    // Per row of the board, bit x: the cell (x, row) is unvisited and accepted.
+    void ReadFreeRows();
+    // Bit x: ShapeFits(x, y) on the rows as last read.
+    uint64_t FitsInRow(int y, const SZynShape& shape) const;
     // The well's shape of a shape pattern; null for other patterns and unknown shapes.
     const SZynShape* ResolveShape() const;
     // LookForPatternAt on the board already read, with the pattern's shape resolved.
@@ -167,6 +175,7 @@ private:
     const BZynMinoTypes* m_pMinos = nullptr;
     int m_Columns = 0;
     int m_Rows = 0;
+    BUtlObjectVector<uint64_t> m_FreeRows;
     // Accepts by mino type for the first ACCEPT_TYPES types, as the board was read.
     static constexpr int ACCEPT_TYPES = 64;
     bool m_Accept[ACCEPT_TYPES] = {};

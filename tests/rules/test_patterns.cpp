@@ -178,6 +178,10 @@ const PatternCase kCases[] = {
     {"an unknown shape matches every cell with no cell",
      {"........", "........", "........", "11......"}, {}, BZynPattern::SHAPE, 0, 0, 0, "Nowhere", kWholeBoard, 0, true,
      EmptyMatches(kColumns * kRows), {}},
+    {"a whole-board shape refused for its pieces releases its cells, and later places still match",
+     {"........", "........", "1..1....", "11.11..."}, {"........", "........", "3..5....", "12.44..."},
+     BZynPattern::SHAPE, 0, 0, 2, "L", kWholeBoard, 0, true, {{"3,0", "4,0", "3,1"}},
+     {"........", "........", "...v....", "...vv..."}},
     {"a shape with tags refuses a mino without them",
      {"........", "........", "2.......", "11......"}, {}, BZynPattern::SHAPE, 0, 1u << 1, 0, "L", 0, 0, false, {}, {}},
 };
@@ -245,6 +249,32 @@ TEST(PatternScripts, SearchFromMinoScriptKeepsTheOuterWalk) {
     EXPECT_EQ(well.matches[0], (PatternWell::MatchCells{"0,0", "1,0", "2,0", "0,1"}));
     for (size_t i = 1; i < well.matches.size(); ++i)
         EXPECT_EQ(well.matches[i], (PatternWell::MatchCells{"2,0", "1,0", "0,0", "0,1"}));
+}
+
+// Boards wider than 64 columns are searched cell by cell: shapes and lines at the far right
+// match as they do on a narrow board.
+TEST(PatternScripts, BoardsWiderThanSixtyFourColumns) {
+    constexpr int kWide = 70;
+    PatternWell well(kWide, kRows);
+    AddShapes(well);
+    std::string top(kWide, '.'), bottom(kWide, '.');
+    top[66] = '1';
+    bottom[66] = bottom[67] = '1';
+    well.SetBoard({std::string(kWide, '.'), std::string(kWide, '.'), top, bottom});
+    BZynPattern shape(well);
+    shape.SetType(BZynPattern::SHAPE);
+    shape.SetShapeName(BUtlString("L"));
+    GiveScripts(shape);
+    EXPECT_TRUE(shape.Match());
+    EXPECT_EQ(well.matches, (std::vector<PatternWell::MatchCells>{{"66,0", "67,0", "66,1"}}));
+
+    well.matches.clear();
+    BZynPattern line(well);
+    line.SetType(BZynPattern::HORIZONTAL);
+    line.SetCountExp(Count(2));
+    GiveScripts(line);
+    EXPECT_TRUE(line.Match());
+    EXPECT_EQ(well.matches, (std::vector<PatternWell::MatchCells>{{"66,0", "67,0"}}));
 }
 
 // Only the scripts a pattern has run: without a mino script no matched cell becomes current.
