@@ -2,6 +2,7 @@
 
 #include <cinttypes>
 #include <cstring>
+#include <typeinfo>
 
 #include "BMsgFactory.h"
 #include "BMsgMessage.h"
@@ -13,20 +14,34 @@ namespace zvplay {
 
 namespace {
 
-// A binary stream with no room: every write overflows into the hash, byte for byte in order.
+// A binary stream into the hash, byte for byte in order: writes gather in a room that is hashed
+// when it is full and at the end (Flush).
 class HashingBoid final : public BUtlBoid {
 public:
-    explicit HashingBoid(uint64_t* hash) : BUtlBoid(m_Room, 0, false), m_Out(hash) {}
+    explicit HashingBoid(uint64_t* hash) : BUtlBoid(m_Room, sizeof m_Room, false), m_Out(hash) {}
     BErrCode WriteOverflow(const unsigned char* bytes, unsigned int count) override {
+        Flush();
         *m_Out = HashBytes(*m_Out, bytes, count);
         SetBroken(false);
         return BErrCode(0);
     }
+    // Hashes what the room holds and empties it.
+    void Flush() {
+        *m_Out = HashBytes(*m_Out, GetBuffer(), GetPosition());
+        Seek(0);
+    }
 
 private:
-    unsigned char m_Room[1] = {};
+    unsigned char m_Room[256];
     uint64_t* m_Out;
 };
+
+// The message as a T: at once for a message of class T itself, else as dynamic_cast finds it.
+template <class T>
+const T* As(const BMsgMessage& message) {
+    if (typeid(message) == typeid(T)) return static_cast<const T*>(&message);
+    return dynamic_cast<const T*>(&message);
+}
 
 // The slot of a class in the tables by id: category x 16 + message id, or the last slot.
 constexpr int kOtherSlot = 256;
@@ -76,7 +91,7 @@ public:
 bool VisitFields(const BMsgMessage& message, FieldVisitor& v) {
     const unsigned category = message.GetCatagoryID(), id = message.GetMessageID();
     if (category == 4 && id == 1) {
-        const auto* input = dynamic_cast<const BMsgUserInput*>(&message);
+        const auto* input = As<BMsgUserInput>(message);
         if (!input) return false;
         v.Bits("pressed", input->pressed);
         v.Bits("held", input->held);
@@ -85,7 +100,7 @@ bool VisitFields(const BMsgMessage& message, FieldVisitor& v) {
     if (category != 2) return false;
     switch (id) {
         case 1:
-            if (const auto* m = dynamic_cast<const BMsgPlayframeSetup*>(&message)) {
+            if (const auto* m = As<BMsgPlayframeSetup>(message)) {
                 v.Number("columns", m->columns);
                 v.Number("rows", m->rows);
                 v.Real("moveRate", m->moveRate);
@@ -94,7 +109,7 @@ bool VisitFields(const BMsgMessage& message, FieldVisitor& v) {
             }
             return false;
         case 2:
-            if (const auto* m = dynamic_cast<const BMsgPlayframeCreate*>(&message)) {
+            if (const auto* m = As<BMsgPlayframeCreate>(message)) {
                 v.Number("environment", m->environment);
                 v.Number("visible", m->visible);
                 v.Begin("groups");
@@ -115,7 +130,7 @@ bool VisitFields(const BMsgMessage& message, FieldVisitor& v) {
             }
             return false;
         case 3:
-            if (const auto* m = dynamic_cast<const BMsgPlayframeSetPos*>(&message)) {
+            if (const auto* m = As<BMsgPlayframeSetPos>(message)) {
                 v.Number("id", m->id);
                 v.Cell("at", m->position.x, m->position.y);
                 v.Number("rotation", m->rotation);
@@ -129,7 +144,7 @@ bool VisitFields(const BMsgMessage& message, FieldVisitor& v) {
             }
             return false;
         case 4:
-            if (const auto* m = dynamic_cast<const BMsgPlayframeMoveToPos*>(&message)) {
+            if (const auto* m = As<BMsgPlayframeMoveToPos>(message)) {
                 v.Number("id", m->id);
                 v.Cell("at", m->position.x, m->position.y);
                 v.Number("rotation", m->rotation);
@@ -140,7 +155,7 @@ bool VisitFields(const BMsgMessage& message, FieldVisitor& v) {
             }
             return false;
         case 5:
-            if (const auto* m = dynamic_cast<const BMsgPlayframeMoveGrpRelative*>(&message)) {
+            if (const auto* m = As<BMsgPlayframeMoveGrpRelative>(message)) {
                 v.Cell("delta", m->delta.x, m->delta.y);
                 v.Real("time", m->time);
                 v.Begin("ids");
@@ -150,7 +165,7 @@ bool VisitFields(const BMsgMessage& message, FieldVisitor& v) {
             }
             return false;
         case 6:
-            if (const auto* m = dynamic_cast<const BMsgPlayframeClear*>(&message)) {
+            if (const auto* m = As<BMsgPlayframeClear>(message)) {
                 v.Number("kind", m->kind);
                 v.Number("duration", m->duration);
                 v.Begin("ids");
@@ -160,15 +175,15 @@ bool VisitFields(const BMsgMessage& message, FieldVisitor& v) {
             }
             return false;
         case 7:
-            return dynamic_cast<const BMsgPlayframeDestroyAll*>(&message) != nullptr;
+            return As<BMsgPlayframeDestroyAll>(message) != nullptr;
         case 8:
-            if (const auto* m = dynamic_cast<const BMsgZentriCustomEvent*>(&message)) {
+            if (const auto* m = As<BMsgZentriCustomEvent>(message)) {
                 v.Text("name", m->name.GetChars());
                 return true;
             }
             return false;
         case 9:
-            if (const auto* m = dynamic_cast<const BMsgPlayframeListPushPiece*>(&message)) {
+            if (const auto* m = As<BMsgPlayframeListPushPiece>(message)) {
                 v.Number("list", m->list);
                 v.Number("id", m->id);
                 v.Number("visible", m->visible);
@@ -176,13 +191,13 @@ bool VisitFields(const BMsgMessage& message, FieldVisitor& v) {
             }
             return false;
         case 10:
-            if (const auto* m = dynamic_cast<const BMsgPlayframeListPopPiece*>(&message)) {
+            if (const auto* m = As<BMsgPlayframeListPopPiece>(message)) {
                 v.Number("list", m->list);
                 return true;
             }
             return false;
         case 12:
-            if (const auto* m = dynamic_cast<const BMsgPlayframeSetVisible*>(&message)) {
+            if (const auto* m = As<BMsgPlayframeSetVisible>(message)) {
                 v.Number("target", m->target);
                 v.Number("id", m->id);
                 v.Number("visible", m->visible);
@@ -315,6 +330,7 @@ bool MessageTrace::Process(const BUtlSmartPointer<BMsgMessage>& msg) {
     m_Hash = HashValue(m_Hash, message->GetPlayerID());
     HashingBoid boid(&m_Hash);
     message->WriteTo(boid);
+    boid.Flush();
     HashingVisitor fields(&m_Hash);
     VisitFields(*message, fields);
     ++m_Count;
