@@ -83,22 +83,28 @@ void BZynPolyminos::BuildStickyPieceList(uint8_t column, uint8_t row) {
     visit(start);
     while (m_FillStack.Size() > 0) {
         FillFrame& frame = m_FillStack[m_FillStack.Size() - 1];
-        WellSpace* cell = &cells[frame.row * columns + frame.column];
-        // A marked cell joins no neighbour.
-        if (frame.next >= 4 || cell->marked) {
-            m_FillStack.Truncate(m_FillStack.Size() - 1);
-            continue;
+        const WellSpace* cell = &cells[frame.row * columns + frame.column];
+        // The neighbours left to try, in order, up to the first that joins; a marked cell joins
+        // none.
+        WellSpace* joins = nullptr;
+        while (!cell->marked && frame.next < 4) {
+            const int direction = frame.next++;
+            const int c = frame.column + kNeighbourColumn[direction];
+            const int r = frame.row + kNeighbourRow[direction];
+            if (c < 0 || c >= columns || r < 0 || r >= rows) continue;
+            WellSpace* neighbour = &cells[r * columns + c];
+            if (!neighbour->IsOccupied() || neighbour->visited || neighbour->marked) continue;
+            if (!m_StickyBetweenPieces && cell->groupId != neighbour->groupId) continue;
+            if (!m_Minos.IsStickyByMinoIndex(static_cast<uint32_t>(cell->minoType),
+                                             static_cast<uint32_t>(neighbour->minoType)))
+                continue;
+            joins = neighbour;
+            break;
         }
-        const int direction = frame.next++;
-        const int c = frame.column + kNeighbourColumn[direction];
-        const int r = frame.row + kNeighbourRow[direction];
-        if (c < 0 || c >= columns || r < 0 || r >= rows) continue;
-        WellSpace* neighbour = &cells[r * columns + c];
-        if (!neighbour->IsOccupied() || neighbour->visited || neighbour->marked) continue;
-        if (!m_StickyBetweenPieces && cell->groupId != neighbour->groupId) continue;
-        if (!m_Minos.IsStickyByMinoIndex(static_cast<uint32_t>(cell->minoType), static_cast<uint32_t>(neighbour->minoType)))
-            continue;
-        visit(neighbour);  // frame is not used after this: the stack may have moved
+        if (joins)
+            visit(joins);  // frame is not used after this: the stack may have moved
+        else
+            m_FillStack.Truncate(m_FillStack.Size() - 1);
     }
 }
 
