@@ -37,6 +37,15 @@ public:
         } else
             v.Reserve(capacity);
     }
+    // Gives the storage kept for every slot room for at least capacity elements (the slots whose
+    // message is alive now get it with their next message). False when the memory is not there.
+    bool ReserveAll(const BMsgPool& pool, int capacity) {
+        if (!Kept(pool, nullptr, 0)) return false;
+        bool reserved = true;
+        for (int slot = 0; slot < pool.GetSize(); ++slot)
+            if (!m_Kept[slot].Reserve(capacity)) reserved = false;
+        return reserved;
+    }
     // Empties v (its elements keep their own storage) and keeps its storage for the next message of msg's slot.
     void Keep(const BMsgPool& pool, const void* msg, V& v) {
         V* kept = Kept(pool, msg);
@@ -46,8 +55,8 @@ public:
     }
 
 private:
-    V* Kept(const BMsgPool& pool, const void* msg) {
-        const int slot = pool.SlotOf(msg);
+    V* Kept(const BMsgPool& pool, const void* msg) { return Kept(pool, msg, pool.SlotOf(msg)); }
+    V* Kept(const BMsgPool& pool, const void*, int slot) {
         if (slot < 0) return nullptr;
         // Made on first use and kept, like the pool's own storage, for the life of the program.
         if (!m_Kept) m_Kept = new (std::nothrow) V[static_cast<unsigned int>(pool.GetSize())];
@@ -88,6 +97,9 @@ class BMsgPlayframeCreate : public BMsgMessage {
     // Appends a group with default fields, reusing the mino storage of the slot it takes; null
     // when the list cannot grow.
     BlkGrp* AppendGroup();
+    // Room in every pool slot for messages of this many groups (rule-engine wells ask for their
+    // board's cells when they are made), so that warm sending takes no heap block.
+    static bool ReserveGroups(int count) { return s_Groups.ReserveAll(s_Msgs, count); }
 
     BUtlObjectVector<BlkGrp> groups;
     static inline constinit BMsgSlotStorage<BUtlObjectVector<BlkGrp>> s_Groups;
@@ -136,6 +148,8 @@ class BMsgPlayframeMoveGrpRelative : public BMsgMessage {
     BMsgCell delta;
     BUtlObjectVector<unsigned int> ids;
     static inline constinit BMsgSlotStorage<BUtlObjectVector<unsigned int>> s_Ids;
+    // Room in every pool slot for this many ids.
+    static bool ReserveIds(int count) { return s_Ids.ReserveAll(s_Msgs, count); }
     float time = 0.0f;
 };
 
@@ -154,6 +168,8 @@ class BMsgPlayframeClear : public BMsgMessage {
     uint16_t duration = 0;  // milliseconds
     BUtlObjectVector<SClearGroup> groups;
     static inline constinit BMsgSlotStorage<BUtlObjectVector<SClearGroup>> s_Groups;
+    // Room in every pool slot for this many groups.
+    static bool ReserveGroups(int count) { return s_Groups.ReserveAll(s_Msgs, count); }
 };
 
 // Removes every block of the playframe (well reset).

@@ -7,6 +7,7 @@
 BZynCascade::BZynCascade(BZynWellGrid& grid, BZynPolyminos& polyminos, const BZynMinoTypes& minos)
     : m_Grid(grid), m_Polyminos(polyminos), m_Minos(minos) {
     const int rows = grid.GetRows();
+    m_Solver.Reserve(grid.GetColumns() * rows);
     m_ClearedLines.Reserve(rows);
     for (int r = 0; r < rows; ++r) m_ClearedLines.Append(0);
 }

@@ -11,6 +11,12 @@
 
 class BZynFallSolver {
 public:
+    // Room for a board of that many cells: no more bodies, and no more supports, than cells.
+    void Reserve(int cells) {
+        m_Falling.Reserve(cells);
+        m_First.Reserve(cells + 1);
+        m_Supports.Reserve(cells);
+    }
     // Every body falling, with no supports.
     void Reset(int count);
     // The body does not fall, whatever it rests on.

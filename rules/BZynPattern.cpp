@@ -17,7 +17,10 @@ constexpr LineStep kLineSteps[] = {{1, 0}, {0, 1}, {1, 1}, {-1, 1}};
 }  // namespace
 
 BZynPattern::BZynPattern(IZynPatternWell& well)
-    : m_Well(well), m_MatchedCells(well.GetWellGrid().GetRows()) {}
+    : m_Well(well), m_MatchedCells(well.GetWellGrid().GetRows()) {
+    // No more groups than minos of the board.
+    m_Groups.Reserve(well.GetWellGrid().GetColumns() * well.GetWellGrid().GetRows());
+}
 
 void BZynPattern::ReadBoard() {
     m_pGrid = &m_Well.GetWellGrid();
@@ -362,11 +365,13 @@ void BZynPattern::RunPatternMatchScripts() {
         return;
     }
     // The scripts may search with this pattern again, which refills the matched cells: the mino
-    // script walks a copy taken before any of them runs.
-    BUtlObjectVector<Cell> nested;
-    BUtlObjectVector<Cell>& walk = m_RunDepth == 0 ? m_WalkCells : nested;
-    walk.clear();
-    walk.Reserve(m_MatchedCells.Size());
+    // script walks a copy taken before any of them runs, one copy per depth of such runs (kept,
+    // with room for the whole board, for the first NESTED_WALKS depths).
+    BUtlObjectVector<Cell> deeper;
+    BUtlObjectVector<Cell>& walk = m_RunDepth < NESTED_WALKS ? m_Walks[m_RunDepth] : deeper;
+    walk.Truncate(0);
+    const int cells = m_Columns * m_Rows;
+    walk.Reserve(m_MatchedCells.Size() > cells ? m_MatchedCells.Size() : cells);
     for (int i = 0; i < m_MatchedCells.Size(); ++i) walk.Append(m_MatchedCells[i]);
     ++m_RunDepth;
     if (m_Scripts[IZynPatternWell::PATTERN_BEGIN].GetPtr())

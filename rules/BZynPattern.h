@@ -167,9 +167,10 @@ private:
     // Scratch of the searches.
     BUtlObjectVector<FillFrame> m_FillStack;
     BUtlObjectVector<int> m_Groups;
-    // The cells the running match scripts walk: a script may start another search of this
-    // pattern, which refills the matched cells.
-    BUtlObjectVector<Cell> m_WalkCells;
+    // The cells the running match scripts walk, by depth of the runs: a script may start another
+    // search of this pattern, which refills the matched cells.
+    static constexpr int NESTED_WALKS = 8;
+    BUtlObjectVector<Cell> m_Walks[NESTED_WALKS];
     int m_RunDepth = 0;
     BZynWellGrid* m_pGrid = nullptr;
     const BZynMinoTypes* m_pMinos = nullptr;

@@ -35,9 +35,42 @@ BZynPolyminos::BZynPolyminos(BZynWellGrid& grid, const BZynMinoTypes& minos, uin
       m_PlayerID(player),
       m_Polyminos(256),
       m_NewList(256),
-      m_StickyList(128) {}
+      m_StickyList(128) {
+    ReserveRoom();
+}
+
+void BZynPolyminos::ReserveRoom() {
+    // The board's cells bound everything: at most one polymino per mino, no polymino larger than
+    // the board, no fill longer than the board (and its start).
+    const int cells = m_Grid.GetColumns() * m_Grid.GetRows();
+    m_NewList.Reserve(cells);
+    m_StickyList.Reserve(cells + 1);
+    m_FillStack.Reserve(cells + 1);
+    m_ChangedList.Reserve(cells);
+    m_JoinedList.Reserve(2 * cells);
+    if (cells > MAX_ROOM_CELLS) return;
+    // Every record slot gets room for a whole board of minos and supports, so that no record grows,
+    // and none moving into another's slot (the map keeps its order) takes a block. The room stays
+    // in the slots beyond the map's size.
+    // Spare rooms for create messages' groups larger than their slots' room.
+    if (m_SpareRoom.Reserve(SPARE_ROOMS))
+        for (int i = 0; i < SPARE_ROOMS; ++i) {
+            if (m_SpareRoom.Append(BUtlObjectVector<SZynMino>()) < 0) break;
+            if (!m_SpareRoom[i].Reserve(cells)) break;
+            m_SpareRooms = i + 1;
+        }
+    if (!m_Polyminos.Reserve(cells)) return;
+    for (uint32_t i = 0; i < static_cast<uint32_t>(cells); ++i) {
+        if (m_Polyminos.Append(i, SPolymino()) < 0) break;
+        SPolymino& slot = m_Polyminos.PairAt(m_Polyminos.Size() - 1).second;
+        slot.minos.Reserve(cells);
+        slot.supports.Reserve(cells);
+    }
+    m_Polyminos.Clear();
+}
 
 void BZynPolyminos::Reset() {
+    // Clearing keeps every slot's room.
     m_Polyminos.Clear();
     m_ChangedList.Clear();
     m_NewList.clear();
@@ -227,6 +260,10 @@ void BZynPolyminos::SendCreate() {
     BUtlSmartPointer<BMsgPlayframeCreate> msg = CreateStamped<BMsgPlayframeCreate>("BMsgPlayframeCreate", m_PlayerID);
     if (!msg.GetPtr()) return;
     msg->environment = m_Environment;
+    // A message slot that has not yet sent a board's worth of groups gets room for them all: the
+    // slot keeps it for its later messages.
+    const int cells = m_Grid.GetColumns() * m_Grid.GetRows();
+    if (cells <= MAX_ROOM_CELLS && msg->groups.Capacity() < cells) msg->groups.Reserve(cells);
     for (int k = 0; k < m_NewList.Size(); ++k) {
         const SPolymino* polymino = Find(m_NewList[k]);
         if (!polymino || polymino->minos.Size() == 0) continue;
@@ -238,6 +275,10 @@ void BZynPolyminos::SendCreate() {
         group.alpha = 0xFF;
         const SZynPoint origin = polymino->minos[0].position;
         group.position = BMsgCell(origin.x, origin.y);
+        // A group larger than the room its slot has takes a spare room for the whole board (the
+        // slot keeps it), or else grows.
+        if (group.minos.Capacity() < polymino->minos.Size() && m_SpareRooms > 0)
+            group.minos.Swap(m_SpareRoom[--m_SpareRooms]);
         for (int m = 0; m < polymino->minos.Size(); ++m) {
             const SZynMino& mino = polymino->minos[m];
             // Settled blocks: the playframe draws them with its second set of appearances.

@@ -80,7 +80,15 @@ public:
     const BUtlMap<uint32_t, uint32_t>& GetChangedList() const { return m_ChangedList; }
     const BUtlObjectVector<uint32_t>& GetNewList() const { return m_NewList; }
 
+    // Boards of more cells than this give their records only the first room (32 minos, 8
+    // supports) when they are made, and let them grow: room for every record would be too much.
+    static constexpr int MAX_ROOM_CELLS = 512;
+    // Rooms for a board of minos kept for create messages whose groups outgrow their slots.
+    static constexpr int SPARE_ROOMS = 64;
+
 private:
+    // Room for the work lists and the records, from the board's size.
+    void ReserveRoom();
     void ClearVisited();
     // The fill from P's first mino finds exactly P's cells, in order, with P's types and id.
     bool IsUnchanged(const SPolymino& polymino);
@@ -107,4 +115,7 @@ private:
     // Polymino ids met by other polyminos' fills during one reconciliation.
     BUtlObjectVector<uint32_t> m_JoinedList;
     WellSpace* m_pCurrentCell = nullptr;
+    // The spare rooms still big: [0, m_SpareRooms).
+    BUtlObjectVector<BUtlObjectVector<SZynMino>> m_SpareRoom;
+    int m_SpareRooms = 0;
 };

@@ -24,6 +24,15 @@ BZynWell::BZynWell(uint8_t columns, uint8_t rows, uint8_t player)
       m_Shapes(SHAPE_CAPACITY),
       m_Cascade(m_Grid, m_Polyminos, m_MinoTypes),
       m_WorkIds(256) {
+    // At most one group per mino of the board: the playframe messages that list groups get room
+    // for that many in every pool slot, as the work list does.
+    const int cells = static_cast<int>(columns) * rows;
+    m_WorkIds.Reserve(cells);
+    if (cells <= BZynPolyminos::MAX_ROOM_CELLS) {
+        BMsgPlayframeCreate::ReserveGroups(cells);
+        BMsgPlayframeClear::ReserveGroups(cells);
+        BMsgPlayframeMoveGrpRelative::ReserveIds(cells);
+    }
     SetLevel(1);
     SetGhostPiece(true, 0.45f);
 }
