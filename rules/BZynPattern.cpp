@@ -18,8 +18,14 @@ constexpr LineStep kLineSteps[] = {{1, 0}, {0, 1}, {1, 1}, {-1, 1}};
 
 BZynPattern::BZynPattern(IZynPatternWell& well)
     : m_Well(well), m_MatchedCells(well.GetWellGrid().GetRows()) {
-    // No more groups than minos of the board.
-    m_Groups.Reserve(well.GetWellGrid().GetColumns() * well.GetWellGrid().GetRows());
+    // No more groups, and no more cells in a walk, than minos of the board; the walk of the first
+    // depth, which every pattern with a mino script uses, and the marks of a row search have their
+    // room from the start.
+    const int cells = well.GetWellGrid().GetColumns() * well.GetWellGrid().GetRows();
+    m_Groups.Reserve(cells);
+    m_Walks[0].Reserve(cells);
+    m_FillStack.Reserve(cells);
+    m_MatchedCells.Reserve(cells);
 }
 
 void BZynPattern::ReadBoard() {
