@@ -1,21 +1,9 @@
-// The console render device, as far as the game's input layer sets it up for the front end; the
-// device layer defines it.
+// The console render context: the base context of the device layer over the interface, and the
+// console's context over it. The device layer defines them; the layers below reach the render
+// context only through the mddiRenderContext interface.
 #pragma once
+#include "mddiRenderContext.h"
 
-enum mddiProjectionMode {
-    PROJECTION_PERSPECTIVE = 0,
-    PROJECTION_ORTHOGRAPHIC = 1,  // unit coordinates
-    PROJECTION_PIXELS = 2,        // device coordinates, origin top left
-};
+class mddiBaseContext : public mddiRenderContext {};
 
-class mddiBaseContext {
-public:
-    // Selects the projection of the following draws.
-    void SetProjectionMode(mddiProjectionMode mode);
-};
-
-class gcContext : public mddiBaseContext {
-public:
-    // Enables or disables writing of each colour channel.
-    void SetColourWrite(bool red, bool green, bool blue, bool alpha);
-};
+class gcContext : public mddiBaseContext {};

@@ -59,6 +59,10 @@ int hostOsControlCacheOpCount(void);
 HostCacheOp hostOsControlCacheOp(int index);
 void hostOsControlClearCacheLog(void);
 
+// ---- Threads ----
+// Threads created and not yet joined.
+int hostOsControlThreadCount(void);
+
 // ---- Sound setting ----
 // Sets the sound mode the console reports (any value; not counted as a write), and counts the
 // writes made through hostOsSetSoundMode.

@@ -13,4 +13,7 @@ void hostOsAddDeliveryHook(HostDeliveryHook hook);
 // Appends an entry to the cache-operation log (see os_control.h).
 void hostOsLogOp(char kind, const void* address, uint32_t size);
 
+// The thread switch of hostOsYieldThread, after its delivery point.
+void hostOsSwitchThread(void);
+
 }  // extern "C"

@@ -70,11 +70,11 @@ TEST(MemoryFront, FontFlagSendsObjectsToMainButNotArrays) {
 
 TEST(MemoryFront, EngineTemporaryHooksUseTheTempHeap) {
     guMemoryStartSystem();  // the installer hands the hooks to the engine
-    void* block = m3d::TempAlloc(100);
+    void* block = m3d::MallocTemp(100);
     ASSERT_NE(block, nullptr);
     EXPECT_TRUE(InHeap(1, block));
     const unsigned int temp = Objects(1);
-    m3d::TempFree(block);
+    m3d::FreeTemp(block);
     EXPECT_EQ(Objects(1), temp - 1);
     m3dTempFree(nullptr);
 }
