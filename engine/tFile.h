@@ -61,8 +61,12 @@ public:
                                 unsigned int unpackedSize);
 
 protected:
-    // Puts count elements of `size` bytes, read in the file's order, into host order in place.
+    // True when elements of the file's order are already in host order.
+    bool InHostOrder() const;
+    // Puts count elements of `size` bytes, read in the file's order, into host order in place,
+    // or while copying them.
     void ToHostOrder(void* elements, unsigned int count, unsigned int size) const;
+    void CopyToHostOrder(void* destination, const void* source, unsigned int count, unsigned int size) const;
     void SetError() { error = true; }
 
     char* fullName = nullptr;
@@ -200,6 +204,9 @@ private:
     // blocks so far have given.
     int streamStart = 0;
     int64_t unpacked = 0;
+    // The wrapper's byte order, kept for the block headers: the stream inside may be of the
+    // other order, which the reader switches to after reading its first word.
+    bool blockByteSwap = false;
     bool ioDone = false;
     orvFileError ioError = orvFileError_None;  // the file's error when the callback came
     orvFileError lastError = orvFileError_None;

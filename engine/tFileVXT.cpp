@@ -155,9 +155,9 @@ bool tFileVXT::FillBufferCompressed() {
         std::memcpy(header + have, raw, 8 - have);
         rawOffset = 8 - have;
     }
-    // In the file's byte order, as the in-memory file reads them.
-    const uint32_t packed = byteSwap ? ReadLE32(header) : ReadBE32(header);
-    const uint32_t unpackedSize = byteSwap ? ReadLE32(header + 4) : ReadBE32(header + 4);
+    // In the wrapper's byte order, as the in-memory file reads them.
+    const uint32_t packed = blockByteSwap ? ReadLE32(header) : ReadBE32(header);
+    const uint32_t unpackedSize = blockByteSwap ? ReadLE32(header + 4) : ReadBE32(header + 4);
     if (unpackedSize == 0 || unpackedSize > LZQ_BLOCK_SIZE || unpackedSize > size - unpacked ||
         packed > LZQ_MAX_PACKED_SIZE)
         return fail();
@@ -233,12 +233,27 @@ unsigned int tFileVXT::GetData(void* destination, unsigned int count, DataType t
     const int64_t available = std::max<int64_t>(0, End() - position);
     const unsigned int whole = static_cast<unsigned int>(std::min<int64_t>(count, available / element));
     bool refilled = false;
-    const unsigned int got = Read(out, whole * element, &refilled) / element;
+    unsigned int got = 0;
+    while (got < whole) {
+        // The whole elements at hand are put into host order as they are copied; one that runs
+        // across two buffers is gathered first.
+        const unsigned int atHand = std::min(whole - got, (dataLength - dataOffset) / element);
+        unsigned char* to = out + size_t{got} * element;
+        if (atHand) {
+            CopyToHostOrder(to, data + dataOffset, atHand, element);
+            dataOffset += atHand * element;
+            position += static_cast<int>(atHand * element);
+            got += atHand;
+        } else {
+            if (Read(to, element, &refilled) < element) break;
+            ToHostOrder(to, 1, element);
+            ++got;
+        }
+    }
     if (got < count) {
         std::memset(out + size_t{got} * element, 0, (size_t{count} - got) * element);
         SetError();
     }
-    ToHostOrder(out, got, element);
     if (!synchronous) {
         if (bytesSinceIdle > IDLE_BYTES) {
             bytesSinceIdle = 0;
@@ -304,6 +319,7 @@ void tFileVXT::SetCompressed(bool on) {
     data = nullptr;
     dataOffset = dataLength = 0;
     streamStart = position;
+    blockByteSwap = byteSwap;
     blockBuffer = static_cast<unsigned char*>(m3d::MallocTemp(LZQ_BLOCK_SIZE));
     if (!blockBuffer) Stop();
 }
