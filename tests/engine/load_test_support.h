@@ -1,4 +1,4 @@
-// Shared fixture of the load-manager tests: the core file system over a scripted "DVD:" whose
+// Shared fixture of the load-manager tests: the engine files' fixture, with a scripted "DVD:" whose
 // operations stay pending for a few polls (so a streamed read completes only inside
 // orvFileService), the engine platform, and a render context made over the device double, whose
 // load manager has a scene-file handler with a loader of small test objects ("things").
@@ -9,12 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "core/file_test_support.h"
 #include "device_double.h"
-#include "scene_writer.h"
+#include "engine/engine_file_test.h"
 #include "tChunkFile.h"
 #include "tContext.h"
-#include "tFile.h"
 #include "tInventory.h"
 #include "tLoadManager.h"
 #include "tM3DFileHandler.h"
@@ -153,13 +151,10 @@ private:
     int still = 0;
 };
 
-class LoadTest : public FileSystemTest {
+class LoadTest : public EngineFileTest {
 protected:
     void SetUp() override {
-        FileSystemTest::SetUp();
-        TestAllocator::Registered(tFileVXT::FILE_ALLOCATOR);
-        dvd = Dvd();
-        ASSERT_NE(dvd, nullptr);
+        EngineFileTest::SetUp();
         dvd->latency = 2;  // every drive operation completes two polls after it was started
         dvd->keepLog = false;
         platform = tPlatform::Create();
@@ -197,16 +192,16 @@ protected:
         if (loader) loader->Release();
         EXPECT_EQ(hostOsControlThreadCount(), threadsBefore);
         device_double::Reset();
-        FileSystemTest::TearDown();
-        EXPECT_EQ(TestAllocator::Registered(tFileVXT::FILE_ALLOCATOR).Live(), 0);
+        EngineFileTest::TearDown();
     }
 
     // Puts a scene file on the drive ("scenes\<name>").
     void Put(const std::string& name, const std::string& bytes) {
         dvd->AddFile("scenes\\" + name, std::vector<uint8_t>(bytes.begin(), bytes.end()));
     }
-    // A new streamed file (no reference taken): asynchronous for AsyncLoad, synchronous for Load.
-    static tFile* Streamed(const std::string& name, bool synchronous) {
+    // New files nobody holds yet (the load manager's release destroys them): a streamed one,
+    // asynchronous for AsyncLoad and synchronous for Load, or one over a copy of the bytes.
+    static tFile* Disc(const std::string& name, bool synchronous) {
         return new tFileVXT(("scenes/" + name).c_str(), synchronous);
     }
     static tFile* InMemory(const std::string& bytes) {
@@ -215,7 +210,7 @@ protected:
         return new tFileMem(copy, static_cast<unsigned int>(bytes.size()), true);
     }
     unsigned int Queue(const std::string& name, const char* section, void* user = nullptr, unsigned int pool = 0) {
-        return manager->AsyncLoad(Streamed(name, false), section, &reports, user, pool);
+        return manager->AsyncLoad(Disc(name, false), section, &reports, user, pool);
     }
 
     // One frame of the game's loop: the frame's start, nine passes of the file system's service
@@ -247,7 +242,6 @@ protected:
         return table ? static_cast<Thing*>(table->Find(things, tEntity::MakeUID(name.c_str()))) : nullptr;
     }
 
-    ScriptedDrive* dvd = nullptr;
     tPlatform* platform = nullptr;
     HostOsThread* mainThread = nullptr;
     int threadsBefore = 0;

@@ -23,7 +23,7 @@ TEST_F(LoadTest, LoadPutsEveryKnownChunkIntoTheCurrentSectionAndSkipsTheRest) {
     const int section = inventory->AddSection("level");
     inventory->SelectSection(tEntity::MakeUID("level"));
 
-    EXPECT_EQ(manager->Load(Streamed("mixed.m3d", true)), LOAD_OK);
+    EXPECT_EQ(manager->Load(Disc("mixed.m3d", true)), LOAD_OK);
     ASSERT_NE(InSection("level", "a"), nullptr);
     ASSERT_NE(InSection("level", "b"), nullptr);
     EXPECT_EQ(InSection("level", "a")->value, 1u);
@@ -33,7 +33,7 @@ TEST_F(LoadTest, LoadPutsEveryKnownChunkIntoTheCurrentSectionAndSkipsTheRest) {
 
     // The file is destroyed once loaded; a null file and a file no handler takes.
     EXPECT_EQ(manager->Load(nullptr), LOAD_ERROR);
-    EXPECT_EQ(manager->Load(Streamed("mixed.tga", true)), LOAD_OK);
+    EXPECT_EQ(manager->Load(Disc("mixed.tga", true)), LOAD_OK);
     EXPECT_EQ(inventory->GetSection(section)->GetCount(), 2);
     Pump([&] { return dvd->OpenHandles() == 0; });  // the closes run through the service
     EXPECT_EQ(dvd->OpenHandles(), 0);
@@ -41,8 +41,8 @@ TEST_F(LoadTest, LoadPutsEveryKnownChunkIntoTheCurrentSectionAndSkipsTheRest) {
 
 TEST_F(LoadTest, LoadingAFileTwiceKeepsTheFirstObjects) {
     Put("two.m3d", ThingScene("t", 2));
-    EXPECT_EQ(manager->Load(Streamed("two.m3d", true)), LOAD_OK);
-    EXPECT_EQ(manager->Load(Streamed("two.m3d", true)), LOAD_OK);
+    EXPECT_EQ(manager->Load(Disc("two.m3d", true)), LOAD_OK);
+    EXPECT_EQ(manager->Load(Disc("two.m3d", true)), LOAD_OK);
     ASSERT_EQ(loader->made.size(), 4u);
     EXPECT_EQ(destroyed, 2);  // the second load's objects
     EXPECT_EQ(inventory->GetSection(0)->GetCount(), 2);
@@ -80,7 +80,7 @@ TEST_F(LoadTest, MalformedFilesKeepWhatCameBeforeTheFaultAndReportAnError) {
             g_debugText.clear();
             const std::string name = std::string(k.name) + ".m3d";
             if (streamed) Put(name, k.bytes);
-            EXPECT_EQ(manager->Load(streamed ? Streamed(name, true) : InMemory(k.bytes)), k.status);
+            EXPECT_EQ(manager->Load(streamed ? Disc(name, true) : InMemory(k.bytes)), k.status);
             EXPECT_EQ(inventory->GetSection(0)->GetCount(), k.loaded);
             for (int i = 0; i < k.loaded; ++i) EXPECT_NE(InSection("default", "m" + std::to_string(i)), nullptr);
             // A broken file is reported in the debug log.
@@ -276,7 +276,7 @@ TEST_F(LoadTest, AFullCompletionListIsFiredByTheWaitOnTheMainThread) {
         if (thing->GetUID() == tEntity::MakeUID("s0")) syncLoadedAt = static_cast<int>(reports.list.size());
     };
     watchdog.armed = true;
-    EXPECT_EQ(manager->Load(Streamed("sync.m3d", true)), LOAD_OK);
+    EXPECT_EQ(manager->Load(Disc("sync.m3d", true)), LOAD_OK);
     watchdog.armed = false;
     EXPECT_FALSE(watchdog.stalled) << "the wait did not fire the full completion list";
     EXPECT_EQ(syncLoadedAt, 62);  // every queued request reported before Load's own file
@@ -298,7 +298,7 @@ TEST_F(LoadTest, ASynchronousLoadCompletesTheQueuedRequestsAndReportsThemFirst) 
     loader->onLoad = [&](Thing* thing) {
         if (thing->GetUID() == tEntity::MakeUID("n0")) loadedBeforeReports = reports.list.size() < 2;
     };
-    EXPECT_EQ(manager->Load(Streamed("now.m3d", true)), LOAD_OK);
+    EXPECT_EQ(manager->Load(Disc("now.m3d", true)), LOAD_OK);
     EXPECT_FALSE(loadedBeforeReports);
     EXPECT_EQ(reports.Handles(), (std::vector<unsigned int>{second, first}));
     EXPECT_EQ(manager->GetQueuedCount(), 0);
@@ -325,7 +325,7 @@ TEST_F(LoadTest, QueuedMalformedFilesAndFilesNoHandlerTakesReportTheirStatus) {
     const unsigned int cut = Queue("cut.m3d", "default");
     const unsigned int other = Queue("other.bin", "default");
     const unsigned int none = manager->AsyncLoad(nullptr, "default", &reports, nullptr, 0);
-    manager->AsyncLoad(Streamed("cut.m3d", false), "default", nullptr, nullptr, 0);  // no callback
+    manager->AsyncLoad(Disc("cut.m3d", false), "default", nullptr, nullptr, 0);  // no callback
     ASSERT_TRUE(FramesUntil([&] { return manager->GetQueuedCount() == 0; }));
     Frame();
     std::map<unsigned int, tLoadStatus> status;
