@@ -76,6 +76,28 @@ inline std::vector<unsigned char> ReadAram(uint32_t address, uint32_t bytes) {
     return out;
 }
 
+// The mixer's output for a sample at full envelope and hardware level `level`.
+inline int16_t Mixed(int sample, int level) { return static_cast<int16_t>(((sample * 0x7FFF) >> 15) * level >> 15); }
+
+// Big-endian 16-bit samples, as PCMB holds them.
+inline std::vector<unsigned char> Pcmb(const std::vector<int16_t>& samples) {
+    std::vector<unsigned char> bytes(samples.size() * 2);
+    for (size_t i = 0; i < samples.size(); ++i) {
+        bytes[2 * i] = static_cast<unsigned char>(static_cast<uint16_t>(samples[i]) >> 8);
+        bytes[2 * i + 1] = static_cast<unsigned char>(samples[i]);
+    }
+    return bytes;
+}
+
+// One channel of what the capture holds: 0 left, 1 right, 2 surround.
+inline std::vector<int16_t> Captured(int channel) {
+    std::vector<int16_t> out(hostAxControlCapturedPairs());
+    const int16_t* pairs = hostAxControlCapturedSamples();
+    const int16_t* surround = hostAxControlCapturedSurround();
+    for (size_t i = 0; i < out.size(); ++i) out[i] = channel == 2 ? surround[i] : pairs[2 * i + channel];
+    return out;
+}
+
 // A fresh host audio layer and audio RAM, the file system's dispatcher on allocator 1, and the
 // debug text captured. Every sound object must be gone and the audio libraries must have seen no
 // fault when a case ends.
@@ -106,6 +128,18 @@ protected:
         g_pDebugHandler = rDebuggerString_Implementation;
         EXPECT_EQ(hostAxControlFaults(), 0);
         EXPECT_EQ(orvSoundObject::s_SoundObjectCount, 0);
+    }
+
+    // One audio frame of 5 ms: it is mixed at the delivery point, then the game's services run
+    // (file service first, as in the sound update).
+    static void Frame(IOrvSoundHalSystem* system, int frames = 1) {
+        for (int i = 0; i < frames; ++i) {
+            hostOsControlAdvanceTime(HOST_OS_TIMER_CLOCK / 1000 * HOST_AX_FRAME_MILLISECONDS);
+            hostOsControlDeliver();
+            orvFileService();
+            system->Service();
+            system->ServiceOncePerFrame();
+        }
     }
 
     // The game's start-up: the system in the sound allocator, then its memory.
