@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "adpcm.h"
+#include "byte_order.h"
 #include "orvSoundClipPlayer.h"
 #include "orvSoundHalAudioFormatGcn.h"
 #include "orvSoundHalListener.h"
@@ -476,4 +477,99 @@ TEST_F(VoiceTest, AuxSendsFollowTheirModes) {
     voice = nullptr;
     system->SetAuxEffect(0, nullptr);
     orvSoundVoiceGcn::SetMasterAuxGain(0, 0.0f);
+}
+
+TEST_F(VoiceTest, AScriptedMixHoldsItsDigest) {
+    // Four clips of every encoding the voices play, started, panned, pitched and stopped by a
+    // script of frames; the digest covers every captured sample.
+    std::vector<int16_t> triangle(32000);
+    for (size_t i = 0; i < triangle.size(); ++i) {
+        int phase = static_cast<int>(i % 73);
+        triangle[i] = static_cast<int16_t>((phase < 37 ? phase : 73 - phase) * 800 - 14000);
+    }
+    ref<F> pcmb = MakeFormat(F::ENCODING_PCMB, 32000, 1, 16);
+    IOrvSoundClipPlayer* a = Player(pcmb, Pcmb(triangle));
+
+    std::vector<unsigned char> stereo(4 * 2205);
+    for (size_t i = 0; i < 2205; ++i) {
+        int16_t l = static_cast<int16_t>((i % 50) < 25 ? 9000 : -9000), r = static_cast<int16_t>(i * 29 % 20000 - 10000);
+        WriteLE16(&stereo[4 * i], static_cast<uint16_t>(l));
+        WriteLE16(&stereo[4 * i + 2], static_cast<uint16_t>(r));
+    }
+    ref<F> pcm = MakeFormat(F::ENCODING_PCM, 22050, 2, 16);
+    IOrvSoundClipPlayer* b = Player(pcm, stereo, true);
+
+    orvSoundHalAdpcmInfoGcn record{};
+    const int16_t coefficients[16] = {0, 0, 3800, -1900, 2048, 0, 1024, 512, 4000, -2000, 0, 0, 0, 0, 0, 0};
+    std::memcpy(record.coefficients, coefficients, sizeof coefficients);
+    ref<F> gadp = orvSoundHalAudioFormatCreate(kSound);
+    ref<IOrvSoundHalAudioFormatGcn> info = orvSoundHalAudioFormatGcnCreate(kSound);
+    gadp->Initialize(F::ENCODING_GADP, info, 24000, 1, 4);
+    info->Initialize(&record, gadp);
+    std::vector<unsigned char> frames;
+    for (int f = 0; f < 600; ++f) {
+        const int pairs[3] = {0, 3, 1};  // none, (0.5, 0.25), resonant
+        frames.push_back(static_cast<unsigned char>((pairs[f % 3] << 4) | (3 + f % 5)));
+        for (int k = 0; k < 7; ++k) frames.push_back(static_cast<unsigned char>(f * 31 + k * 57));
+    }
+    IOrvSoundClipPlayer* c = Player(gadp, frames);
+
+    std::vector<unsigned char> bytes(8000);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>(128 + ((i % 40) < 20 ? 60 : -60));
+    ref<F> pcm8 = MakeFormat(F::ENCODING_PCM, 16000, 1, 8);
+    IOrvSoundClipPlayer* d = Player(pcm8, bytes);
+
+    hostAxControlClearCapture();
+    for (int frame = 0; frame < 100; ++frame) {
+        switch (frame) {
+        case 0:
+            a->SetPan(-0.5f);
+            a->Play();
+            break;
+        case 10:
+            b->SetVolume(0.7f);
+            b->SetPitch(1.25f);
+            b->Play();
+            break;
+        case 20:
+            c->SetPan(0.8f);
+            c->SetPitch(0.8f);
+            c->Play();
+            break;
+        case 30:
+            a->SetPitch(1.5f);
+            break;
+        case 40:
+            d->SetTrim(0.6f);
+            d->Play();
+            break;
+        case 50:
+            b->SetPan(1.0f);
+            break;
+        case 60:
+            b->Stop();
+            break;
+        case 70:
+            system->SetOutputMode(orvSoundOutputMode_Mono);
+            break;
+        case 80:
+            system->SetOutputMode(orvSoundOutputMode_Stereo);
+            a->SetMuted(true);
+            break;
+        }
+        Frame(system);
+    }
+    ASSERT_EQ(hostAxControlCapturedPairs(), 16000u);
+    const int16_t* samples = hostAxControlCapturedSamples();
+    uint64_t digest = 0xcbf29ce484222325ull;
+    for (uint32_t i = 0; i < 2 * 16000; ++i) {
+        auto u = static_cast<uint16_t>(samples[i]);
+        for (int byte = 0; byte < 2; ++byte) {
+            digest ^= (u >> (8 * byte)) & 0xFF;
+            digest *= 0x100000001b3ull;
+        }
+    }
+    // A change of the mixer or the voices shows here first; when it is meant, the message gives the
+    // new value.
+    EXPECT_EQ(digest, 0xd2150f790cd53850ull) << std::hex << "digest 0x" << digest;
 }
