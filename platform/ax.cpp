@@ -146,6 +146,27 @@ struct Reader {
         v.next = Lookahead(v, aram);
         return true;
     }
+    // 16-bit PCM whose whole frame, the sample after it included, lies before the end address
+    // and inside audio RAM: read straight from memory. The same samples as the general loop.
+    static bool FastPcm16(HostAxVoice& v, const unsigned char* aram, int32_t* out, uint32_t n, uint32_t step,
+                          uint32_t frac) {
+        const uint64_t last = frac + uint64_t{step} * n;  // 16.16 position after the frame
+        const uint64_t reach = uint64_t{v.currentAddress} + (last >> 16) + 1;
+        if (v.currentAddress >= v.endAddress || reach > v.endAddress || 2 * (reach + 1) > HOST_AR_SIZE) return false;
+        const unsigned char* p = aram + 2 * uint64_t{v.currentAddress};
+        uint64_t position = frac;
+        for (uint32_t i = 0; i < n; ++i, position += step) {
+            const unsigned char* s = p + 2 * (position >> 16);
+            int32_t a = static_cast<int16_t>(ReadBE16(s));
+            int32_t b = static_cast<int16_t>(ReadBE16(s + 2));
+            out[i] = a + static_cast<int32_t>((int64_t{b - a} * static_cast<int64_t>(position & 0xFFFF)) >> 16);
+        }
+        v.currentAddress += static_cast<uint32_t>(position >> 16);
+        v.frac = static_cast<uint32_t>(position & 0xFFFF);
+        v.current = static_cast<int16_t>(ReadBE16(aram + 2 * uint64_t{v.currentAddress}));
+        v.next = static_cast<int16_t>(ReadBE16(aram + 2 * uint64_t{v.currentAddress} + 2));
+        return true;
+    }
     // Converts up to n output samples into out; fewer when the voice stops at its end.
     static uint32_t Resample(HostAxVoice& v, const unsigned char* aram, int32_t* out, uint32_t n) {
         if (!v.primed) {
@@ -156,6 +177,7 @@ struct Reader {
         const bool interpolate = v.srcType == HOST_AX_SRC_TYPE_LINEAR;
         const uint32_t step = interpolate ? v.ratio : 0x10000;
         uint32_t frac = interpolate ? v.frac : 0;
+        if (Format == HOST_AX_FORMAT_PCM16 && FastPcm16(v, aram, out, n, step, frac)) return n;
         for (uint32_t i = 0; i < n; ++i) {
             out[i] = v.current + static_cast<int32_t>((int64_t{v.next - v.current} * frac) >> 16);
             frac += step;
@@ -183,28 +205,31 @@ uint32_t Resample(HostAxVoice& v, const unsigned char* aram, int32_t* out, uint3
     }
 }
 
-// Adds one running voice's samples of the frame to the buses.
+// Adds one running voice's samples of the frame to the buses: each sample scaled by the envelope,
+// then by the bus's level.
 void MixVoice(HostAxVoice& v, const unsigned char* aram, uint32_t n) {
     AxState& s = S();
     int32_t samples[kMaxPairs];
-    uint32_t produced = Resample(v, aram, samples, n);
-    if (v.volumeDelta == 0) {
-        for (uint32_t i = 0; i < produced; ++i) samples[i] = (samples[i] * v.volume) >> 15;
-    } else {
+    const uint32_t produced = Resample(v, aram, samples, n);
+    const bool ramp = v.volumeDelta != 0;
+    if (ramp) {
         for (uint32_t i = 0; i < produced; ++i) {
             samples[i] = (samples[i] * v.volume) >> 15;
             int32_t next = v.volume + v.volumeDelta;
             v.volume = next < 0 ? 0 : next > 0x7FFF ? 0x7FFF : next;
         }
     }
+    // Without a ramp the envelope's scaling is done in each bus's pass.
+    const int32_t volume = ramp ? 0x8000 : v.volume;
     const uint16_t levels[kBuses] = {v.mix.left,     v.mix.right,     v.mix.surround,
                                      v.mix.auxALeft, v.mix.auxARight, v.mix.auxASurround,
                                      v.mix.auxBLeft, v.mix.auxBRight, v.mix.auxBSurround};
     for (int b = 0; b < kBuses; ++b) {
         const int32_t level = levels[b];
         if (level == 0) continue;
-        int32_t* bus = s.buses[b];
-        for (uint32_t i = 0; i < produced; ++i) bus[i] += (samples[i] * level) >> 15;
+        int32_t* __restrict bus = s.buses[b];
+        const int32_t* __restrict in = samples;
+        for (uint32_t i = 0; i < produced; ++i) bus[i] += (((in[i] * volume) >> 15) * level) >> 15;
     }
 }
 
