@@ -12,14 +12,17 @@
 #include "ar_control.h"
 #include "ax_control.h"
 #include "core/core_test_support.h"
+#include "dvd_control.h"
 #include "orvDebug.h"
 #include "orvFileSystem.h"
 #include "orvSoundBufferAsyncRequestGcn.h"
 #include "orvSoundBufferGcn.h"
 #include "orvSoundHalAudioFormat.h"
 #include "orvSoundHalSystem.h"
+#include "orvSoundFileDataSource.h"
 #include "os_control.h"
 #include "sound/memory_data_source.h"
+#include "support/temp_folder.h"
 
 namespace sound_test {
 
@@ -149,6 +152,39 @@ protected:
         if (system) system->InitializeMemory(bytes, auxSends, rate);
         return system;
     }
+};
+
+// A sound system started over a temporary host disc: sound files are put on it and opened by
+// the file data source.
+class SoundDiscTest : public SoundTest {
+protected:
+    void SetUp() override {
+        SoundTest::SetUp();
+        hostDvdControlReset();
+        hostDvdControlSetRoot(disc.path().c_str());
+        system = Start();
+    }
+    void TearDown() override {
+        SoundTest::TearDown();
+        hostDvdControlReset();
+    }
+
+    void Put(const std::string& name, const std::string& bytes) {
+        disc.Write(name, bytes);
+        hostDvdControlRemount();
+    }
+    // A source on the file, served until it is ready or has failed.
+    ref<IOrvSoundFileDataSource> Open(const char* name, unsigned int position = 0,
+                                      IOrvSoundHalAudioFormat::SizeType type = IOrvSoundHalAudioFormat::SIZE_MILLISECONDS,
+                                      IOrvSoundHalAudioFormat* format = nullptr) {
+        ref<IOrvSoundFileDataSource> source = orvSoundFileDataSourceCreate(kSound);
+        source->InitializeFromFileName(name, position, type, format);
+        for (int i = 0; i < 100 && source->GetState() == IOrvSoundHalDataSource::STATE_NOT_READY; ++i) orvFileService();
+        return source;
+    }
+
+    TempFolder disc;
+    IOrvSoundHalSystem* system = nullptr;
 };
 
 }  // namespace sound_test

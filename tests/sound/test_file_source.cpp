@@ -44,40 +44,12 @@ public:
     int refs = 0;
 };
 
-class FileSourceTest : public SoundTest {
+class FileSourceTest : public SoundDiscTest {
 protected:
-    void SetUp() override {
-        SoundTest::SetUp();
-        hostDvdControlReset();
-        hostDvdControlSetRoot(disc.path().c_str());
-        system = Start();
-    }
-    void TearDown() override {
-        SoundTest::TearDown();
-        hostDvdControlReset();
-    }
-
-    void Put(const std::string& name, const std::string& bytes) {
-        disc.Write(name, bytes);
-        hostDvdControlRemount();
-    }
-    // A source on the file, served until it is ready or has failed.
-    ref<IOrvSoundFileDataSource> Open(const char* name, unsigned int position = 0,
-                                      F::SizeType type = F::SIZE_MILLISECONDS, IOrvSoundHalAudioFormat* format = nullptr) {
-        ref<IOrvSoundFileDataSource> source = orvSoundFileDataSourceCreate(kSound);
-        source->InitializeFromFileName(name, position, type, format);
-        Serve(source);
-        return source;
-    }
-    static void Serve(IOrvSoundHalDataSource* source) {
-        for (int i = 0; i < 100 && source->GetState() == IOrvSoundHalDataSource::STATE_NOT_READY; ++i) orvFileService();
-    }
     static void Settle() {
         for (int i = 0; i < 20; ++i) orvFileService();
     }
 
-    TempFolder disc;
-    IOrvSoundHalSystem* system = nullptr;
     unsigned char buffer[4096] = {};
 };
 
@@ -231,4 +203,13 @@ TEST_F(FileSourceTest, AReadErrorEndsTheData) {
     source = Open("b.ozd");
     EXPECT_EQ(source->GetState(), IOrvSoundHalDataSource::STATE_FAILED);
     EXPECT_NE(g_debugText.find("header read"), std::string::npos);
+
+    // Nor can one whose ADPCM records find no memory.
+    g_debugText.clear();
+    Put("c.ozd", Header("GADP", 2, 4, 32000) + Body(64));
+    TestAllocator::Registered(kSound).failAtOrAbove = 2 * sizeof(orvSoundHalAdpcmInfoGcn);
+    source = Open("c.ozd");
+    TestAllocator::Registered(kSound).failAtOrAbove = 0;
+    EXPECT_EQ(source->GetState(), IOrvSoundHalDataSource::STATE_FAILED);
+    EXPECT_NE(g_debugText.find("no memory for the format"), std::string::npos) << g_debugText;
 }

@@ -228,21 +228,7 @@ TEST(SoundWriterTest, ToolsRefuseWhatTheSoundSystemRefuses) {
     EXPECT_NE(error.find("size"), std::string::npos) << error;
 }
 
-class SoundWriterDiscTest : public sound_test::SoundTest {
-protected:
-    void SetUp() override {
-        SoundTest::SetUp();
-        hostDvdControlReset();
-        hostDvdControlSetRoot(disc.path().c_str());
-        system = Start();
-    }
-    void TearDown() override {
-        SoundTest::TearDown();
-        hostDvdControlReset();
-    }
-    TempFolder disc;
-    IOrvSoundHalSystem* system = nullptr;
-};
+using SoundWriterDiscTest = sound_test::SoundDiscTest;
 
 TEST_F(SoundWriterDiscTest, WrittenFilesOpenInTheSoundSystem) {
     for (OzdEncoding encoding : {OzdEncoding::Pcm, OzdEncoding::Pcmb, OzdEncoding::Gadp}) {
@@ -250,11 +236,8 @@ TEST_F(SoundWriterDiscTest, WrittenFilesOpenInTheSoundSystem) {
         std::vector<unsigned char> ozd;
         std::string error;
         ASSERT_TRUE(BuildOzd(in, encoding, &ozd, &error)) << error;
-        disc.Write("s.ozd", std::string(ozd.begin(), ozd.end()));
-        hostDvdControlRemount();
-        ref<IOrvSoundFileDataSource> source = orvSoundFileDataSourceCreate(kSound);
-        source->InitializeFromFileName("s.ozd", 0, IOrvSoundHalAudioFormat::SIZE_MILLISECONDS, nullptr);
-        for (int i = 0; i < 50 && source->GetState() == IOrvSoundHalDataSource::STATE_NOT_READY; ++i) orvFileService();
+        Put("s.ozd", std::string(ozd.begin(), ozd.end()));
+        ref<IOrvSoundFileDataSource> source = Open("s.ozd");
         ASSERT_EQ(source->GetState(), IOrvSoundHalDataSource::STATE_READY);
         EXPECT_EQ(source->GetFormat()->GetNumberOfChannels(), 2u);
         EXPECT_EQ(source->GetFormat()->GetSampleRate(), 24000u);
