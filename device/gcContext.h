@@ -1,21 +1,36 @@
-// The console render device, as far as the game's input layer sets it up for the front end; the
-// device layer defines it.
+// The console's render context over the base context. Its timing runs on the OS time base; the
+// hardware half (the hardware matrices, projection, lights and the setters that reach the
+// graphics processor) is not built in yet: the base keeps every value.
 #pragma once
+#include <cstdint>
 
-enum mddiProjectionMode {
-    PROJECTION_PERSPECTIVE = 0,
-    PROJECTION_ORTHOGRAPHIC = 1,  // unit coordinates
-    PROJECTION_PIXELS = 2,        // device coordinates, origin top left
-};
+#include "mddiBaseContext.h"
 
-class mddiBaseContext {
-public:
-    // Selects the projection of the following draws.
-    void SetProjectionMode(mddiProjectionMode mode);
-};
+class gcDevice;
+class gcDisplay;
 
 class gcContext : public mddiBaseContext {
 public:
-    // Enables or disables writing of each colour channel.
-    void SetColourWrite(bool red, bool green, bool blue, bool alpha);
+    // Takes a second reference on the device and the display, then applies every default.
+    gcContext(gcDevice* device, gcDisplay* display);
+    ~gcContext() override;
+
+    int GetMaxTextureDimension() override { return 1024; }
+
+    // Slot 109: the display the context was made with.
+    virtual gcDisplay* GetDisplay() { return m_Display; }
+
+protected:
+    // The frame time: from one BeginTiming to the next EndTiming, in milliseconds of the time
+    // base (the timer clock is a quarter of the bus clock).
+    void BeginTiming() override;
+    float EndTiming() override;
+    void LoadHardwareMatrix(mddiMatrixType) override {}
+    void SetupHardwareProjection() override {}
+    void SetupHardwareLight(int) override {}
+
+private:
+    gcDevice* m_Device;
+    gcDisplay* m_Display;
+    uint64_t m_FrameStart = 0;
 };

@@ -1,19 +1,23 @@
-// The engine's temporary-allocation hooks. The game hands the engine a pair of functions at
-// memory start-up; from then on every temporary buffer of the engine is taken and given back
-// through them.
+// The engine's temporary allocations. Every temporary buffer of the engine (file names, decode
+// buffers, streamed-file buffers, channels that only feed tables) is taken and given back through
+// two hooks; the game installs its temporary allocator's pair at memory start-up.
 #pragma once
 
 namespace m3d {
 
-typedef void* (*TempAllocFunction)(unsigned long size);
+typedef void* (*TempMallocFunction)(unsigned long size);
 typedef void (*TempFreeFunction)(void* block);
 
-// Installs the pair; either may be null, which switches that side off.
-void SetTempAlloc(TempAllocFunction alloc, TempFreeFunction free);
+// The default hooks: array new (null when memory runs out) and array delete.
+void* MallocUsingNew(unsigned long size);
+void FreeUsingDelete(void* block);
 
-// A temporary buffer through the installed hook; null when none is installed or it fails.
-void* TempAlloc(unsigned long size);
-// Gives a buffer from TempAlloc back through the installed hook. Null is ignored.
-void TempFree(void* block);
+// Installs the pair; a null hook selects that side's default.
+void SetTempAlloc(TempMallocFunction malloc, TempFreeFunction free);
+
+// A temporary buffer from the installed hook; null when it fails.
+void* MallocTemp(unsigned int size);
+// Gives a buffer back through the hook installed now. Null is ignored (the hook is not called).
+void FreeTemp(void* block);
 
 }  // namespace m3d

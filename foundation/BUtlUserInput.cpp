@@ -14,9 +14,10 @@
 #include "MoviePlayer.h"
 #include "Pivvo.h"
 #include "card_slot.h"
-#include "gcContext.h"
 #include "gcDisplay.h"
+#include "mddiRenderContext.h"
 #include "reset_button.h"
+#include "tContext.h"
 #include "tPlatform.h"
 
 FEMenuBase* g_CtlOldMenu = nullptr;
@@ -61,7 +62,7 @@ BFlwFEManager* FEManager() {
 
 BWldWorldManager* WorldManager() { return BWldWorldManager::GetInstance(); }
 
-gcDisplay* Display() {
+mddiDisplay* Display() {
     tPlatform* platform = tPlatform::GetPlatform();
     return platform ? platform->GetDisplay() : nullptr;
 }
@@ -201,8 +202,8 @@ BUtlController* BUtlUserInput::ControllerError() {
 void BUtlUserInput::HandleControllerErrorFrame(float dt) {
     tPlatform* platform = tPlatform::GetPlatform();
     tContext* context = platform ? platform->GetContext() : nullptr;
-    gcContext* device = platform ? platform->GetRenderDevice() : nullptr;
-    gcDisplay* display = platform ? platform->GetDisplay() : nullptr;
+    mddiRenderContext* device = platform ? platform->GetRenderDevice() : nullptr;
+    mddiDisplay* display = platform ? platform->GetDisplay() : nullptr;
 
     if (context) context->BeginFrame();
     if (device) device->SetColourWrite(true, true, true, false);
@@ -269,7 +270,8 @@ void BUtlUserInput::ShowDisconnection(BUtlController* controller) {
         Pivvo::EnableMenuOverlay("gcControllerDisconnected");
         if (BFlwMovie::sMoviePlayer) {
             BFlwMovie::sMoviePlayer->Pause();
-            if (gcDisplay* display = Display()) display->ForceXFBReset();
+            // Only the console display has a frame buffer a movie can take over.
+            if (gcDisplay* display = dynamic_cast<gcDisplay*>(Display())) display->ForceXFBReset();
         }
         CdCoverOpen(true);
     }

@@ -1,5 +1,5 @@
 // Host OS layer: arena, OS heaps, time base, interrupt state and delivery points, cache log,
-// report output.
+// report output. Threads and mutexes are in os_thread.cpp.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -131,7 +131,10 @@ bool hostOsRestoreInterrupts(bool enable) {
     return was;
 }
 bool hostOsInterruptsEnabled(void) { return S().interruptsEnabled; }
-void hostOsYieldThread(void) { Deliver(); }
+void hostOsYieldThread(void) {
+    Deliver();
+    hostOsSwitchThread();
+}
 
 void hostOsFlushDataCache(const void* address, uint32_t size) { LogOp('F', address, size); }
 void hostOsInvalidateDataCache(void* address, uint32_t size) { LogOp('I', address, size); }
@@ -154,6 +157,8 @@ void hostOsAddDeliveryHook(HostDeliveryHook hook) {
     hooks.push_back(hook);
 }
 void hostOsLogOp(char kind, const void* address, uint32_t size) { LogOp(kind, address, size); }
+int hostOsDeliveryPoint(void) { return Deliver(); }
+bool hostOsIsVirtualTime(void) { return S().virtualTime; }
 
 // ---- controls ----
 int hostOsControlInitCount(void) { return S().initCount; }

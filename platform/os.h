@@ -1,5 +1,5 @@
 // Host stand-in for the console's operating system: arena and OS heap, time base,
-// interrupt control, thread yield, data cache and report output.
+// interrupt control, threads and mutexes, data cache and report output.
 //
 // Game code reaches the OS only through this header. Tests steer it through os_control.h.
 #pragma once
@@ -63,8 +63,65 @@ bool hostOsEnableInterrupts(void);
 bool hostOsRestoreInterrupts(bool enable);
 // True while interrupts are enabled.
 bool hostOsInterruptsEnabled(void);
-// Lets other threads run (a delivery point).
+
+// Threads run one at a time, as on the console's single processor: the running thread keeps the
+// processor until it yields, blocks on a mutex, waits for a thread to end, or ends; the processor
+// then goes to the thread that has been ready longest. Nothing preempts, so runs replay exactly.
+// The thread that first uses the layer is the main thread. Priorities and stacks are recorded,
+// not enforced (host threads run on stacks of their own).
+
+// A delivery point; then, when another thread is ready, the caller goes to the back of the ready
+// threads and the one at the front runs. With no other thread ready the caller just goes on.
 void hostOsYieldThread(void);
+
+// A thread's record, kept by its creator. `host` is the layer's own (null before creation and
+// after the join).
+typedef void* (*HostOsThreadEntry)(void* parameter);
+#define HOST_OS_THREAD_ATTR_DETACH 1
+struct HostOsThread {
+    void* host;
+    int32_t priority;
+    void* stackTop;
+    uint32_t stackSize;
+    uint16_t attributes;
+};
+
+// A mutex: recursive for its owner. Its fields belong to the layer.
+struct HostOsMutex {
+    void* owner;
+    int32_t count;
+    void* waitHead;
+    void* waitTail;
+};
+
+// Makes the mutex free.
+void hostOsInitMutex(HostOsMutex* mutex);
+// Takes the mutex, or one more level of it for its owner. When another thread holds it the
+// caller blocks (the next ready thread runs) until the mutex is handed to it; waiters get it in
+// the order they came. A lock that no thread could ever release (no thread ready) is a deadlock:
+// it is reported and the program aborts.
+void hostOsLockMutex(HostOsMutex* mutex);
+// Gives one level back; at the last, the longest waiter becomes the owner and is made ready (it
+// runs when the caller yields or blocks). An unlock by a thread that does not hold the mutex is
+// reported and ignored.
+void hostOsUnlockMutex(HostOsMutex* mutex);
+
+// Fills the record and creates the thread suspended: entry(parameter) runs once it is resumed
+// and given the processor. The stack top and size, priority and attributes are recorded. Fails
+// (false) for a null record or entry, or a record whose earlier thread has not been joined.
+bool hostOsCreateThread(HostOsThread* thread, HostOsThreadEntry entry, void* parameter, void* stackTop,
+                        uint32_t stackSize, int32_t priority, uint16_t attributes);
+// Makes a created thread ready (it does not run before the caller yields or blocks). Other
+// threads are left alone.
+void hostOsResumeThread(HostOsThread* thread);
+// The record of the calling thread (the main thread's is the layer's own, priority 16).
+HostOsThread* hostOsGetCurrentThread(void);
+// True once the thread's entry has returned.
+bool hostOsIsThreadTerminated(const HostOsThread* thread);
+// Waits (blocking like a mutex) until the thread has ended, gives its host resources back, clears
+// the record's `host` and stores the entry's result when `result` is not null. False for a record
+// with no thread, a thread never resumed, or the caller itself.
+bool hostOsJoinThread(HostOsThread* thread, void** result);
 
 // ---- Data cache -----------------------------------------------------------------------------------
 // Flush before a device reads main memory; invalidate before the CPU reads what a device wrote.

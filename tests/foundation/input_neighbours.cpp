@@ -12,7 +12,7 @@
 #include "IControllerManager.h"
 #include "MoviePlayer.h"
 #include "Pivvo.h"
-#include "gcContext.h"
+#include "device_double.h"
 #include "gcDisplay.h"
 #include "tPlatform.h"
 
@@ -29,10 +29,6 @@ BFlwGameFlow g_Flow;
 BFlwFEManager g_FEManager;
 BFlwHud g_Hud;
 BWldWorld g_World;
-tPlatform g_Platform;
-tContext g_Context;
-gcContext g_Device;
-gcDisplay g_Display;
 
 void Log(std::string call) { g_Neighbours.calls.push_back(std::move(call)); }
 std::string Flag(bool b) { return b ? "1" : "0"; }
@@ -44,6 +40,14 @@ void InputNeighbours::Reset() {
     g_Overlay = nullptr;
     BFlwMovie::sMoviePlayer = nullptr;
     g_bGCNResetPress = false;
+    // A reset a test left pending is used up, so every test starts with the display in use.
+    if (gcDisplay* display = Display())
+        if (display->IsResetPending()) display->SwapBuffers(true);
+}
+
+gcDisplay* InputNeighbours::Display() {
+    tPlatform* platform = tPlatform::GetPlatform();
+    return platform ? dynamic_cast<gcDisplay*>(platform->GetDisplay()) : nullptr;
 }
 
 std::vector<std::string> InputNeighbours::CallsStartingWith(const std::string& prefix) const {
@@ -122,18 +126,12 @@ void BFlwHud::HandleLeftTriggerButton(IControllerState& state, float value) {
 bool BCtxPlay::IsPlaying() { return g_Neighbours.gamePlaying; }
 void BCtxGame::ControllerReconnected(int player) { Log("BCtxGame::ControllerReconnected(" + std::to_string(player) + ")"); }
 
-// ---- Engine and device ----
-tPlatform* tPlatform::GetPlatform() { return g_Neighbours.havePlatform ? &g_Platform : nullptr; }
-tContext* tPlatform::GetContext() { return &g_Context; }
-gcContext* tPlatform::GetRenderDevice() { return &g_Device; }
-gcDisplay* tPlatform::GetDisplay() { return &g_Display; }
-void tContext::BeginFrame() { Log("tContext::BeginFrame"); }
-void tContext::EndFrame(bool swap) { Log("tContext::EndFrame(" + Flag(swap) + ")"); }
-void mddiBaseContext::SetProjectionMode(mddiProjectionMode mode) {
-    Log("mddiBaseContext::SetProjectionMode(" + std::to_string(mode) + ")");
+// ---- Device ----
+void InputNeighbours::StartEngine() {
+    if (tPlatform::GetPlatform()) return;
+    device_double::Double().calls = &g_Neighbours.calls;
+    // The console's own display, over the host graphics and video layers.
+    device_double::Double().makeDisplay = []() -> mddiDisplay* { return new gcDisplay(); };
+    tPlatform* platform = tPlatform::Create();
+    if (platform) platform->CreateContext(nullptr);
 }
-void gcContext::SetColourWrite(bool r, bool g, bool b, bool a) {
-    Log("gcContext::SetColourWrite(" + Flag(r) + Flag(g) + Flag(b) + Flag(a) + ")");
-}
-void gcDisplay::ForceXFBReset() { Log("gcDisplay::ForceXFBReset"); }
-void gcDisplay::SwapBuffers(bool noWait) { Log("gcDisplay::SwapBuffers(" + Flag(noWait) + ")"); }

@@ -1,10 +1,14 @@
 // Recording stand-ins for what the input manager calls in the front end, sound, presentation,
-// device, engine and shell. Every call is logged in order; the answers come from the fields.
+// and shell. Every call is logged in order; the answers come from the fields. The engine is the
+// real one, over the device test double, whose calls go to the same log, with the console's own
+// display, whose swaps show in the host video interface's log.
 #pragma once
 #include <string>
 #include <vector>
 
 #include "BFlwGameFlow.h"
+
+class gcDisplay;
 
 class FEMenuBase {
 public:
@@ -16,7 +20,6 @@ struct InputNeighbours {
     std::vector<std::string> calls;
 
     // Answers.
-    bool havePlatform = true;
     bool haveGameFlow = true;
     BFlwGameFlowState flowState = FLOW_STATE_FRONT_END;
     bool inStartup = false;
@@ -34,6 +37,11 @@ struct InputNeighbours {
 
     // Puts every answer back, empties the log, and clears the overlay, movie and reset state.
     void Reset();
+    // Starts the engine's platform and render context over the device double (once a process),
+    // with a console display.
+    void StartEngine();
+    // The console display of the started engine, or null.
+    static gcDisplay* Display();
     // The logged calls that start with prefix.
     std::vector<std::string> CallsStartingWith(const std::string& prefix) const;
     int Count(const std::string& call) const;

@@ -1,5 +1,6 @@
 // Game controllers and the user-input manager over the scripted host pads, the virtual clock and
-// recording stand-ins for the front end, sound, worlds, engine and shell.
+// recording stand-ins for the front end, sound, worlds and shell, with the engine over the device
+// test double and the console's own display.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -20,10 +21,12 @@
 #include "BAppGame.h"
 #include "Pivvo.h"
 #include "card_slot_control.h"
+#include "gcDisplay.h"
 #include "input_neighbours.h"
 #include "os_control.h"
 #include "pad_control.h"
 #include "reset_button_control.h"
+#include "tPlatform.h"
 #include "vi_control.h"
 
 namespace {
@@ -88,6 +91,7 @@ std::ostream& operator<<(std::ostream& os, const InputLog::Entry& e) {
 class UserInputTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        if (startEngine) g_Neighbours.StartEngine();
         hostOsControlSetVirtualTime(true);
         hostOsControlSetTicksPerRead(0);
         SetMs(0);
@@ -114,6 +118,9 @@ protected:
         ASSERT_NE(input, nullptr);
         Run(16);  // the poll timer's first service only takes the time
     }
+    // Cases that need a process without the engine clear it before SetUp.
+    bool startEngine = true;
+
     void TearDown() override {
         if (input) input->Terminate();
         input = nullptr;
@@ -519,14 +526,20 @@ TEST_F(UserInputTest, LosingThePrimaryShowsTheOverlayAndGettingItBackClearsIt) {
 
         Unplug(3);
         Calls shown = {"Pivvo::EnableMenuOverlay(gcControllerDisconnected)"};
-        if (k.movie) {
-            shown.push_back("MoviePlayer::Pause");
-            shown.push_back("gcDisplay::ForceXFBReset");
-        }
+        if (k.movie) shown.push_back("MoviePlayer::Pause");
         shown.push_back("BSndManager::CdCoverOpen(1)");
         shown.push_back("Pivvo::FindFEObject(ControllerDisconnectedMsg)");
         shown.push_back("TextSelector::SetCurrentSelection(3)");
         EXPECT_EQ(g_Neighbours.calls, shown);
+        // Over a movie the display takes the video output back at its next swap.
+        gcDisplay* display = InputNeighbours::Display();
+        ASSERT_NE(display, nullptr);
+        const int vi = hostViControlCallCount();
+        display->SwapBuffers(true);
+        EXPECT_STREQ(hostViControlCallKinds(vi), k.movie ? "NF" : "");
+        if (k.movie) {
+            EXPECT_EQ(hostViControlScanBuffer(), display->GetFrameBuffer());
+        }
         EXPECT_EQ(input->ControllerError(), Of(3));
         EXPECT_EQ(input->GetErrorController(), Of(3));
         EXPECT_EQ(input->GetFlags() & BUtlUserInput::FLAG_OVERLAY_SHOWN, 1u);
@@ -831,12 +844,14 @@ TEST_F(UserInputTest, CheatTriggersWorkOnlyInTheOnePlayerGame) {
 // ---- Controller-error frame ----
 
 TEST_F(UserInputTest, TheErrorFrameDrawsTheFrontEndAloneAndResetsOnlyWhenSafe) {
+    const int vi = hostViControlCallCount();
     input->HandleControllerErrorFrame(16.0f);
     EXPECT_EQ(g_Neighbours.calls,
-              (Calls{"tContext::BeginFrame", "gcContext::SetColourWrite(1110)", "Pivvo::Update(16)",
-                     "mddiBaseContext::SetProjectionMode(1)", "Pivvo::BeginRender", "Pivvo::Render",
-                     "Pivvo::EndRender", "mddiBaseContext::SetProjectionMode(0)", "tContext::EndFrame(0)",
-                     "gcDisplay::SwapBuffers(0)"}));
+              (Calls{"Context::BeginFrame", "Context::IdentityMatrix(0)", "Context::SetColourWrite(1110)",
+                     "Pivvo::Update(16)", "Context::SetProjectionMode(1)", "Pivvo::BeginRender", "Pivvo::Render",
+                     "Pivvo::EndRender", "Context::SetProjectionMode(0)", "Context::EndFrame"}));
+    // The display swapped after the frame, waiting for the retrace.
+    EXPECT_STREQ(hostViControlCallKinds(vi), "R");
 
     struct Case {
         bool pressed, down, busy0, busy1, reset;
@@ -860,11 +875,19 @@ TEST_F(UserInputTest, TheErrorFrameDrawsTheFrontEndAloneAndResetsOnlyWhenSafe) {
             EXPECT_EQ(g_Neighbours.calls.back(), "BFlwGameFlow::ResetSystem");
         }
     }
+}
 
-    // Without the engine only the front end runs.
-    g_Neighbours.calls.clear();
-    g_bGCNResetPress = false;
-    g_Neighbours.havePlatform = false;
+// Needs a process of its own (CTest runs every case in one): the engine is never started.
+class UserInputWithoutEngineTest : public UserInputTest {
+protected:
+    void SetUp() override {
+        if (tPlatform::GetPlatform()) GTEST_SKIP() << "the engine was started by an earlier case";
+        startEngine = false;
+        UserInputTest::SetUp();
+    }
+};
+
+TEST_F(UserInputWithoutEngineTest, TheErrorFrameRunsOnlyTheFrontEnd) {
     input->HandleControllerErrorFrame(16.0f);
     EXPECT_EQ(g_Neighbours.calls, (Calls{"Pivvo::Update(16)", "Pivvo::BeginRender", "Pivvo::Render", "Pivvo::EndRender"}));
 }

@@ -77,9 +77,9 @@ TEST(FirstAllocation, InstallsTheHeapsOnce) {
     EXPECT_EQ(BAppMemoryManager::s_pTheMemoryManager, g_First.manager);
     EXPECT_FALSE(InHeap(4, g_First.manager));  // made by the installer with id 0 still in force
     for (int id = 0; id < 5; ++id) EXPECT_EQ(orvMemoryGetAllocator(id), g_First.heaps[id]) << id;
-    void* temp = m3d::TempAlloc(32);  // the engine's hooks were installed too
+    void* temp = m3d::MallocTemp(32);  // the engine's hooks were installed too
     EXPECT_TRUE(InHeap(1, temp));
-    m3d::TempFree(temp);
+    m3d::FreeTemp(temp);
 }
 
 struct Object {
