@@ -138,7 +138,7 @@ void hostAxFreeVoice(HostAxVoice* voice);
 void hostAxSetVoiceState(HostAxVoice* voice, uint32_t state);
 void hostAxSetVoiceSrcType(HostAxVoice* voice, uint32_t type);
 void hostAxSetVoiceSrc(HostAxVoice* voice, const HostAxVoiceSrc* src);
-// The ratio as a float: its truncation times 65536 (negative and NaN give 0; at most 4.0).
+// The ratio as a float: the truncation of ratio x 65536 (negative and NaN give 0; at most 4.0).
 void hostAxSetVoiceSrcRatio(HostAxVoice* voice, float ratio);
 void hostAxSetVoiceVe(HostAxVoice* voice, const HostAxVoiceVe* ve);
 // Addresses and format; the converter starts again from the new current address.
