@@ -1,6 +1,6 @@
 // The message bus on a game-shaped listener tree: create by name + fill + send, then one pump,
-// per message, for bursts of 1, 16, 256 and 1,000 messages in a frame, beside a plain std::vector
-// push-and-clear of the same message contents timed in the same run.
+// per message, for bursts of 1, 16, 256, 960 and 1,000 messages in a frame, beside a plain
+// std::vector push-and-clear of the same message contents timed in the same run.
 //
 // Tree: eight top-level listeners (session, world manager, game world, front end, Mino, two
 // rule-engine fronts and the sound manager, a filter on category 5) and the playframe filter
@@ -9,7 +9,8 @@
 //
 // Every allocation of the program goes through the game's memory front; a counting allocator
 // stands in as the system-new allocator (over the main heap), so the figure heap_allocs_per_msg
-// counts what the bus takes from the heap per message after warm-up.
+// counts what the bus takes from the heap per message after warm-up. The warm-up starts with one
+// frame as large as the pools allow, so every burst is measured after a larger one.
 //
 // Figures per burst: ns_per_msg (bus), vector_ns_per_msg (baseline), bus_over_vector (the ratio),
 // heap_allocs_per_msg, and items_per_second. The burst mix is a piece's traffic (input, falling
@@ -271,11 +272,12 @@ void Fill(const MsgPtr& m, const Record& r) {
         case DESTROYALL:
             break;
         case CREATE: {
+            // As the rule engine sends it: the group is filled in its slot, whose storage stays.
             auto* p = static_cast<BMsgPlayframeCreate*>(m.GetPtr());
-            BMsgPlayframeCreate::BlkGrp group;
-            group.id = r.a;
-            for (int8_t x = 0; x < 4; ++x) group.minos.Append(SZynMino(x, 0, 1));
-            p->groups.Append(group);
+            if (BMsgPlayframeCreate::BlkGrp* group = p->AppendGroup()) {
+                group->id = r.a;
+                for (int8_t x = 0; x < 4; ++x) group->minos.Append(SZynMino(x, 0, 1));
+            }
             p->environment = ENVIRONMENT_ZENTRI;
             break;
         }
@@ -306,6 +308,15 @@ void OneFrame(const std::vector<Record>& burst, BMsgFactory* factory, BMsgHandle
     handler->Pump();
 }
 
+// Every class of both mixes up to its pool size.
+std::vector<Record> LargestFrame() {
+    std::vector<Record> frame;
+    for (const std::vector<Kind>& kinds : {Burst(kPieceMix, static_cast<int>(sizeof kPieceMix / sizeof kPieceMix[0]), 4096),
+                                           Burst(kVectorMix, static_cast<int>(sizeof kVectorMix / sizeof kVectorMix[0]), 4096)})
+        for (Kind k : kinds) frame.push_back(Contents(k, static_cast<int>(frame.size())));
+    return frame;
+}
+
 void RunBus(benchmark::State& state, const Kind* mix, int mixSize) {
     SetUp();
     const int n = static_cast<int>(state.range(0));
@@ -313,7 +324,9 @@ void RunBus(benchmark::State& state, const Kind* mix, int mixSize) {
     for (Kind k : Burst(mix, mixSize, n)) burst.push_back(Contents(k, static_cast<int>(burst.size())));
     BMsgFactory* factory = BMsgFactory::GetInstance();
     BMsgHandler* handler = BMsgHandler::GetInstance();
-    // Warm-up: queues, string slots and counters reach their working size.
+    // Warm-up: the largest frame grows the queues to their largest size, then queues, string slots
+    // and counters reach their working size for this burst.
+    OneFrame(LargestFrame(), factory, handler);
     for (int i = 0; i < 3; ++i) OneFrame(burst, factory, handler);
 
     using Clock = std::chrono::steady_clock;
@@ -354,7 +367,7 @@ void RunBus(benchmark::State& state, const Kind* mix, int mixSize) {
 void BM_MessageBus(benchmark::State& state) {
     RunBus(state, kPieceMix, static_cast<int>(sizeof kPieceMix / sizeof kPieceMix[0]));
 }
-BENCHMARK(BM_MessageBus)->Arg(1)->Arg(16)->Arg(256)->Arg(1000);
+BENCHMARK(BM_MessageBus)->Arg(1)->Arg(16)->Arg(256)->Arg(960)->Arg(1000);
 
 void BM_VectorMessages(benchmark::State& state) {
     RunBus(state, kVectorMix, static_cast<int>(sizeof kVectorMix / sizeof kVectorMix[0]));

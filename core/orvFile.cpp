@@ -5,6 +5,7 @@
 
 #include "orvDebug.h"
 #include "orvDrive.h"
+#include "orvInstanceDrive.h"
 #include "orvMemory.h"
 #include "orvRequest.h"
 
@@ -71,6 +72,10 @@ orvFile::~orvFile() {
     orvDrive* drive = m_Drive;
     m_Drive = nullptr;
     drive->Release();
+    if (orvInstanceDrive* opener = m_Opener) {
+        m_Opener = nullptr;
+        opener->Release();
+    }
 }
 
 bool orvFile::Queue(orvRequest* request, bool atFront) {
@@ -82,6 +87,7 @@ void orvFile::Release() {
     if (m_Open) {
         // The close request holds the file until it has run; its end deletes the file.
         if (Queue(new FileCloseRequest(this), false)) return;
+        if (m_Opener) m_Opener->m_LastError = m_LastError;  // the close could not be asked for
     }
     delete this;
 }
@@ -116,6 +122,14 @@ void orvFile::GetFileHandle(orvFileHandle* handle) {
 
 void orvFile::SetPriority(orvFilePriority priority) {
     if (m_Outstanding == 0) m_Priority = priority;
+}
+
+void orvFile::SetOpener(orvInstanceDrive* opener) {
+    if (opener == m_Opener) return;
+    if (opener) opener->AddRef();
+    orvInstanceDrive* old = m_Opener;
+    m_Opener = opener;
+    if (old) old->Release();
 }
 
 void orvFile::SetDrive(orvDrive* drive) {

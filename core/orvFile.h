@@ -5,6 +5,8 @@
 
 #include "orvFileSystem.h"
 
+class orvInstanceDrive;
+
 class orvFile final : public IOrvFile, public orvObject {
 public:
     // Takes a reference to the drive, links itself into the file list, sets up the cache (cache
@@ -46,6 +48,9 @@ public:
     orvDrive* GetDrive() const { return m_Drive; }
     // Replaces the drive (the file found on another drive); references move with it.
     void SetDrive(orvDrive* drive);
+    // The drive handle the file was opened through (referenced), which hears how its close ends.
+    void SetOpener(orvInstanceDrive* opener);
+    orvInstanceDrive* GetOpener() const { return m_Opener; }
     orvFile* GetNextFile() const { return m_NextFile; }
 
     static unsigned int s_MaxOpenFiles;
@@ -80,4 +85,5 @@ private:
 
     orvFile* m_NextFile = nullptr;
     orvFile* m_PreviousFile = nullptr;
+    orvInstanceDrive* m_Opener = nullptr;  // referenced
 };

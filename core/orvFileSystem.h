@@ -164,7 +164,9 @@ public:
     virtual void SetReadWriteGranularity(unsigned int bytes) = 0;
     virtual unsigned int GetReadWriteGranularity() = 0;
     // Opens a file on this drive; the path has no drive part and forward slashes become
-    // backslashes. The priority is the call's, not the handle's.
+    // backslashes. The priority is the call's, not the handle's. The close that the file's last
+    // Release queues counts among this handle's operations: WaitForCompletion waits for it, and
+    // GetLastError then gives its outcome (a save whose close failed is not on the medium).
     virtual void FileOpen(IOrvFile** out, const char* path, bool writeAccess, orvFileOpenFlags flags,
                           orvFilePriority priority, unsigned int cacheSize, int allocator, orvMemorySpace space) = 0;
     // Size of the data part of files created later on this drive.

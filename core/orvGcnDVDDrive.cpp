@@ -102,6 +102,19 @@ void orvGcnDVDDrive::FreeBounce() {
     m_Bounce = nullptr;
 }
 
+void* orvGcnDVDDrive::AllocateBounce(unsigned int bytes, orvFileHandle handle, unsigned int position, void* buffer) {
+    if (m_BounceWaits == 0 || handle != m_BounceWaitHandle || position != m_BounceWaitPosition ||
+        buffer != m_BounceWaitBuffer) {
+        m_BounceWaits = 0;
+        m_BounceWaitHandle = handle;
+        m_BounceWaitPosition = position;
+        m_BounceWaitBuffer = buffer;
+        return orvMemoryAllocAligned(BOUNCE_ALLOCATOR, bytes, ALIGNMENT);
+    }
+    IOrvMemoryAllocator* allocator = orvMemoryGetAllocator(BOUNCE_ALLOCATOR);
+    return allocator ? allocator->GetMemoryAligned(bytes, ALIGNMENT) : nullptr;
+}
+
 int orvGcnDVDDrive::OpenFile(const char* name, orvFileOpenFlags, bool, orvFileHandle* handle, unsigned int* size) {
     if (!CheckDrive()) return 3;
     if (!name) name = "";
@@ -181,8 +194,15 @@ int orvGcnDVDDrive::ReadFile(orvFileHandle* handle, unsigned int position, void*
     bool unaligned = position % ALIGNMENT || reinterpret_cast<uintptr_t>(buffer) % ALIGNMENT || step % ALIGNMENT;
     if (unaligned) {
         // Room for the lead-in and the rounding on both ends, whatever alignment the block has.
-        void* block = orvMemoryAllocAligned(BOUNCE_ALLOCATOR, step + 96, ALIGNMENT);
-        if (!block) return 0;  // try again on a later pass
+        void* block = AllocateBounce(step + 96, *handle, position, buffer);
+        if (!block) {
+            // Try again on a later pass, for a while: memory freed meanwhile lets the read go on.
+            if (++m_BounceWaits < BOUNCE_WAIT_PASSES) return 0;
+            m_BounceWaits = 0;
+            SetError(orvFileError_Hardware, "Not enough memory for a read from DVD\n");
+            return 3;
+        }
+        m_BounceWaits = 0;
         m_BounceBlock = block;
         uintptr_t aligned = (reinterpret_cast<uintptr_t>(block) + ALIGNMENT - 1) & ~uintptr_t{ALIGNMENT - 1};
         m_Bounce = reinterpret_cast<unsigned char*>(aligned);

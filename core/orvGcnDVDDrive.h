@@ -18,6 +18,9 @@ public:
     // Allocator of the bounce buffers (the game's temporary heap).
     static constexpr int BOUNCE_ALLOCATOR = 1;
     static constexpr unsigned int PATTERN_MAX = 259;
+    // Passes an unaligned read waits for its bounce buffer before it fails: about a second of
+    // the game's main loop, which services the file system nine times a frame.
+    static constexpr unsigned int BOUNCE_WAIT_PASSES = 540;
 
     orvGcnDVDDrive(orvFileSystem* fileSystem, const char* name);
     ~orvGcnDVDDrive() override;
@@ -46,6 +49,9 @@ private:
     // The slot of a handle word, or null (error set) when it names no open slot.
     HostDvdFileInfo* Slot(const orvFileHandle* handle);
     void FreeBounce();
+    // A bounce buffer of `bytes`, or null. The first pass of a wait tells the out-of-memory
+    // callback; the passes after it ask the allocator quietly.
+    void* AllocateBounce(unsigned int bytes, orvFileHandle handle, unsigned int position, void* buffer);
 
     int32_t m_ReadInFlight = 0;
     int m_ReadResult = 1;
@@ -56,6 +62,11 @@ private:
     unsigned int m_LeadIn = 0;
     unsigned int m_CopyBytes = 0;
     void* m_CopyDestination = nullptr;
+    // The read waiting for its bounce buffer, and the passes it has waited.
+    unsigned int m_BounceWaits = 0;
+    orvFileHandle m_BounceWaitHandle = 0;
+    unsigned int m_BounceWaitPosition = 0;
+    void* m_BounceWaitBuffer = nullptr;
 };
 
 // The wildcard rule of disc searches: a pattern without a dot matches whole names; with a dot,

@@ -373,6 +373,20 @@ void orvGcnMemcardDrive::FreeSlot(FileSlot* slot) {
     slot->createdFileNo = -1;
 }
 
+void orvGcnMemcardDrive::NoteWriteStart(FileSlot* slot, uint32_t position, uint32_t bytes) {
+    if (!slot->retryPending || (position == slot->retryPosition && bytes == slot->retryBytes)) return;
+    slot->retryPending = false;
+    slot->writeFailed = true;
+}
+
+void orvGcnMemcardDrive::NoteWriteFailed(FileSlot* slot, uint32_t position, uint32_t bytes, orvFileError error) {
+    NoteWriteStart(slot, position, bytes);
+    slot->retryPending = true;
+    slot->retryPosition = position;
+    slot->retryBytes = bytes;
+    slot->writeError = error;
+}
+
 bool orvGcnMemcardDrive::SameGame(const HostCardStat& stat) const {
     return std::memcmp(stat.gameCode, s_pDiskID->gameCode, 4) == 0 &&
            std::memcmp(stat.makerCode, s_pDiskID->makerCode, 2) == 0;
@@ -518,9 +532,10 @@ void orvGcnMemcardDrive::OpenStep(int32_t r) {
                     m_Phase = OPEN_SUCCESS;  // written in place
                 }
             } else if (m_Flags == orvFileOpen_CreateIfNeeded || m_Flags == orvFileOpen_Replace) {
-                if (m_Flags == orvFileOpen_Replace && copyFits) {
+                if (m_Flags == orvFileOpen_Replace && copyFits && r == HOST_CARD_RESULT_NO_FILE) {
                     // A first save is written as a copy too, so that no half-written file ever
-                    // carries the name.
+                    // carries the name. Only a card that said the name is free gets one: after
+                    // another answer the file may be there, and the create under the name tells.
                     m_Slot->temporary = true;
                     std::memmove(m_FileName + 1, m_FileName, std::strlen(m_FileName) + 1);
                     m_FileName[0] = '~';
@@ -666,7 +681,7 @@ void orvGcnMemcardDrive::CloseStep(int32_t r) {
                 finish = true;
                 break;
             }
-            if (slot->writeFailed || slot->writes == 0) {
+            if (slot->writeFailed || slot->retryPending || slot->writes == 0) {
                 // An incomplete copy never replaces the file: it is dropped and the old one stays.
                 m_Phase = CLOSE_COPY_DROPPED;
                 r = hostCardFastDeleteAsync(m_Channel, slot->createdFileNo, OnCardStep);
@@ -710,7 +725,10 @@ void orvGcnMemcardDrive::CloseStep(int32_t r) {
             break;
         }
         case CLOSE_RENAMED:
+            // The copy is marked complete and no old file is left beside it: the save is on the
+            // card whatever the rename gave, since every mount finishes a rename left undone.
             if (r < 0) ProcessResult(r);
+            r = 0;
             finish = true;
             break;
         case CLOSE_COPY_DROPPED:
@@ -760,15 +778,14 @@ int orvGcnMemcardDrive::WriteFile(orvFileHandle* handle, unsigned int position, 
                                   unsigned int bytes, unsigned int* done, unsigned int* size, orvMemorySpace) {
     if ((reinterpret_cast<uintptr_t>(buffer) & 31) || bytes % SECTOR_SIZE || position % SECTOR_SIZE) {
         SetError(orvFileError_Hardware, "Failed to write to file.\n");
-        if (FileSlot* slot = SlotOf(handle)) {
-            slot->writeFailed = true;
-            slot->writeError = orvFileError_Hardware;
-        }
+        if (FileSlot* slot = SlotOf(handle)) NoteWriteFailed(slot, position, bytes, orvFileError_Hardware);
         return 3;
     }
     if (s_Busy) return 0;
     m_Slot = SlotOf(handle);
+    if (m_Slot) NoteWriteStart(m_Slot, position, bytes);
     m_Position = position;
+    m_CallerPosition = position;
     m_Buffer = static_cast<uint8_t*>(const_cast<void*>(buffer));
     m_Bytes = bytes;
     m_Done = done;
@@ -840,7 +857,10 @@ void orvGcnMemcardDrive::TransferStep(int32_t r) {
                 break;
             }
             if (m_Done) *m_Done = m_Bytes;
-            if (write) ++slot->writes;
+            if (write) {
+                ++slot->writes;
+                slot->retryPending = false;
+            }
             SetError(orvFileError_None, "");
             End(1);
             return;
@@ -848,10 +868,7 @@ void orvGcnMemcardDrive::TransferStep(int32_t r) {
             return;
         }
         if (failed) {
-            if (write && slot) {
-                slot->writeFailed = true;
-                slot->writeError = m_LastError;
-            }
+            if (write && slot) NoteWriteFailed(slot, m_CallerPosition, m_Bytes, m_LastError);
             Fail(write ? "Failed to write to file.\n" : "Failed to read from file.\n");
             return;
         }

@@ -7,7 +7,10 @@
 // Saves are replaced safely: opening an existing file for replacement writes a complete copy
 // named "~" + name, which the close marks complete and swaps in; a first save is written as such a
 // copy too. Every mount finishes or drops a copy left by a pulled card or a power loss, so the card
-// always holds the old or the new file under its name, never a part of one.
+// always holds the old or the new file under its name, never a part of one. The close tells which:
+// it succeeds once the copy is marked complete with no old file left beside it (a rename left
+// undone is finished by the next mount), and fails while the old file (or none) would stay. A
+// write that failed and then succeeded on its retry leaves the copy complete.
 #pragma once
 #include <cstdint>
 
@@ -91,9 +94,14 @@ private:
         int32_t oldFileNo;
         int32_t createdFileNo;
         uint32_t mountEpoch;  // the mount the file was opened under
-        bool writeFailed;     // a write to the copy failed: the close drops it
+        bool writeFailed;     // a failed write that no retry mended: the close drops the copy
         int32_t writes;       // writes to the copy that succeeded
         orvFileError writeError;
+        // The last write failed; its retry (the slot's next write, at the same place and size)
+        // mends it, any other write leaves it failed.
+        bool retryPending;
+        uint32_t retryPosition;
+        uint32_t retryBytes;
     };
     struct Search {
         int32_t position;
@@ -129,6 +137,10 @@ private:
 
     FileSlot* SlotOf(const orvFileHandle* handle);
     void FreeSlot(FileSlot* slot);
+    // A write of the slot starts; one that is not the retry of the failed last write fails that
+    // one for good.
+    static void NoteWriteStart(FileSlot* slot, uint32_t position, uint32_t bytes);
+    static void NoteWriteFailed(FileSlot* slot, uint32_t position, uint32_t bytes, orvFileError error);
     bool SameGame(const HostCardStat& stat) const;
     int32_t DataOffset(const HostCardFileInfo& file, int32_t* length);
     void Scan(Search* search, IOrvDrive::DirectoryInfo* info);
@@ -180,6 +192,7 @@ private:
     bool m_HeaderOk = false;
     FileSlot* m_Slot = nullptr;
     uint32_t m_Position = 0;
+    uint32_t m_CallerPosition = 0;  // the transfer's position as the caller gave it
     uint8_t* m_Buffer = nullptr;
     uint32_t m_Bytes = 0;
     unsigned int* m_Done = nullptr;

@@ -96,7 +96,9 @@ unsigned int orvInstanceDrive::GetReadWriteGranularity() { return m_Drive->GetRe
 void orvInstanceDrive::FileOpen(IOrvFile** out, const char* path, bool writeAccess, orvFileOpenFlags flags,
                                 orvFilePriority priority, unsigned int cacheSize, int allocator, orvMemorySpace space) {
     if (!out) return;
-    *out = orvFile::Create(m_Drive, path, writeAccess, flags, priority, cacheSize, allocator, space);
+    orvFile* file = orvFile::Create(m_Drive, path, writeAccess, flags, priority, cacheSize, allocator, space);
+    if (file) file->SetOpener(this);
+    *out = file;
 }
 
 void orvInstanceDrive::SetFileCreationSize(unsigned int bytes) { m_Drive->SetFileCreationSize(bytes); }

@@ -15,6 +15,15 @@ void* orvObject::operator new(size_t size, int allocator) noexcept {
 void orvObject::operator delete(void* p, int allocator) noexcept { orvMemoryFree(allocator, p); }
 void orvObject::operator delete(void* p) noexcept { orvMemoryFree(s_Allocator, p); }
 
+void* orvObject::operator new(size_t size, std::align_val_t alignment, int allocator) noexcept {
+    s_Allocator = allocator;
+    return orvMemoryAllocAligned(allocator, static_cast<unsigned int>(size), static_cast<unsigned int>(alignment));
+}
+void orvObject::operator delete(void* p, std::align_val_t, int allocator) noexcept {
+    orvMemoryFreeAligned(allocator, p);
+}
+void orvObject::operator delete(void* p, std::align_val_t) noexcept { orvMemoryFreeAligned(s_Allocator, p); }
+
 namespace {
 
 struct orvMemoryAllocatorTreeNode {

@@ -1,5 +1,9 @@
 #include "orvMemoryDlAllocator.h"
 
+// Class-level new asks for an aligned block only beyond the language's default alignment for new,
+// so every ordinary block must meet that.
+static_assert(DL_DEFAULT_ALIGNMENT >= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+
 orvMemoryDlAllocator::orvMemoryDlAllocator()
     : m_pStart(nullptr), m_pEnd(nullptr), m_Size(0), m_pBreak(nullptr), m_State{}, m_NumAllocations(0) {}
 

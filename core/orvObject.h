@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <new>
 
 // Every core interface starts with these two operations.
 class IRefCount {
@@ -32,6 +33,11 @@ public:
     static void operator delete(void* p, int allocator) noexcept;
     // The deallocation operator frees into the id the destructor left in s_Allocator.
     static void operator delete(void* p) noexcept;
+    // The same for a class aligned beyond what every heap gives (16 bytes, the language's default
+    // for new): its block is an aligned one of the allocator, and goes back as such.
+    static void* operator new(size_t size, std::align_val_t alignment, int allocator) noexcept;
+    static void operator delete(void* p, std::align_val_t alignment, int allocator) noexcept;
+    static void operator delete(void* p, std::align_val_t alignment) noexcept;
 
     int GetAllocator() const { return m_Allocator; }
 

@@ -241,6 +241,20 @@ int FileOpenRequest::DoRequest(orvDrive* drive) {
 
 // ---- Close, position, size ----
 
+FileCloseRequest::FileCloseRequest(orvFile* file) : orvFileRequest(file) {
+    if (orvInstanceDrive* opener = file->GetOpener()) ++opener->m_Outstanding;
+}
+
+FileCloseRequest::~FileCloseRequest() {
+    orvFile* file = File();
+    if (orvInstanceDrive* opener = file->GetOpener()) {
+        orvFileError outcome = orvFileError_None;
+        if (m_State != 1) outcome = file->m_LastError != orvFileError_None ? file->m_LastError : orvFileError_Hardware;
+        opener->m_LastError = outcome;
+        --opener->m_Outstanding;
+    }
+}
+
 int FileCloseRequest::DoRequest(orvDrive* drive) {
     orvFile* file = File();
     if (!file->OwnsFileHandle()) {

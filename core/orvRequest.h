@@ -105,9 +105,12 @@ private:
     unsigned int m_ListPosition = 0;
 };
 
+// Counts among the outstanding requests of the drive handle the file was opened through, and
+// leaves its outcome in that handle's last error when it ends.
 class FileCloseRequest final : public orvFileRequest {
 public:
-    explicit FileCloseRequest(orvFile* file) : orvFileRequest(file) {}
+    explicit FileCloseRequest(orvFile* file);
+    ~FileCloseRequest() override;
     int DoRequest(orvDrive* drive) override;
 };
 

@@ -1,6 +1,7 @@
 #include "tEntityTable.h"
 
 #include <cstddef>
+#include <cstring>
 #include <new>
 
 #include "tDebug.h"
@@ -12,11 +13,22 @@ tEntityTable::tEntityTable() {
     if (slots) capacity = INITIAL_CAPACITY;
     else tDebug::Message(tDebug::DEBUG_ERROR, "tEntityTable: no memory for the slots");
     SetThresholds();
+    NewSummary(capacity);
 }
 
 tEntityTable::~tEntityTable() {
     RemoveAll();
     delete[] slots;
+    if (filter != &allPresent) delete[] filter;
+}
+
+bool tEntityTable::NewSummary(int forCapacity) {
+    if (filter != &allPresent) delete[] filter;
+    const int words = forCapacity / SUMMARY_SLOTS_PER_WORD;
+    uint64_t* made = words > 0 ? new (std::nothrow) uint64_t[static_cast<std::size_t>(words)]() : nullptr;
+    filter = made ? made : &allPresent;
+    filterMask = made ? static_cast<uint64_t>(words - 1) : 0;
+    return made != nullptr;
 }
 
 void tEntityTable::SetThresholds() {
@@ -46,6 +58,7 @@ void tEntityTable::Store(tEntity* entity) {
         return;
     }
     slots[index] = Slot{uid, entity};
+    Summarise(uid);
     entity->AddRef();
     ++count;
 }
@@ -80,6 +93,7 @@ void tEntityTable::RemoveAll() {
     }
     count = 0;
     deletedCount = 0;
+    if (filter != &allPresent) std::memset(filter, 0, static_cast<std::size_t>(filterMask + 1) * sizeof *filter);
 }
 
 bool tEntityTable::Grow() { return capacity ? Rehash(capacity * 2) : false; }
@@ -116,10 +130,13 @@ bool tEntityTable::Rehash(int newCapacity) {
     capacity = newCapacity;
     deletedCount = 0;
     SetThresholds();
+    if (NewSummary(capacity))
+        for (int i = 0; i < capacity; ++i)
+            if (slots[i].entity) Summarise(slots[i].uid);
     return true;
 }
 
-tEntity* tEntityTable::Find(tSafeEntityCasterBase& caster, uint64_t uid) const {
+tEntity* tEntityTable::Probe(tSafeEntityCasterBase& caster, uint64_t uid) const {
     if (!capacity) return nullptr;
     const int mask = capacity - 1;
     const int step = Step(uid);

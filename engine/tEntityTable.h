@@ -30,7 +30,21 @@ public:
     bool Repack();
 
     // The first entity with the UID, in probe order, that the caster passes; null when none.
-    tEntity* Find(tSafeEntityCasterBase& caster, uint64_t uid) const;
+    tEntity* Find(tSafeEntityCasterBase& caster, uint64_t uid) const {
+        return MayHold(SummaryKey(uid)) ? Probe(caster, uid) : nullptr;
+    }
+
+    // A summary of the UIDs stored since the slots were last rebuilt: two bits of one word per
+    // UID, found from its summary key. A UID whose bits are not both set is not in the table, so
+    // a lookup that misses (the common case of a search across sections) seldom probes. Removals
+    // leave their bits; a rebuild recomputes them.
+    static uint64_t SummaryKey(uint64_t uid) { return uid * 0x9E3779B97F4A7C15ull; }
+    bool MayHold(uint64_t key) const {
+        const uint64_t bits = (1ull << (key >> 58)) | (1ull << ((key >> 52) & 63));
+        return (filter[(key >> 20) & filterMask] & bits) == bits;
+    }
+    // Find without the summary.
+    tEntity* Probe(tSafeEntityCasterBase& caster, uint64_t uid) const;
 
     int GetCapacity() const { return capacity; }
     int GetCount() const { return count; }
@@ -80,6 +94,14 @@ private:
     };
 
     bool IsLive(const Slot& slot) const { return slot.entity && slot.entity != &deletedMarker; }
+
+    void Summarise(uint64_t uid) {
+        const uint64_t key = SummaryKey(uid);
+        filter[(key >> 20) & filterMask] |= (1ull << (key >> 58)) | (1ull << ((key >> 52) & 63));
+    }
+    // A summary sized for the capacity, empty; false without memory for it.
+    static constexpr int SUMMARY_SLOTS_PER_WORD = 8;  // 8 bits a slot
+    bool NewSummary(int forCapacity);
     static int Start(uint64_t uid, int mask) { return static_cast<int>(static_cast<uint32_t>(uid) & static_cast<uint32_t>(mask)); }
     static int Step(uint64_t uid) { return static_cast<int>(((static_cast<uint32_t>(uid) >> 9) & 0xFF) | 1); }
     // The first empty slot of the UID's sequence in slots of the capacity, or -1 when it has none.
@@ -89,6 +111,10 @@ private:
 
     int capacity = 0;
     Slot* slots = nullptr;
+    // Without memory for a summary, one word with every bit set stands for it.
+    uint64_t allPresent = ~0ull;
+    uint64_t* filter = &allPresent;
+    uint64_t filterMask = 0;  // words - 1
     int count = 0;
     int growThreshold = 0;
     int deletedCount = 0;

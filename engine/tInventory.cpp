@@ -16,11 +16,16 @@ tInventory::~tInventory() {
 }
 
 tEntity* tInventory::Find(tSafeEntityCasterBase& caster, uint64_t uid) {
-    if (tEntity* found = SearchSection(currentSection, caster, uid)) return found;
+    // Each section's summary first: most sections a search passes do not hold the UID.
+    const uint64_t key = tEntityTable::SummaryKey(uid);
+    tEntityTable* current = GetSection(currentSection);
+    if (current && current->MayHold(key))
+        if (tEntity* found = current->Probe(caster, uid)) return found;
     if (currentSectionOnly) return nullptr;
     for (int i = 0; i < sectionCount; ++i) {
-        if (i == currentSection) continue;
-        if (tEntity* found = SearchSection(i, caster, uid)) return found;
+        tEntityTable* table = sections[i];
+        if (i == currentSection || !table->MayHold(key)) continue;
+        if (tEntity* found = table->Probe(caster, uid)) return found;
     }
     return nullptr;
 }

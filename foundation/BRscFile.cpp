@@ -1,6 +1,9 @@
 #include "BRscFile.h"
 
+#include <cstdio>
 #include <cstring>
+
+#include "orvDebug.h"
 
 namespace {
 
@@ -60,8 +63,16 @@ char* BRscFile::GetFileMemory(int size) {
 
 void BRscFile::ProcessFileMemory(const char*) {}
 
-void BRscFile::Load(BRscFileCallback* callback) {
-    if (!callback) return;
+bool BRscFile::Load(BRscFileCallback* callback) {
+    if (!callback) return false;
+    if (m_Callback) {
+        // The running load's file may be reading into the buffer and its completions are queued:
+        // it goes on untouched and tells its own callback.
+        char text[sizeof m_Name + 64];
+        std::snprintf(text, sizeof text, "BRscFile: %s is still loading, Load refused\n", m_Name);
+        rDebugString_Implementation(text);
+        return false;
+    }
     // The callback first: while the loader still holds one, the swap below cannot free it.
     if (callback != m_Callback) {
         callback->AddRef();
@@ -82,9 +93,10 @@ void BRscFile::Load(BRscFileCallback* callback) {
     if (!m_File) {
         // No drive of that name: nothing will call back.
         Finish(RscLoad_Failed);
-        return;
+        return true;
     }
     m_File->AddCompletionCallback(this, StepValue(0));
+    return true;
 }
 
 void BRscFile::OnFileOperationsComplete(void* user) {

@@ -41,8 +41,10 @@ public:
     void Release() override;
 
     // Starts the load: the loader and the callback hold each other, and the file is opened for
-    // reading at priority 1 in allocator 1.
-    void Load(BRscFileCallback* callback);
+    // reading at priority 1 in allocator 1. True when the load was started (a load that fails at
+    // once has told its callback already). False, with nothing changed, for a null callback and
+    // while a load runs (also from inside its callback): the running load is not disturbed.
+    bool Load(BRscFileCallback* callback);
     void OnFileOperationsComplete(void* user) override;
     // Works on the buffer before the callback hears of it; nothing here.
     virtual void ProcessFileMemory(const char* name);

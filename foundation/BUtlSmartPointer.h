@@ -1,7 +1,8 @@
 // The game's shared-ownership pointer. The count does not live in the object: it is one counter
 // taken from a single pool of 2048, so any class, the pooled messages included, can be shared.
-// Every smart pointer holds a counter, a null one too. When the pool is exhausted the counter is
-// taken from the heap instead (reported once as a soft error).
+// A pointer to an object holds a counter; a null one holds none, so that the empty slots of
+// containers keep no counter from the pool. When the pool is exhausted the counter is taken from
+// the heap instead (reported once as a soft error).
 #pragma once
 
 // Number of counters in the pool.
@@ -19,8 +20,8 @@ int getRefCountHighWater();
 template <class T>
 class BUtlSmartPointer {
 public:
-    // Shares p with a new counter at 1; p may be null.
-    BUtlSmartPointer(T* p = nullptr) : m_pRefCount(allocRefCount(0)), m_pObject(p) { AddRef(); }
+    // Shares p with a new counter at 1; null takes no counter.
+    BUtlSmartPointer(T* p = nullptr) : m_pRefCount(p ? allocRefCount(0) : nullptr), m_pObject(p) { AddRef(); }
     BUtlSmartPointer(const BUtlSmartPointer& other) : m_pRefCount(other.m_pRefCount), m_pObject(other.m_pObject) {
         AddRef();
     }
@@ -43,7 +44,7 @@ public:
     void AddRef() {
         if (m_pRefCount) ++*m_pRefCount;
     }
-    // Number of smart pointers sharing the counter (0 without a counter).
+    // Number of smart pointers sharing the counter (0 without a counter, as for null).
     unsigned int GetRefCount() const { return m_pRefCount ? *m_pRefCount : 0; }
 
     T* operator->() const { return m_pObject; }

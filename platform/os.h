@@ -129,6 +129,13 @@ bool hostOsJoinThread(HostOsThread* thread, void** result);
 void hostOsFlushDataCache(const void* address, uint32_t size);
 void hostOsInvalidateDataCache(void* address, uint32_t size);
 
+// ---- Sound setting -------------------------------------------------------------------------------
+// The console's stored sound mode: 0 mono, 1 stereo (the setting of a new console). Read by the
+// sound system's memory start-up and written when the game changes the output mode; any value
+// written is kept.
+uint32_t hostOsGetSoundMode(void);
+void hostOsSetSoundMode(uint32_t mode);
+
 // ---- Report output --------------------------------------------------------------------------------
 // Writes text literally to the console's report output (stderr on the host, or the sink a test
 // installs). Called by the core's default debug-text function.

@@ -63,6 +63,12 @@ void hostOsControlClearCacheLog(void);
 // Threads created and not yet joined.
 int hostOsControlThreadCount(void);
 
+// ---- Sound setting ----
+// Sets the sound mode the console reports (any value; not counted as a write), and counts the
+// writes made through hostOsSetSoundMode.
+void hostOsControlSetSoundMode(uint32_t mode);
+int hostOsControlSoundModeWrites(void);
+
 // ---- Report output ----
 // Replaces the report sink (null restores stderr).
 typedef void (*HostReportSink)(const char* text);

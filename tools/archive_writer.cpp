@@ -199,6 +199,14 @@ bool CollectFolder(const std::string& folder, std::vector<ArchiveMember>* member
 }
 
 bool WriteWholeFile(const std::string& path, const std::string& bytes, std::string* error) {
+    // The file is written beside the target and renamed over it, which would replace a device,
+    // a folder or a link by a plain file: only a regular file or a new name is written.
+    std::error_code ec;
+    const std::filesystem::file_status target = std::filesystem::symlink_status(path, ec);
+    if (path.empty() || (std::filesystem::exists(target) && !std::filesystem::is_regular_file(target))) {
+        *error = "cannot write " + path + ": not a regular file";
+        return false;
+    }
     std::string temporary = path + ".part";
     FILE* f = std::fopen(temporary.c_str(), "wb");
     if (!f) {

@@ -64,7 +64,8 @@ ArchiveResult BuildArchive(const std::vector<ArchiveMember>& members, const Arch
 // with backslashes; members come in name order.
 bool CollectFolder(const std::string& folder, std::vector<ArchiveMember>* members, std::string* error);
 
-// Writes bytes to a file through a temporary file, so that the file is whole or absent.
+// Writes bytes to a file through a temporary file, so that the file is whole or absent. Refuses a
+// target that exists and is not a regular file (a device, a folder, a link).
 bool WriteWholeFile(const std::string& path, const std::string& bytes, std::string* error);
 
 // Builds an archive and writes it; on failure error holds why (collisions included).

@@ -15,12 +15,32 @@ namespace {
 // Input bits the bot presses.
 constexpr uint32_t kLeft = 0x004, kRight = 0x008, kHold = 0x040, kClockwise = 0x100, kCounter = 0x200,
                    kSoft = 0x400, kHard = 0x800;
+// A placing bot adds a seeded value below this to every place's score, and pauses for fewer than
+// this many steps before it presses.
+constexpr uint32_t kChoiceSpread = 16;
+constexpr uint32_t kThinkSteps = 4;
 }  // namespace
 
-Bot::Bot(uint32_t seed) : m_State(seed * 2654435761u + 0x9E3779B9u) {}
+namespace {
+
+// Mixes the seed and the player into a generator state (the finaliser of a 32-bit hash), so that
+// neighbouring seeds and players start far apart.
+uint32_t MixSeed(uint32_t seed, uint32_t player) {
+    uint32_t x = seed * 0x9E3779B1u ^ (player + 1u) * 0x85EBCA77u;
+    x ^= x >> 16;
+    x *= 0x7FEB352Du;
+    x ^= x >> 15;
+    x *= 0x846CA68Bu;
+    x ^= x >> 16;
+    return x;
+}
+
+}  // namespace
+
+Bot::Bot(uint32_t seed, uint32_t player) : m_State(MixSeed(seed, player)) {}
 
 uint32_t Bot::Next(uint32_t range) {
-    // xorshift32; the state never becomes 0 because it starts odd-mixed and xorshift keeps non-zero.
+    // xorshift32, which keeps a state that is not 0 away from 0.
     if (m_State == 0) m_State = 0x6D2B79F5u;
     m_State ^= m_State << 13;
     m_State ^= m_State >> 17;
@@ -71,9 +91,9 @@ PlannerScratch& Scratch() {
 
 // The board after the piece lands where it falls straight down from its place, scored: rows it
 // completes count for, holes (empty cells under a filled one), the columns' summed height and
-// the height steps between neighbouring columns count against. A mino left above the top (the
-// game would end) scores lowest.
-int64_t ScoreLanding(const BZynWellGrid& grid, const SZynTetramino& piece) {
+// the height steps between neighbouring columns count against. Completed rows clear unless the
+// bot has seen that row stay full. A mino left above the top (the game would end) scores lowest.
+int64_t ScoreLanding(const BZynWellGrid& grid, const SZynTetramino& piece, const std::vector<uint8_t>& stays) {
     const int columns = grid.GetColumns(), rows = grid.GetRows();
     const int landing = BZynPieceMotion::GhostRow(grid, piece);
     std::vector<uint8_t>& filled = Scratch().filled;
@@ -92,7 +112,7 @@ int64_t ScoreLanding(const BZynWellGrid& grid, const SZynTetramino& piece) {
     for (int row = 0, to = 0; row < rows; ++row) {
         bool full = true;
         for (int column = 0; column < columns && full; ++column) full = filled[static_cast<size_t>(row) * columns + column];
-        if (full) {
+        if (full && !stays[static_cast<size_t>(row)]) {
             ++lines;
             continue;
         }
@@ -133,6 +153,7 @@ bool Bot::PlanPlacement(const WellView& well) {
 
     const BZynWellGrid& grid = *well.grid;
     const BZynTetraminoTypes& types = *well.types;
+    LearnRowsThatStay(grid);
     const bool restarts = well.movementRestartsLock;
     // The turns tried: none, one, two clockwise, one counter-clockwise; each from the last that fit.
     PlannerScratch& scratch = Scratch();
@@ -163,7 +184,8 @@ bool Bot::PlanPlacement(const WellView& well) {
             // Straight down from the turned place once (direction -1), then every column reached.
             for (int shifts = 0;; ++shifts) {
                 if (shifts > 0 || direction < 0) {
-                    const int64_t score = ScoreLanding(grid, at.piece);
+                    // A seeded spread on every score picks among places that score about alike.
+                    const int64_t score = ScoreLanding(grid, at.piece, m_RowStays) + Next(kChoiceSpread);
                     if (!found || score > best) {
                         found = true;
                         best = score;
@@ -181,8 +203,20 @@ bool Bot::PlanPlacement(const WellView& well) {
     for (int i = 0; i < (choice.shifts < 0 ? -choice.shifts : choice.shifts); ++i)
         m_Plan.push_back(choice.shifts < 0 ? kLeft : kRight);
     m_Plan.push_back(kHard);
-    m_Wait = 2 + Next(6);
+    // A seeded pause before the first press.
+    m_Think = Next(kThinkSteps);
     return true;
+}
+
+void Bot::LearnRowsThatStay(const BZynWellGrid& grid) {
+    // Between pieces every row that clears has cleared: a full row now is one that stays.
+    const int columns = grid.GetColumns(), rows = grid.GetRows();
+    if (m_RowStays.size() != static_cast<size_t>(rows)) m_RowStays.assign(static_cast<size_t>(rows), 0);
+    for (int row = 0; row < rows; ++row) {
+        bool full = true;
+        for (int column = 0; column < columns && full; ++column) full = grid.GetSpace(column, row)->IsOccupied();
+        if (full) m_RowStays[static_cast<size_t>(row)] = 1;
+    }
 }
 
 bool Bot::Step(uint32_t* pressed, uint32_t* held, const WellView* well) {
@@ -211,6 +245,10 @@ bool Bot::Step(uint32_t* pressed, uint32_t* held, const WellView* well) {
             Plan();
         }
         if (m_Plan.empty()) return false;
+    }
+    if (m_Think > 0) {
+        --m_Think;
+        return false;
     }
     m_Held = m_Plan[m_Index++];
     *pressed = m_Held;

@@ -1,7 +1,9 @@
 #include "headless_game.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstring>
+#include <filesystem>
 
 #include "BAppGame.h"
 #include "BErrHandler.h"
@@ -13,8 +15,12 @@
 #include "BMsgWorld.h"
 #include "BWldWorldManager.h"
 #include "BZynQEManager.h"
+#include "BZynConvert.h"
+#include "BZynTetraminoQueue.h"
 #include "BZynWell.h"
+#include "BZynWellBuilder.h"
 #include "BZynZHSParser.h"
+#include "QEParser.h"
 #include "BZynDemoData.h"
 #include "ZHMessages.h"
 #include "ZHPlayerInfo.h"
@@ -47,9 +53,11 @@ void SetShellState(bool demo, int worldId) {
 
 // ---- The worlds' part -------------------------------------------------------------------------------
 
-// Ends games as the worlds do and passes attacks on: a player whose game is over stops; a win ends
-// the game of every player; of several players the last one still playing wins. A custom event
-// sent by a player runs as that event on every other player still playing.
+// Ends games and starts levels as the worlds do, and passes attacks on. A lost game stops its
+// player (in the attract demo it starts again); a won game ends every player's game. A finished
+// level starts the next one, except in a race, where the first player to finish a level wins and
+// every other player stops. In a knock-out the last player still playing wins. A custom event sent
+// by a player runs as that event on every other player still playing.
 class WorldStandIn : public BMsgMessageListener {
 public:
     explicit WorldStandIn(HeadlessGame* game) : BMsgMessageListener(BUtlString("HeadlessWorld")), m_Game(game) {}
@@ -59,27 +67,16 @@ public:
         if (!message) return false;
         const int player = message->GetPlayerID();
         const int players = m_Game->GetPlayers();
-        if (player < 0 || player >= players) return false;
+        if (player < 0 || player >= players || m_Out[player]) return false;
         if (const auto* over = dynamic_cast<BMsgWorldGameOver*>(message)) {
-            if (m_Out[player]) return false;
-            Stop(player);
-            if (over->win) {
-                m_Winner = player;
-                for (int p = 0; p < players; ++p)
-                    if (!m_Out[p]) Stop(p);
-            } else if (players > 1) {
-                int left = -1, count = 0;
-                for (int p = 0; p < players; ++p)
-                    if (!m_Out[p]) left = p, ++count;
-                if (count == 1) {
-                    m_Winner = left;
-                    Stop(left);
-                }
-            }
-            return false;
-        }
-        if (const auto* event = dynamic_cast<BMsgZentriCustomEvent*>(message)) {
-            if (players < 2 || m_Out[player]) return false;
+            if (over->win)
+                Win(player);
+            else
+                GameLost(player);
+        } else if (dynamic_cast<BMsgWorldNextLevel*>(message)) {
+            LevelUp(player);
+        } else if (const auto* event = dynamic_cast<BMsgZentriCustomEvent*>(message)) {
+            if (players < 2) return false;
             for (int p = 0; p < players; ++p) {
                 if (p == player || m_Out[p]) continue;
                 m_Game->GetFront(p)->FireCustomScript(event->name);
@@ -106,6 +103,33 @@ private:
         m_Out[player] = true;
         m_Game->GetFront(player)->GameOver();
     }
+    void Win(int player) {
+        m_Winner = player;
+        for (int p = 0; p < m_Game->GetPlayers(); ++p)
+            if (!m_Out[p]) Stop(p);
+    }
+    void GameLost(int player) {
+        if (m_Game->GetPlayers() == 1) {
+            // An attract demo never ends by losing: its game starts again.
+            if (g_Demo)
+                m_Game->Restart();
+            else
+                Stop(player);
+            return;
+        }
+        Stop(player);
+        if (g_WorldId != BWldWorldManager::WORLD_MULTI_PLAYER_2) return;
+        int left = -1, count = 0;
+        for (int p = 0; p < m_Game->GetPlayers(); ++p)
+            if (!m_Out[p]) left = p, ++count;
+        if (count == 1) Win(left);
+    }
+    void LevelUp(int player) {
+        if (m_Game->GetPlayers() > 1 && g_WorldId == BWldWorldManager::WORLD_MULTI_PLAYER)
+            Win(player);
+        else
+            m_Game->GetFront(player)->StartNewLevel();
+    }
 
     HeadlessGame* m_Game;
     bool m_Out[HeadlessGame::MAX_PLAYERS] = {};
@@ -130,6 +154,44 @@ void StartServices(const std::string& disc) {
     BMsgHandler::GetInstance();
     orvFileInitialize(100, 38, 2);
     BZynZHSParser::GetInstance();
+}
+
+// The path of the variant's rule script on the disc folder in use.
+std::string ScriptPath(const Options& options) {
+    const int index = BZynZHSParser::GetTableIndex(options.environment);
+    const char* name = options.alternate ? BZynZHSParser::s_AlternateList[index] : BZynZHSParser::s_FirstList[index];
+    return std::string(hostDvdControlRoot()) + "/" + BZynZHSParser::SCRIPT_DIRECTORY + name;
+}
+
+// The loader read the variant's script at start-up; without its text no game can be set up.
+bool CheckScript(const Options& options, std::string* error) {
+    const BZynZHSParser* loader = BZynZHSParser::GetInstance();
+    const int index = BZynZHSParser::GetTableIndex(options.environment);
+    if (loader && loader->GetScript(index, options.alternate)) return true;
+    const std::string path = ScriptPath(options);
+    std::error_code missing;
+    *error = (std::filesystem::exists(path, missing) ? "rule script empty or unreadable: " : "rule script not found: ") + path;
+    return false;
+}
+
+// Where and why the variant's script does not parse, from the parser's diagnostic record: the
+// loader keeps none, so the script is parsed once more for the front.
+std::string ParseFailure(BZynQEManager& front, const Options& options) {
+    const BZynZHSParser* loader = BZynZHSParser::GetInstance();
+    const int index = BZynZHSParser::GetTableIndex(options.environment);
+    const std::string path = ScriptPath(options);
+    QEParser parser;
+    BZynWellBuilder builder(front);
+    if (parser.Parse(loader->GetScript(index, options.alternate), loader->GetScriptSize(index, options.alternate),
+                     builder, path.c_str())) {
+        front.SetWell(nullptr);
+        return "rule script does not parse: " + path;
+    }
+    const SQEDiagnostic& diagnostic = parser.GetDiagnostic();
+    std::string text = path + ":" + std::to_string(diagnostic.line) + ": " + diagnostic.message + " at '" +
+                       diagnostic.token + "'";
+    if (diagnostic.expected) text += std::string(", expected '") + diagnostic.expected + "'";
+    return text;
 }
 
 }  // namespace
@@ -166,7 +228,11 @@ bool HeadlessGame::Start(const Options& options, std::string* error) {
     m_Options = options;
     m_Players = options.players < 1 ? 1 : options.players > MAX_PLAYERS ? MAX_PLAYERS : options.players;
     if (options.input == InputKind::File && !ReadInputFile(options.inputFile.c_str(), &m_Rows, error)) return false;
+    const std::string disc = options.disc.empty() ? hostDvdControlDefaultRoot() : options.disc;
+    std::error_code missing;
+    if (!std::filesystem::is_directory(disc, missing)) return *error = "disc folder not found: " + disc, false;
     StartServices(options.disc);
+    if (!CheckScript(options, error)) return false;
 
     const bool demo = options.input == InputKind::Demo;
     int world = BWldWorldManager::WORLD_ONE_PLAYER;
@@ -185,13 +251,11 @@ bool HeadlessGame::Start(const Options& options, std::string* error) {
         m_Fronts[p] = BUtlSmartPointer<BZynQEManager>(new BZynQEManager(static_cast<uint8_t>(p)));
         if (!m_Fronts[p].GetPtr()) return *error = "out of memory", false;
         if (!m_Fronts[p]->Initialize(options.environment, options.alternate, 1)) {
-            *error = "the script " + options.variant + ".zhs does not parse";
-            if (BErrHandler* errors = BErrHandler::GetInstance(); errors && errors->HasSoftError())
-                *error += std::string(": ") + errors->GetMessage();
+            *error = ParseFailure(*m_Fronts[p].GetPtr(), options);
             return false;
         }
         handler->AttachListener(BUtlSmartPointerCast<BMsgMessageListener>(m_Fronts[p]));
-        if (options.input == InputKind::Bot) m_Bots[p] = std::make_unique<Bot>(options.botSeed + static_cast<uint32_t>(p));
+        if (options.input == InputKind::Bot) m_Bots[p] = std::make_unique<Bot>(options.botSeed, static_cast<uint32_t>(p));
     }
 
     m_StepLimit = options.maxSteps;
@@ -219,7 +283,11 @@ void HeadlessGame::StartGame() {
     m_World->NewGame();
     for (int p = 0; p < m_Players; ++p) {
         m_Fronts[p]->PauseGame(false);
+        // As the worlds start a game: dealt from the game's seed (one for every player), at level 1
+        // (a headless player has no rank), then the first level begins.
         m_Fronts[p]->StartNewGame(m_Options.seed + static_cast<uint32_t>(m_GamesStarted));
+        m_Fronts[p]->GetWell()->SetLevel(1);
+        m_Fronts[p]->StartNewLevel();
     }
     ++m_GamesStarted;
 }
@@ -331,6 +399,10 @@ uint64_t HeadlessGame::Digest() const {
         hash = HashValue(hash, active.position.y);
         hash = HashValue(hash, static_cast<int32_t>(active.rotation));
         hash = HashValue(hash, static_cast<int32_t>(well->GetPhase()));
+        const SZynTetramino& hold = well->GetHoldPiece();
+        hash = HashValue(hash, hold.groupId);
+        hash = HashValue(hash, hold.pieceType);
+        hash = HashValue(hash, m_Fronts[p]->IsStopped());
     }
     hash = HashValue(hash, m_Trace.GetPtr() ? m_Trace->GetHash() : 0);
     hash = HashValue(hash, m_Trace.GetPtr() ? m_Trace->GetCount() : 0);
@@ -338,6 +410,9 @@ uint64_t HeadlessGame::Digest() const {
 }
 
 namespace {
+
+// The falling piece's character; mino types print as 0-9 and a-z.
+constexpr char kFallingChar = '@';
 
 char CellChar(int minoType) {
     if (minoType < 0) return '.';
@@ -347,7 +422,48 @@ char CellChar(int minoType) {
 }
 
 int Property(const BZynWell* well, EZynExpType number) {
-    return static_cast<int>(well->GetProperties().GetValue(number));
+    return ZynFloatToInt(well->GetProperties().GetValue(number));
+}
+
+// A piece type in its spawn turn, drawn as lines of mino characters (blank where it has none).
+void DrawPiece(const BZynTetraminoTypes& types, uint32_t type, std::vector<std::string>* lines) {
+    BUtlObjectVector<SZynMino> minos;
+    types.GetMinoList(type, ROTATION_0, minos);
+    if (minos.Size() == 0) return;
+    int left = minos[0].position.x, right = left, bottom = minos[0].position.y, top = bottom;
+    for (int i = 1; i < minos.Size(); ++i) {
+        left = std::min(left, static_cast<int>(minos[i].position.x));
+        right = std::max(right, static_cast<int>(minos[i].position.x));
+        bottom = std::min(bottom, static_cast<int>(minos[i].position.y));
+        top = std::max(top, static_cast<int>(minos[i].position.y));
+    }
+    std::vector<std::string> picture(static_cast<size_t>(top - bottom + 1), std::string(right - left + 1, ' '));
+    for (int i = 0; i < minos.Size(); ++i)
+        picture[static_cast<size_t>(top - minos[i].position.y)][static_cast<size_t>(minos[i].position.x - left)] =
+            CellChar(minos[i].minoType);
+    lines->insert(lines->end(), picture.begin(), picture.end());
+}
+
+// What stands beside a well: the hold piece, then the next pieces the player is shown.
+std::vector<std::string> SidePanel(BZynWell* well) {
+    std::vector<std::string> lines;
+    const BZynTetraminoTypes& types = well->GetTetraminoTypes();
+    const SZynTetramino& hold = well->GetHoldPiece();
+    if (hold.groupId != 0) {
+        lines.push_back("hold");
+        DrawPiece(types, hold.pieceType, &lines);
+    } else {
+        lines.push_back("hold -");
+    }
+    lines.push_back("");
+    BZynTetraminoQueue& queue = well->GetTetraminoQueue();
+    const uint32_t shown = std::min(static_cast<uint32_t>(well->GetShownNextCount()), queue.GetCount());
+    lines.push_back(shown ? "next" : "next -");
+    for (uint32_t i = 0; i < shown; ++i) {
+        if (i > 0) lines.push_back("");
+        if (const SZynTetramino* piece = queue.GetTetramino(i)) DrawPiece(types, piece->pieceType, &lines);
+    }
+    return lines;
 }
 
 }  // namespace
@@ -355,22 +471,44 @@ int Property(const BZynWell* well, EZynExpType number) {
 void HeadlessGame::Print(FILE* out) const {
     std::fprintf(out, "step %" PRIu64 "  frame %" PRIu64 "  game %d\n", m_Steps, m_Frames, m_GamesStarted);
     for (int p = 0; p < m_Players; ++p) {
-        const BZynWell* well = GetWell(p);
+        BZynWell* well = GetWell(p);
         if (!well) continue;
         const BZynQEManager* front = GetFront(p);
         std::fprintf(out, "player %d  score %d  lines %d  level %d  goal %d%s\n", p, Property(well, EXP_SCORE),
                      Property(well, EXP_LINES), Property(well, EXP_LEVEL), Property(well, EXP_GOAL),
                      front->IsStopped() ? (GetWinner() == p ? "  won" : "  over") : "");
         const BZynWellGrid& grid = well->GetWellGrid();
-        std::string line;
-        for (int row = grid.GetRows() - 1; row >= 0; --row) {
-            line = "|";
-            for (int column = 0; column < grid.GetColumns(); ++column)
-                line += CellChar(grid.GetSpace(column, row)->minoType);
-            line += "|";
+        const int columns = grid.GetColumns(), rows = grid.GetRows();
+        std::vector<std::string> picture(static_cast<size_t>(rows), std::string(static_cast<size_t>(columns), '.'));
+        for (int row = 0; row < rows; ++row)
+            for (int column = 0; column < columns; ++column)
+                picture[static_cast<size_t>(rows - 1 - row)][static_cast<size_t>(column)] =
+                    CellChar(grid.GetSpace(column, row)->minoType);
+        // The piece in play is not on the board yet.
+        if (well->GetPhase() == PHASE_FALLING || well->GetPhase() == PHASE_LOCK) {
+            const SZynTetramino& active = well->GetActivePiece();
+            for (int i = 0; i < active.minos.Size(); ++i) {
+                const int column = active.position.x + active.minos[i].position.x;
+                const int row = active.position.y + active.minos[i].position.y;
+                if (column >= 0 && column < columns && row >= 0 && row < rows)
+                    picture[static_cast<size_t>(rows - 1 - row)][static_cast<size_t>(column)] = kFallingChar;
+            }
+        }
+        picture.push_back(std::string(static_cast<size_t>(columns), '-'));
+        const std::vector<std::string> side = SidePanel(well);
+        const size_t lines = std::max(picture.size(), side.size());
+        for (size_t i = 0; i < lines; ++i) {
+            std::string line;
+            if (i + 1 < picture.size())
+                line = "|" + picture[i] + "|";
+            else if (i + 1 == picture.size())
+                line = "+" + picture[i] + "+";
+            else
+                line = std::string(static_cast<size_t>(columns) + 2, ' ');
+            if (i < side.size() && !side[i].empty()) line += "  " + side[i];
+            while (!line.empty() && line.back() == ' ') line.pop_back();
             std::fprintf(out, "%s\n", line.c_str());
         }
-        std::fprintf(out, "+%s+\n", std::string(grid.GetColumns(), '-').c_str());
     }
     std::fprintf(out, "messages %" PRIu64 "  digest %016" PRIx64 "\n", m_Trace.GetPtr() ? m_Trace->GetCount() : 0,
                  Digest());

@@ -1,8 +1,9 @@
 // A game without a screen: the rule engine's fronts for 1-4 players over the sample disc, driven
 // frame by frame at a fixed simulated frame time, with the input of an attract demo, a file of
-// input rows or seeded bots. Stands in for the worlds: it relays "Send" events to the other
-// players and ends games by the rules of the game mode. Prints the wells as text and reduces a
-// game to one digest (grids, properties, piece queues and the trace of every message).
+// input rows or seeded bots. Stands in for the worlds: it starts games and levels as they do,
+// relays "Send" events to the other players and ends games by the rules of the game mode. Prints
+// the wells as text and reduces a game to one digest (grids, properties, piece queues and the
+// trace of every message).
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -35,12 +36,15 @@ public:
 
     // Starts the services once per process (messages, file system, disc, the loader, which reads
     // every script), then sets up the players' fronts from the variant's script and starts their
-    // game. False with a message when the input file cannot be read or the script does not parse.
+    // game. False with a message naming the path when the input file cannot be read, the disc
+    // folder is missing, the variant's script is missing or unreadable, or it does not parse (then
+    // with the parser's line, token and what it expected).
     bool Start(const Options& options, std::string* error);
     // One simulated frame: the messages sent since the last frame are delivered, then the fronts
     // step at most four times for at most 22 ms each, input arriving at the step it is due.
     void RunFrame();
-    // Starts the next game of every player, as a restart after a game that ended does.
+    // Starts the next game of every player, as a restart after a game that ended does: dealt from
+    // the game's seed plus the games started before, at level 1, its first level begun.
     void Restart() { StartGame(); }
     // Frames until the steps are used up or the game has ended (and is not restarted).
     void Run(FILE* out);
@@ -61,10 +65,11 @@ public:
     // Custom events the world passed on to other players.
     uint64_t GetRelayedEvents() const;
 
-    // Digest of the state now: every well's grid, properties 1-80, piece queue and drop state,
-    // and the hash of the messages delivered so far.
+    // Digest of the state now: every well's grid, properties 1-80, piece queue, falling and held
+    // piece, phase and whether its player has stopped, and the hash of the messages delivered.
     uint64_t Digest() const;
-    // The wells side by side as text, with score, lines and level above each.
+    // The wells one below the other as text, with score, lines, level and goal above each, the
+    // falling piece drawn as '@' and the hold and next pieces beside it.
     void Print(FILE* out) const;
 
 private:

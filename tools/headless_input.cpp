@@ -1,9 +1,10 @@
 #include "headless_input.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
+#include <cstring>
+#include <filesystem>
 
 namespace zvplay {
 
@@ -80,15 +81,28 @@ bool ParseInputRows(const char* text, size_t size, std::vector<SZynDemoRecord>* 
 }
 
 bool ReadInputFile(const char* path, std::vector<SZynDemoRecord>* rows, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        *error = std::string("cannot read ") + path;
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        *error = std::string("cannot read ") + path + ": it is a folder";
         return false;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    const std::string s = text.str();
-    if (!ParseInputRows(s.data(), s.size(), rows, error)) {
+    FILE* in = std::fopen(path, "rb");
+    if (!in) {
+        *error = std::string("cannot read ") + path + ": " + std::strerror(errno);
+        return false;
+    }
+    std::string text;
+    char buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) text.append(buffer, n);
+    const bool failed = std::ferror(in) != 0;
+    const int reason = errno;
+    std::fclose(in);
+    if (failed) {
+        *error = std::string("cannot read ") + path + ": " + std::strerror(reason);
+        return false;
+    }
+    if (!ParseInputRows(text.data(), text.size(), rows, error)) {
         *error = std::string(path) + ", " + *error;
         return false;
     }

@@ -57,15 +57,20 @@ const char* Usage() {
            "  --demo          play the variant's attract demo (zentri to fusion, one player)\n"
            "  --input FILE    play the input rows of FILE for player 0 ({frames,pressed,held} a line,\n"
            "                  frames counted in rule-engine steps since the previous row)\n"
-           "  --bot SEED      every player is a bot seeded with SEED + player\n"
-           "  --seed S        the game's seed (default 0)\n"
+           "  --bot SEED      every player is a bot that places its pieces; SEED and the player's\n"
+           "                  number drive its choice among places of about equal worth and its\n"
+           "                  pauses (the pieces dealt come from --seed, not from SEED)\n"
+           "  --seed S        the game's seed, which deals the pieces, the same for every player\n"
+           "                  (default 0; a demo is always dealt from 0)\n"
            "  --steps N       stop after N rule-engine steps (default: 10000; a demo: its end)\n"
            "  --restart       start a new game when one ends, until the steps are used up\n"
-           "  --ko            several players play knock-out (default: a race)\n"
-           "  --every N       also print the wells every N steps\n"
+           "  --ko            several players play knock-out: the last one still playing wins\n"
+           "                  (default: a race, won by the first player to finish a level)\n"
+           "  --every N       also print the wells every N steps ('@' the falling piece, the hold\n"
+           "                  and next pieces beside)\n"
            "  --frame MS      simulated frame time in milliseconds (default 16)\n"
            "  --disc DIR      the disc folder (default: $ZV_DISC, else the sample disc)\n"
-           "  --trace         print every message delivered\n"
+           "  --trace         print every message delivered: class, player and fields\n"
            "  --record N      print player 0's first N inputs as a demo table\n";
 }
 
@@ -85,7 +90,7 @@ bool ParseOptions(int argc, const char* const* argv, Options* options, std::stri
             options->input = InputKind::Demo;
             ++inputs;
         } else if (arg == "--input") {
-            if (!value) return *error = "--input takes a file", false;
+            if (!value || !*value) return *error = "--input takes a file name", false;
             options->input = InputKind::File;
             options->inputFile = value;
             ++inputs;
@@ -113,7 +118,7 @@ bool ParseOptions(int argc, const char* const* argv, Options* options, std::stri
             options->frameMs = static_cast<uint32_t>(n);
             ++i;
         } else if (arg == "--disc") {
-            if (!value) return *error = "--disc takes a folder", false;
+            if (!value || !*value) return *error = "--disc takes a folder name", false;
             options->disc = value;
             ++i;
         } else if (arg == "--restart") {

@@ -1,6 +1,7 @@
 // What a headless game sends, reduced to numbers: a listener at the root of the message tree
-// that folds every message delivered (its class, address and body as the stream writes them)
-// into one 64-bit hash, counts messages by class and can print each one.
+// that folds every message delivered (its class, player, body as the stream writes it and the
+// fields the runner knows of the classes that send no body) into one 64-bit hash, counts
+// messages by class and can print each one.
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -9,6 +10,8 @@
 
 #include "BMsgMessageListener.h"
 #include "BUtlSmartPointer.h"
+
+class BMsgMessage;
 
 namespace zvplay {
 
@@ -24,6 +27,14 @@ uint64_t HashValue(uint64_t hash, const T& value) {
     return HashBytes(hash, &value, sizeof value);
 }
 
+// The name a message class is registered under with the factory, found by the message's
+// category and id ("BMsgMessage" for ids no class has).
+const char* MessageClassName(const BMsgMessage& message);
+// One line of text for a message: its class, player and its fields, or the message's own
+// human-readable form where it has one ("BMsgPlayframeSetPos p0: id=12 at=(4,18) ...",
+// "BMsgSound p0: Play FX_DROP").
+std::string MessageText(const BMsgMessage& message);
+
 class MessageTrace : public BMsgMessageListener {
 public:
     MessageTrace();
@@ -33,16 +44,21 @@ public:
 
     uint64_t GetHash() const { return m_Hash; }
     uint64_t GetCount() const { return m_Count; }
-    const std::map<std::string, uint64_t>& GetCountsByClass() const { return m_ByClass; }
-    // Prints every message from now on, in its human form, to out (null: none).
+    // Messages delivered by class name.
+    std::map<std::string, uint64_t> GetCountsByClass() const;
+    // Prints every message from now on as MessageText gives it, to out (null: none).
     void SetEcho(FILE* out) { m_Echo = out; }
+    // False once a line could not be written to the echo.
+    bool EchoWritten() const { return m_EchoWritten; }
     void Reset();
 
 private:
     uint64_t m_Hash = kHashStart;
     uint64_t m_Count = 0;
-    std::map<std::string, uint64_t> m_ByClass;
+    // By category x 16 + message id; ids of 16 and above share the last entry.
+    uint64_t m_Counts[257] = {};
     FILE* m_Echo = nullptr;
+    bool m_EchoWritten = true;
 };
 
 }  // namespace zvplay

@@ -113,7 +113,7 @@ bool Store(const std::string& path, const std::vector<uint8_t>& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
+    if (argc != 2 || !*argv[1]) {
         std::fprintf(stderr, "usage: zvcardart <disc folder>\n");
         return 2;
     }

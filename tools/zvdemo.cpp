@@ -3,9 +3,12 @@
 //
 //   zvdemo > rules/BZynDemoData.cpp
 //
-// The input is the headless runner's bot, seeded with the environment's number plus one, placing
-// the pieces of the environment's one-player game dealt from seed 0 (the game the demo replays),
-// until the table has its number of records.
+// The input is the headless runner's bot, with the demo's own seed, placing the pieces of the
+// environment's one-player game dealt from seed 0 (the game the demo replays), levels and all,
+// until the table has its number of records. The seeds are chosen so that every demo clears rows
+// and the hotline demo reaches the stones of its second and third levels.
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -19,10 +22,11 @@ namespace {
 struct Demo {
     const char* table;
     int records;
+    uint32_t botSeed;
 };
 // Environments 0-5 in order.
-const Demo kDemos[] = {{"forestData", 177}, {"mountainData", 294}, {"waterData", 252},
-                       {"fireData", 214},   {"skyData", 320},      {"iceData", 282}};
+const Demo kDemos[] = {{"forestData", 177, 1}, {"mountainData", 294, 2}, {"waterData", 252, 3},
+                       {"fireData", 214, 4},   {"skyData", 320, 7},      {"iceData", 282, 6}};
 
 // The recorder's lines: the rows as they are, and before the line with the item count the end of
 // the table's braces.
@@ -47,7 +51,7 @@ int main() {
         options.variant = kDemos[environment].table;
         options.environment = static_cast<EZentriEnvironment>(environment);
         options.input = zvplay::InputKind::Bot;
-        options.botSeed = static_cast<uint32_t>(environment + 1);
+        options.botSeed = demo.botSeed;
         options.seed = 0;
         options.record = demo.records;
         options.maxSteps = 200000;
@@ -83,5 +87,10 @@ int main() {
         "    if (count) *count = *kTables[environment].count;\n"
         "    return kTables[environment].records;\n"
         "}\n");
+    // A cut source file must not pass for a recorded one.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "zvdemo: cannot write the tables: %s\n", std::strerror(errno));
+        return 1;
+    }
     return 0;
 }

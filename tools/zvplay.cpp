@@ -2,6 +2,7 @@
 // and prints the wells as text with score, lines, level and a digest of the final state.
 //
 //   zvplay [options] VARIANT        (zvplay --help lists the options)
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -41,5 +42,10 @@ int main(int argc, char** argv) {
                                                            : "no input");
     game.Run(stdout);
     game.Print(stdout);
+    // A full disk or a closed pipe must not pass for a complete game record.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "zvplay: cannot write the output: %s\n", std::strerror(errno));
+        return 1;
+    }
     return 0;
 }

@@ -4,8 +4,9 @@
 
 #include "orvMemory.h"
 
-// Takes its blocks from the OS heap, keeps count of the live ones and fails the allocations a test
-// asks it to. Register one per allocator id and process with TestAllocator::Registered(id).
+// Takes its blocks from the OS heap (or from a backing allocator a test sets), keeps count of the
+// live ones and fails the allocations a test asks it to. Register one per allocator id and process
+// with TestAllocator::Registered(id).
 class TestAllocator final : public IOrvMemoryAllocator {
 public:
     void AddRef() override {}
@@ -20,19 +21,32 @@ public:
             if (--skipThenFail == 0) failNext = failCount;
         }
         if (failAtOrAbove && size >= failAtOrAbove) return nullptr;
-        void* p = orvMemoryPlatAlloc(size);
+        void* p = backing ? backing->GetMemory(size) : orvMemoryPlatAlloc(size);
         if (p) live.insert(p);
         return p;
     }
     void FreeMemory(void* block) override {
         if (!block) return;
         ++frees;
-        if (live.erase(block)) orvMemoryPlatFree(block);
-        else ++foreignFrees;
+        if (!live.erase(block)) ++foreignFrees;
+        else if (backing) backing->FreeMemory(block);
+        else orvMemoryPlatFree(block);
     }
     bool CanFreeMemory(void* address) override { return live.count(address) != 0; }
-    void* GetMemoryAligned(unsigned int size, unsigned int) override { return GetMemory(size); }
-    void FreeMemoryAligned(void* block) override { FreeMemory(block); }
+    // The OS heap's blocks are 32-byte aligned already; a backing allocator aligns its own.
+    void* GetMemoryAligned(unsigned int size, unsigned int alignment) override {
+        if (!backing) return GetMemory(size);
+        ++calls;
+        void* p = backing->GetMemoryAligned(size, alignment);
+        if (p) live.insert(p);
+        return p;
+    }
+    void FreeMemoryAligned(void* block) override {
+        if (!backing || !block) return FreeMemory(block);
+        ++frees;
+        if (live.erase(block)) backing->FreeMemoryAligned(block);
+        else ++foreignFrees;
+    }
     bool CanFreeMemoryAligned(void* address) override { return CanFreeMemory(address); }
 
     // Lets `skip` allocations through, then fails `count` of them.
@@ -67,5 +81,7 @@ public:
     int calls = 0, frees = 0, foreignFrees = 0;
     int failNext = 0, skipThenFail = 0, failCount = 0;
     unsigned int failAtOrAbove = 0;
+    // Set and cleared by a test while none of its blocks are live (Clear leaves it).
+    IOrvMemoryAllocator* backing = nullptr;
     std::set<void*> live;
 };

@@ -9,6 +9,7 @@
 #include "orvCementLibraryArchive.h"
 #include "orvCementLibraryHash.h"
 #include "orvDrive.h"
+#include "orvMemoryDlAllocator.h"
 
 namespace {
 
@@ -303,6 +304,48 @@ TEST_F(CementArchive, ReleasingArchivesLeavesTheDriveListAndFreesEverything) {
     a->Release();
     EXPECT_EQ(ReadFile("k"), "disc");
     EXPECT_EQ(ReadAll(member), "archive");
+}
+
+// The game registers its archives in its main heap (id 4), a region heap whose blocks are 16-byte
+// aligned; an archive's class asks for 32. A spacer of one 16-byte chunk before every other
+// registration moves the blocks that follow by half of 32 now and then.
+TEST_F(CementArchive, ArchivesInTheMainRegionHeapAreBuiltAtTheirAlignment) {
+    constexpr int kMain = 4;
+    static auto* heap = [] {
+        IOrvMemoryHeap* h = orvMemoryCreateDougLeaHeap(1u << 20, -1);
+        orvMemoryRegisterAllocator(kMain, -1, h);
+        return static_cast<orvMemoryDlAllocator*>(h);
+    }();
+    ASSERT_NE(heap, nullptr);
+    unsigned int objects = 0;
+    heap->GetStatus(nullptr, nullptr, &objects, nullptr);
+    PutArchive("main.ocf", {{"m.txt", "from the main heap"}});
+    std::vector<void*> spacers;
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        if (i % 2) spacers.push_back(orvMemoryAlloc(kMain, 8));
+        IOrvCementLibrary* a = nullptr;
+        orvFileRegisterCementLibrary(&a, "main.ocf", 0, kMain, orvMemorySpace_Main);
+        ASSERT_NE(a, nullptr);
+        archives.push_back(a);
+        auto* archive = static_cast<orvCementLibraryArchive*>(static_cast<orvCementLibrary*>(a));
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(archive) % alignof(orvCementLibraryArchive), 0u);
+        EXPECT_TRUE(heap->CanFreeMemory(archive));
+        a->WaitForCompletion();
+        EXPECT_TRUE(a->IsOpen());
+    }
+    EXPECT_EQ(ReadFile("m.txt"), "from the main heap");
+    for (IOrvFile* f : files) f->Release();
+    files.clear();
+    for (IOrvCementLibrary* a : archives) a->Release();
+    archives.clear();
+    for (int i = 0; i < 20; ++i) orvFileService();
+    for (void* spacer : spacers) orvMemoryFree(kMain, spacer);
+    unsigned int after = 0;
+    heap->GetStatus(nullptr, nullptr, &after, nullptr);
+    EXPECT_EQ(after, objects);
+    dlHeapReport report{};
+    EXPECT_TRUE(heap->CheckHeap(&report)) << (report.problem ? report.problem : "");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "disc_test_support.h"
 #include "orvInstanceDrive.h"
+#include "orvMemoryDlAllocator.h"
 
 namespace {
 
@@ -232,6 +233,82 @@ TEST_F(DiscDrive, RefusedReadAndMissingBounceBuffer) {
     EXPECT_EQ(0, std::memcmp(buffer, content.data() + 1, 10));
     handle->UnregisterErrorHandler(&handler);
     handle->Release();
+}
+
+// A temporary heap cut into small free pieces has room in all but no block for a bounce buffer:
+// the read waits a bounded number of passes, then fails through the drive's error path, and the
+// out-of-memory callback hears of the shortage once. With the pieces joined again it goes through.
+TEST_F(DiscDrive, ReadWithoutRoomForItsBounceBufferFailsAfterABoundedWait) {
+    std::string content = Pattern(20000, 5);
+    Put("frag.bin", content);
+    IOrvMemoryHeap* heap = orvMemoryCreateDougLeaHeap(128 * 1024, -1);
+    ASSERT_NE(heap, nullptr);
+    heap->AddRef();
+    std::vector<void*> pieces;
+    while (void* p = heap->GetMemory(2000)) pieces.push_back(p);
+    for (size_t i = 0; i < pieces.size(); i += 2) heap->FreeMemory(pieces[i]);
+    unsigned int freeBytes = 0;
+    heap->GetStatus(&freeBytes, nullptr, nullptr, nullptr);
+    EXPECT_GT(freeBytes, 50000u);
+    TestAllocator& temp = TestAllocator::Registered(orvGcnDVDDrive::BOUNCE_ALLOCATOR);
+    temp.backing = heap;
+    static std::vector<unsigned int> shortages;
+    shortages.clear();
+    orvMemorySetOutOfMemoryCallback(
+        [](void*, int id, unsigned int size) {
+            if (id == orvGcnDVDDrive::BOUNCE_ALLOCATOR) shortages.push_back(size);
+        },
+        nullptr);
+
+    IOrvDrive* handle = nullptr;
+    orvDriveOpen(&handle, "DVD:", orvFilePriority_1, kId);
+    RecordingErrorHandler handler;
+    handle->RegisterErrorHandler(&handler, nullptr);
+    IOrvFile* f = Open("frag.bin");
+    ASSERT_TRUE(f->IsOpen());
+    struct Completion final : IOrvFileCompletionCallback {
+        void AddRef() override {}
+        void Release() override {}
+        void OnFileOperationsComplete(void*) override { seen.push_back(file->GetLastError()); }
+        IOrvFile* file = nullptr;
+        std::vector<orvFileError> seen;
+    } completion;
+    completion.file = f;
+    std::string buffer(10000, '?');
+    const uint32_t reads = hostDvdControlReadCount();
+    f->SetPositionAsync(1);
+    f->ReadAsync(buffer.data(), 10000, orvMemorySpace_Main);
+    f->AddCompletionCallback(&completion, nullptr);
+    unsigned int passes = 0;
+    while (completion.seen.empty() && passes < 10 * orvGcnDVDDrive::BOUNCE_WAIT_PASSES) {
+        orvFileService();
+        ++passes;
+    }
+    EXPECT_GE(passes + 2, orvGcnDVDDrive::BOUNCE_WAIT_PASSES);
+    EXPECT_LE(passes, orvGcnDVDDrive::BOUNCE_WAIT_PASSES + 2);
+    EXPECT_EQ(completion.seen, std::vector<orvFileError>{orvFileError_Hardware});
+    EXPECT_EQ(handler.calls.size(), 1u);
+    if (!handler.calls.empty()) {
+        EXPECT_EQ(handler.calls[0].error, orvFileError_Hardware);
+        EXPECT_EQ(handler.calls[0].message, "Not enough memory for a read from DVD\n");
+    }
+    EXPECT_EQ(shortages, std::vector<unsigned int>{10000 + 96});
+    EXPECT_EQ(hostDvdControlReadCount(), reads);
+    EXPECT_EQ(buffer, std::string(10000, '?'));
+
+    for (size_t i = 1; i < pieces.size(); i += 2) heap->FreeMemory(pieces[i]);
+    f->SetPositionAsync(1);
+    f->ReadAsync(buffer.data(), 10000, orvMemorySpace_Main);
+    f->WaitForCompletion();
+    EXPECT_EQ(f->GetLastError(), orvFileError_None);
+    EXPECT_EQ(buffer, content.substr(1, 10000));
+    EXPECT_EQ(shortages.size(), 1u);
+    EXPECT_EQ(temp.Live(), 0);
+    temp.backing = nullptr;
+    orvMemorySetOutOfMemoryCallback(nullptr, nullptr);
+    handle->UnregisterErrorHandler(&handler);
+    handle->Release();
+    heap->Release();
 }
 
 TEST_F(DiscDrive, SixtyFourSlotsThenErrorEight) {

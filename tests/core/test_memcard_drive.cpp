@@ -118,7 +118,9 @@ protected:
         return info;
     }
 
-    // The game's save: open with flags 3, one sector of data, close. The drive's error, or 0.
+    // The game's save: open with flags 3, one sector of data, close. What the saver is told: the
+    // open's error, else the write's, else the close's (the drive handle's last error once the
+    // close that the release queued has run); 0 when the save is done.
     orvFileError Save(uint8_t fill, orvFileOpenFlags flags = orvFileOpen_Replace) {
         std::memset(data_.bytes, fill, kSave);
         IOrvFile* f = nullptr;
@@ -132,6 +134,7 @@ protected:
         }
         f->Release();
         Spin();
+        EXPECT_TRUE(Drive()->CheckForCompletion());
         if (error == orvFileError_None) error = Drive()->GetLastError();
         return error;
     }
@@ -652,23 +655,48 @@ TEST_F(MemcardDrive, MountFinishesOrDropsLeftOverCopies) {
     EXPECT_EQ(1, NamedFiles("~theirs"));
 }
 
+// One card call of a save as the card's log shows it.
+struct CardCall {
+    HostCardCall kind;
+    int32_t occurrence;  // among the calls of its kind
+    bool async;
+};
+
 // Every card call of a save, in turn: the card pulled out before it, during it (a write keeps a
-// part) or after it, or the power lost after it; then the card is mounted again. The card then
-// holds its save under the final name, whole, with the old or the new content.
+// part) or after it, the power lost after it, or the call failing once with an input/output error
+// that the error handler answers with a retry; then the card is mounted again. The card then holds
+// its save under the final name, whole: the new content when the saver was told that the save was
+// done, the earlier save (or none) when it was told that it failed. A data write that succeeds on
+// its retry makes a done save.
 TEST_F(MemcardDrive, SaveSurvivesAPullOutOrPowerLossAtEveryCall) {
-    enum Fault { BEFORE, DURING, AFTER, POWER };
-    int outcomes[2][3] = {};  // per kind of save: no file, old content, new content
+    enum Fault { BEFORE, DURING, AFTER, POWER, FAIL_ONCE };
+    int outcomes[2][3] = {};  // per kind of save: failed without a file, failed with the old, done
     for (bool replace : {false, true}) {
-        // Calls of a clean save, counted once.
+        // Calls of a clean save through the open drive handle, counted once.
         hostCardControlNewCard(0, HOST_CARD_DEFAULT_BLOCKS, HOST_CARD_DEFAULT_SECTOR_SIZE);
         if (replace) {
             ASSERT_EQ(orvFileError_None, Save(1));
+        } else {
+            Media();
         }
         hostCardControlResetCounters(0);
         ASSERT_EQ(orvFileError_None, Save(2));
-        int32_t calls = hostCardControlCallCount(0);
+        const int32_t calls = hostCardControlCallCount(0);
         ASSERT_GT(calls, 10);
-        for (Fault fault : {BEFORE, DURING, AFTER, POWER}) {
+        std::vector<CardCall> log(static_cast<size_t>(calls) + 1, CardCall{HOST_CARD_CALL_KINDS, 0, false});
+        int32_t seen[HOST_CARD_CALL_KINDS] = {};
+        int32_t dataWrite = 0;
+        for (int32_t i = 0; i < hostCardControlLogCount(0); ++i) {
+            HostCardLogEntry e = hostCardControlLogEntry(0, i);
+            ASSERT_LE(e.index, calls);
+            if (e.phase == HOST_CARD_AT_COMPLETION) {
+                log[static_cast<size_t>(e.index)].async = true;
+                continue;
+            }
+            log[static_cast<size_t>(e.index)] = CardCall{e.call, ++seen[e.call], false};
+            if (e.call == HOST_CARD_CALL_WRITE) dataWrite = e.index;  // the last write: the save's data
+        }
+        for (Fault fault : {BEFORE, DURING, AFTER, POWER, FAIL_ONCE}) {
             for (int32_t k = 1; k <= calls; ++k) {
                 SCOPED_TRACE(testing::Message() << (replace ? "replacement" : "first save") << " fault " << fault
                                                 << " at call " << k);
@@ -677,14 +705,27 @@ TEST_F(MemcardDrive, SaveSurvivesAPullOutOrPowerLossAtEveryCall) {
                 hostCardControlSetDurableWrites(false);
                 hostCardControlNewCard(0, HOST_CARD_DEFAULT_BLOCKS, HOST_CARD_DEFAULT_SECTOR_SIZE);
                 if (replace) {
-            ASSERT_EQ(orvFileError_None, Save(1));
-        }
+                    ASSERT_EQ(orvFileError_None, Save(1));
+                }
                 hostCardControlResetCounters(0);
+                const CardCall& call = log[static_cast<size_t>(k)];
+                Retry retry;
+                retry.retries = 2;
                 if (fault == BEFORE) hostCardControlPullOutBeforeCall(0, k);
                 if (fault == DURING) hostCardControlPullOutDuringCall(0, k, 100);
                 if (fault == AFTER) hostCardControlPullOutAfterCall(0, k);
                 if (fault == POWER) hostCardControlPowerLossAfterCall(0, k);
-                Save(2);
+                if (fault == FAIL_ONCE) {
+                    hostCardControlOverride(0, call.kind, call.occurrence,
+                                            call.async ? HOST_CARD_AT_COMPLETION : HOST_CARD_AT_ISSUE,
+                                            HOST_CARD_RESULT_IO_ERROR);
+                    Drive()->RegisterErrorHandler(&retry, nullptr);
+                }
+                const orvFileError saved = Save(2);
+                if (fault == FAIL_ONCE) Drive()->UnregisterErrorHandler(&retry);
+                if (fault == FAIL_ONCE && k == dataWrite) {
+                    EXPECT_EQ(orvFileError_None, saved) << "a write that succeeded on its retry failed the save";
+                }
                 // The card as its image holds it, in the slot again; a fault the save never
                 // reached is dropped with the rest.
                 hostCardControlReset();
@@ -694,15 +735,17 @@ TEST_F(MemcardDrive, SaveSurvivesAPullOutOrPowerLossAtEveryCall) {
                 std::vector<uint8_t> loaded = Load();  // mounts again, finishing or dropping a copy
                 EXPECT_EQ(0, NamedFiles(kCopy));
                 std::vector<uint8_t> data = SavedData();
-                if (replace || NamedFiles(kName) > 0) {
+                if (saved == orvFileError_None) {
                     EXPECT_EQ(1, NamedFiles(kName));
-                    bool oldOrNew = (replace && data == Filled(1)) || data == Filled(2);
-                    EXPECT_TRUE(oldOrNew);
-                    EXPECT_TRUE(data == loaded);
-                    ++outcomes[replace][data == Filled(2) ? 2 : 1];
+                    EXPECT_TRUE(data == Filled(2)) << "a save reported done is not on the card";
+                } else if (replace) {
+                    EXPECT_EQ(1, NamedFiles(kName));
+                    EXPECT_TRUE(data == Filled(1)) << "a failed save did not leave the earlier one";
                 } else {
-                    ++outcomes[replace][0];
+                    EXPECT_EQ(0, NamedFiles(kName)) << "a failed first save left a file";
                 }
+                EXPECT_TRUE(data == loaded);
+                ++outcomes[replace][saved != orvFileError_None ? (replace ? 1 : 0) : 2];
                 EXPECT_FALSE(hostCardControlMountStats(0).mounted);
                 EXPECT_EQ(0, hostCardControlMountStats(0).strayUnmounts);
             }

@@ -86,6 +86,12 @@ TEST_F(TableTest, EntitiesSharingAUidKeepTheirOrderAcrossGrowAndRepack) {
     table->RemoveAll();
     EXPECT_EQ(table->GetCount(), 0);
     EXPECT_TRUE(WithUID(2047).empty());
+    EXPECT_EQ(table->Find(cameras, 2047), nullptr);
+    Camera* again = Make<Camera>(2047);
+    table->Store(again);
+    EXPECT_EQ(table->Find(cameras, 2047), again);
+    table->Remove(again);
+    EXPECT_EQ(table->Find(cameras, 2047), nullptr);
 }
 
 TEST_F(TableTest, TheRemovalPastSixtyPercentMarkersRepacks) {
@@ -200,7 +206,9 @@ TEST_F(InventoryTest, FindSearchesTheCurrentSectionThenTheOthersThroughTheFilter
     inventory->Store(near);
     EXPECT_EQ(inventory->Find(textures, uid), near);
 
-    EXPECT_TRUE(inventory->TestCollision(Make<Texture>(uid)));
+    Texture* sameClass = Make<Texture>(uid);
+    EXPECT_TRUE(inventory->TestCollision(sameClass));
+    sameClass->Release();
     Shader* sameName = Make<Shader>(uid);
     EXPECT_FALSE(inventory->TestCollision(sameName));  // another class
     sameName->Release();

@@ -253,6 +253,41 @@ TEST_F(MessageHandler, A257thMessageGrowsTheQueueByTenAndKeepsOrder) {
     EXPECT_EQ(BMsgUserInput::s_Msgs.GetInUse() + BMsgSound::s_Msgs.GetInUse(), 0);
 }
 
+// A frame as large as the pools allow grows both queues to hold it; their empty slots keep no
+// counter afterwards, so the next frame as large counts every message in the pool again.
+TEST_F(MessageHandler, ALargeFrameLeavesNoCountersInTheQueues) {
+    struct Class {
+        const char* name;
+        int pool;
+    } classes[] = {
+        {"BMsgUserInput", BMsgUserInput::POOL_SIZE},
+        {"BMsgSound", BMsgSound::POOL_SIZE},
+        {"BMsgPlayframeSetPos", BMsgPlayframeSetPos::POOL_SIZE},
+        {"BMsgPlayframeCreate", BMsgPlayframeCreate::POOL_SIZE},
+        {"BMsgPlayframeDestroyAll", BMsgPlayframeDestroyAll::POOL_SIZE},
+        {"BMsgPlayframeListPushPiece", BMsgPlayframeListPushPiece::POOL_SIZE},
+        {"BMsgPlayframeListPopPiece", BMsgPlayframeListPopPiece::POOL_SIZE},
+    };
+    const int inUse = getRefCountsInUse();
+    for (int frame = 0; frame < 3; ++frame) {
+        SCOPED_TRACE(frame);
+        int sent = 0;
+        for (const Class& c : classes) {
+            for (int i = 0; i < c.pool; ++i, ++sent) {
+                MsgPtr m = Create(c.name);
+                ASSERT_NE(m.GetPtr(), nullptr) << c.name;
+                Handler()->Send(m);
+            }
+        }
+        ASSERT_GT(sent, 1000);
+        EXPECT_EQ(getRefCountsInUse(), inUse + sent);
+        Handler()->Pump();
+        EXPECT_GE(Handler()->GetProcessingCapacity(), sent);
+        EXPECT_EQ(getRefCountsInUse(), inUse);
+    }
+    EXPECT_FALSE(BErrHandler::GetInstance()->HasSoftError());  // no counter came from the heap
+}
+
 TEST_F(MessageHandler, TerminateReleasesQueuedMessagesAndListeners) {
     std::vector<std::string> log;
     ListenerPtr aPtr(new Logger("a", &log));

@@ -178,4 +178,51 @@ TEST_F(RscFileTest, LoadingAgainWithTheSameCallbackKeepsTheCounts) {
     receiver->Release();
 }
 
+// A Load while a load runs is refused and changes nothing, whether the open or the read of the
+// running load is under way: the running load ends as if alone and the heaps stay sound.
+TEST_F(RscFileTest, ASecondLoadWhileOneRunsIsRefused) {
+    std::string content(100000, '\0');
+    for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>('a' + (i * 7) % 26);
+    Put("big.txt", content);
+    Put("other.txt", "x");
+    for (bool reading : {false, true}) {
+        SCOPED_TRACE(reading ? "while its read runs" : "while its open waits");
+        hostDvdControlSetPollsPerRead(3);
+        // Before any service: a read of another file keeps the drive busy, so the open waits.
+        IOrvFile* busy = nullptr;
+        char byte = 0;
+        if (!reading) {
+            orvFileOpen(&busy, "other.txt", false, orvFileOpen_Existing, orvFilePriority_1, 0, 9, orvMemorySpace_Main);
+            busy->ReadAsync(&byte, 1, orvMemorySpace_Main);
+        }
+        auto* receiver = new Receiver;
+        receiver->AddRef();
+        auto* other = new Receiver;
+        other->AddRef();
+        auto* file = new (4) BRscFile("big.txt");
+        EXPECT_TRUE(file->Load(receiver));
+        if (reading)
+            for (int i = 0; i < 100 && file->GetSize() == 0; ++i) orvFileService();
+        EXPECT_EQ(file->GetSize(), reading ? content.size() : 0u);
+        const int32_t count = file->GetRefCount();
+        EXPECT_FALSE(file->Load(receiver));
+        EXPECT_FALSE(file->Load(other));
+        EXPECT_EQ(file->GetRefCount(), count);
+        EXPECT_EQ(receiver->Count(), 2);
+        EXPECT_EQ(other->Count(), 1);
+        EXPECT_EQ(other->GetFile(), nullptr);
+        Pump(*receiver);
+        EXPECT_EQ(receiver->results, std::vector<RscLoadEnum>{RscLoad_Loaded});
+        EXPECT_TRUE(receiver->seenData == content);
+        for (int i = 0; i < 20; ++i) orvFileService();
+        EXPECT_TRUE(other->results.empty());
+        if (busy) busy->Release();
+        other->Release();
+        receiver->Release();
+        for (int i = 0; i < 4; ++i) orvFileService();
+        EXPECT_EQ(hostDvdControlOpenFiles(), 0);
+        ExpectGameHeapsSound();
+    }
+}
+
 }  // namespace

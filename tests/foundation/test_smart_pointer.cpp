@@ -17,17 +17,29 @@ struct Derived : Base {
     int derived = 2;
 };
 
-TEST(SmartPointer, NullPointerTakesAndFreesOneCounter) {
+TEST(SmartPointer, NullPointerTakesNoCounter) {
     const int inUse = getRefCountsInUse();
     g_Deleted = 0;
     {
         BUtlSmartPointer<Base> none;
-        EXPECT_EQ(getRefCountsInUse(), inUse + 1);
+        BUtlSmartPointer<Base> copy(none);
+        BUtlSmartPointer<Derived> alsoNone(nullptr);
+        BUtlSmartPointer<Base> cast = BUtlSmartPointerCast<Base>(alsoNone);
+        EXPECT_EQ(getRefCountsInUse(), inUse);
         EXPECT_EQ(none.GetPtr(), nullptr);
-        EXPECT_EQ(none.GetRefCount(), 1u);
+        EXPECT_EQ(none.GetRefCount(), 0u);
+        EXPECT_EQ(cast.GetPtr(), nullptr);
+        // Assigned an object, it shares that object's counter; assigned null again, none.
+        BUtlSmartPointer<Base> object(new Base);
+        copy = object;
+        EXPECT_EQ(object.GetRefCount(), 2u);
+        EXPECT_EQ(getRefCountsInUse(), inUse + 1);
+        copy = none;
+        EXPECT_EQ(object.GetRefCount(), 1u);
+        EXPECT_EQ(copy.GetRefCount(), 0u);
     }
     EXPECT_EQ(getRefCountsInUse(), inUse);
-    EXPECT_EQ(g_Deleted, 0);
+    EXPECT_EQ(g_Deleted, 1);
 }
 
 TEST(SmartPointer, CopiesAndCastsShareOneCounterAndDeleteOnce) {
@@ -133,16 +145,15 @@ TEST(SmartPointer, ExhaustedPoolCountsOnTheHeap) {
     {
         BUtlSmartPointer<Base> heapCounted(new Base);
         BUtlSmartPointer<Base> copy(heapCounted);
-        BUtlSmartPointer<Base> none;
         EXPECT_EQ(copy.GetRefCount(), 2u);
-        EXPECT_EQ(none.GetRefCount(), 1u);
         EXPECT_EQ(getRefCountsInUse(), BUTL_POINTER_REFCOUNTS);
         EXPECT_TRUE(errors->HasSoftError());  // reported once
         errors->ClearErrors();
-        BUtlSmartPointer<Base> more;
+        BUtlSmartPointer<Base> more(new Base);
+        EXPECT_EQ(more.GetRefCount(), 1u);
         EXPECT_FALSE(errors->HasSoftError());
     }
-    EXPECT_EQ(g_Deleted, 1);  // heap counters freed (the sanitizer build checks they are not leaked)
+    EXPECT_EQ(g_Deleted, 2);  // heap counters freed (the sanitizer build checks they are not leaked)
 
     // The 2048th pool counter can be taken again once one is free.
     freeRefCount(taken.back());

@@ -1,10 +1,12 @@
 // Archive writer and the zvarchive tool: generated archives read back field by field.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -300,6 +302,20 @@ TEST(ArchiveTool, BuildsFromAFolderAndRefusesCollisions) {
     EXPECT_NE(std::string(text, n).find("hash collision"), std::string::npos) << text;
     EXPECT_NE(std::string(text, n).find("FE\\X.bin"), std::string::npos) << text;
     EXPECT_TRUE(ReadFile(collided).empty()) << "no archive is written";
+
+    // The archive is renamed over its target: a target that is not a regular file is refused and
+    // stays what it was.
+    std::filesystem::remove(work.Path("in/fe/x.BIN"));
+    ASSERT_EQ(RunTool(tool + " " + work.Path("in") + " " + out), 0);
+    const std::string fifo = work.Path("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string folder = work.MakeFolder("folder");
+    for (const std::string& target : {fifo, folder}) {
+        EXPECT_EQ(RunTool(tool + " " + work.Path("in") + " " + target), 1) << target;
+        EXPECT_FALSE(std::filesystem::is_regular_file(target)) << target;
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
 
     EXPECT_EQ(RunTool(tool + " " + work.Path("in")), 2) << "usage";
     EXPECT_EQ(RunTool(tool + " --fault bogus a b"), 2);

@@ -35,6 +35,8 @@ TEST(CardArt, DrawsABannerAndFourIconFrames) {
     EXPECT_EQ(0xAAu, status.iconFormat);
     EXPECT_EQ(0xAAu, status.iconSpeed);
     EXPECT_EQ(2, std::system((std::string(ZVCARDART_PATH) + " 2>/dev/null").c_str()) >> 8);
+    // An empty folder name is no folder (it would write into the root folder).
+    EXPECT_EQ(2, std::system((std::string(ZVCARDART_PATH) + " '' 2>/dev/null").c_str()) >> 8);
 }
 
 }  // namespace

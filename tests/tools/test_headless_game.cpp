@@ -1,8 +1,11 @@
 // Headless games on the sample disc: every script parses for the players it serves and survives a
-// long bot game, the demos replay to their golden digests, multi-player attacks reach the other
-// wells, and the playframe rebuilt from the messages matches the grid.
+// long bot game, the demos replay to their golden digests, levels start as the worlds start them,
+// races and knock-outs end as they do, multi-player attacks reach the other wells, bot seeds make
+// their own games, the printed wells and the trace show what a player sees, and the playframe
+// rebuilt from the messages matches the grid.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <fstream>
@@ -13,6 +16,7 @@
 #include "BMsgFactory.h"
 #include "BMsgHandler.h"
 #include "BMsgPlayframe.h"
+#include "BMsgSound.h"
 #include "BMsgWorld.h"
 #include "BZynDemoData.h"
 #include "BZynQEManager.h"
@@ -106,15 +110,19 @@ TEST(HeadlessGame, SeededBotGamesOfTenThousandStepsRunCleanly) {
         HeadlessGame game;
         std::string error;
         ASSERT_TRUE(game.Start(options, &error)) << error;
-        game.Run(nullptr);
+        // Every player clears rows in some game of the run.
+        float lines[HeadlessGame::MAX_PLAYERS] = {};
+        while (game.GetSteps() < options.maxSteps) {
+            if (game.IsOver()) game.Restart();
+            game.RunFrame();
+            for (int p = 0; p < game.GetPlayers(); ++p)
+                lines[p] = std::max(lines[p], game.GetWell(p)->GetProperties().GetValue(EXP_LINES));
+        }
         EXPECT_EQ(game.GetSteps(), 10000u);
         EXPECT_GT(game.GetTrace().GetCount(), 1000u);
         std::string what;
         EXPECT_TRUE(NoErrors(&what)) << what;
-        // Pieces locked and scored.
-        float score = 0;
-        for (int p = 0; p < game.GetPlayers(); ++p) score += game.GetWell(p)->GetProperties().GetValue(EXP_SCORE);
-        EXPECT_GT(score + game.GetGamesStarted(), 1.0f);
+        for (int p = 0; p < game.GetPlayers(); ++p) EXPECT_GT(lines[p], 0.0f) << "player " << p;
     }
 }
 
@@ -178,6 +186,11 @@ TEST(HeadlessGame, BotGamesAndTheDemosClearRows) {
         ASSERT_TRUE(game.Start(Make(demo.variant, InputKind::Demo, 1), &error)) << error;
         game.Run(nullptr);
         EXPECT_GT(game.GetWell(0)->GetProperties().GetValue(EXP_LINES), 0.0f);
+        EXPECT_EQ(game.GetGamesStarted(), 1);
+        // The hotline demo finishes its first level, so the next one's stones show.
+        if (std::string(demo.variant) == "hotline") {
+            EXPECT_GE(game.GetWell(0)->GetProperties().GetValue(EXP_LEVEL), 2.0f);
+        }
     }
 }
 
@@ -246,7 +259,7 @@ TEST(HeadlessGame, AnAttackSentByOnePlayerLandsInTheOtherWells) {
     EXPECT_LE(OccupiedCells(game.GetWell(1)), before[1] + 4);  // at most the piece it holds
 }
 
-TEST(HeadlessGame, KnockOutEndsWithTheLastPlayerStandingAndARaceWithTheFirstWin) {
+TEST(HeadlessGame, ALostGameStopsItsPlayerAndAKnockOutEndsWithTheLastOneStanding) {
     for (bool knockOut : {true, false}) {
         SCOPED_TRACE(knockOut ? "knock-out" : "race");
         Options options = Make("mcascade", InputKind::Idle, 3);
@@ -264,13 +277,17 @@ TEST(HeadlessGame, KnockOutEndsWithTheLastPlayerStandingAndARaceWithTheFirstWin)
             msg = BUtlSmartPointer<BMsgMessage>();
             game.RunFrame();
         };
+        over(2, false);
+        EXPECT_TRUE(game.GetFront(2)->IsStopped());
+        EXPECT_FALSE(game.IsOver());
+        over(0, false);
         if (knockOut) {
-            over(2, false);
-            EXPECT_TRUE(game.GetFront(2)->IsStopped());
-            EXPECT_FALSE(game.IsOver());
-            over(0, false);
             EXPECT_EQ(game.GetWinner(), 1);
+            EXPECT_TRUE(game.IsOver());
         } else {
+            // A race goes on for the one left: only finishing a level wins it.
+            EXPECT_EQ(game.GetWinner(), -1);
+            EXPECT_FALSE(game.GetFront(1)->IsStopped());
             over(1, true);
             EXPECT_EQ(game.GetWinner(), 1);
         }
@@ -325,6 +342,197 @@ TEST(HeadlessGame, ShadowPlayframeOfADemoMatchesTheGridAtEveryStep) {
     }
     EXPECT_GT(compared, 500);
     BMsgHandler::GetInstance()->RemoveListener(AsListener(shadow));
+}
+
+float Value(const HeadlessGame& game, int player, EZynExpType number) {
+    return game.GetWell(player)->GetProperties().GetValue(number);
+}
+
+TEST(HeadlessGame, AFinishedLevelStartsTheNextWithItsGoalLayoutAndBeginScript) {
+    Options options = Make("hotline", InputKind::Bot);
+    options.botSeed = 7;
+    HeadlessGame game;
+    std::string error;
+    ASSERT_TRUE(game.Start(options, &error)) << error;
+    // The first level's begin script sets its goal: three hot rows (the game start sets four).
+    EXPECT_EQ(Value(game, 0, EXP_LEVEL), 1.0f);
+    EXPECT_EQ(Value(game, 0, EXP_GOAL), 3.0f);
+    while (Value(game, 0, EXP_LEVEL) == 1.0f && !game.IsOver() && game.GetSteps() < 6000) game.RunFrame();
+    ASSERT_EQ(Value(game, 0, EXP_LEVEL), 2.0f) << "step " << game.GetSteps();
+    // The world hears of the finished level at the next delivery and starts the level: the well
+    // empties and takes the level's layout, and the level's begin script sets its goal.
+    BMsgHandler::GetInstance()->Pump();
+    std::vector<std::string> steps(17, "..........");
+    steps.insert(steps.end(), {"77777777.7", "77777.7777", "77.7777777"});
+    EXPECT_EQ(board_test::DrawBoard(game.GetWell(0)->GetWellGrid()), steps);
+    EXPECT_EQ(Value(game, 0, EXP_GOAL), 4.0f);
+    EXPECT_FALSE(game.GetFront(0)->IsStopped());
+}
+
+TEST(HeadlessGame, OriginalPlayedByABotIsWonAtTheGoalOfLevelTen) {
+    Options options = Make("original", InputKind::Bot);
+    options.botSeed = 3;
+    HeadlessGame game;
+    std::string error;
+    ASSERT_TRUE(game.Start(options, &error)) << error;
+    float level = 1, linesAtLevel = 0;
+    while (!game.IsOver() && game.GetSteps() < 40000) {
+        game.RunFrame();
+        const float now = Value(game, 0, EXP_LEVEL);
+        if (now == level) continue;
+        // Ten rows a level; the rows of the clear that met the goal do not count for the next.
+        const float lines = Value(game, 0, EXP_LINES);
+        EXPECT_EQ(now, level + 1);
+        EXPECT_GE(lines - linesAtLevel, 10.0f) << "level " << level;
+        EXPECT_LE(lines - linesAtLevel, 13.0f) << "level " << level;
+        level = now;
+        linesAtLevel = lines;
+    }
+    ASSERT_TRUE(game.IsOver()) << "step " << game.GetSteps();
+    EXPECT_EQ(game.GetWinner(), 0);
+    EXPECT_TRUE(game.GetWell(0)->IsGameWon());
+    EXPECT_EQ(Value(game, 0, EXP_LEVEL), 10.0f);
+    EXPECT_GE(Value(game, 0, EXP_LINES) - linesAtLevel, 10.0f);
+    EXPECT_LE(Value(game, 0, EXP_GOAL), 0.0f);
+}
+
+TEST(HeadlessGame, ARaceEndsWithTheFirstFinishedLevelAndAKnockOutPlaysOn) {
+    // A race of bots: clears send attacks, and the first player to finish a level (20 rows) wins.
+    {
+        Options options = Make("mzentri", InputKind::Bot, 2);
+        options.botSeed = 3;
+        HeadlessGame game;
+        std::string error;
+        ASSERT_TRUE(game.Start(options, &error)) << error;
+        while (!game.IsOver() && game.GetSteps() < 20000) game.RunFrame();
+        ASSERT_TRUE(game.IsOver());
+        const int winner = game.GetWinner();
+        ASSERT_GE(winner, 0);
+        const int other = 1 - winner;
+        EXPECT_GT(game.GetRelayedEvents(), 0u);
+        EXPECT_EQ(Value(game, winner, EXP_LEVEL), 2.0f);
+        EXPECT_GE(Value(game, winner, EXP_LINES), 20.0f);
+        EXPECT_EQ(Value(game, other, EXP_LEVEL), 1.0f);
+        EXPECT_GT(Value(game, other, EXP_GOAL), 0.0f);
+        EXPECT_FALSE(game.GetWell(other)->HasGameEnded());
+        EXPECT_TRUE(game.GetFront(other)->IsStopped());
+    }
+    // A knock-out: a finished level (10 rows) starts the next one, and everyone plays on.
+    Options options = Make("mzentri", InputKind::Bot, 2);
+    options.botSeed = 3;
+    options.knockOut = true;
+    HeadlessGame game;
+    std::string error;
+    ASSERT_TRUE(game.Start(options, &error)) << error;
+    auto best = [&] { return std::max(Value(game, 0, EXP_LEVEL), Value(game, 1, EXP_LEVEL)); };
+    while (best() < 2.0f && game.GetSteps() < 20000) game.RunFrame();
+    ASSERT_EQ(best(), 2.0f);
+    BMsgHandler::GetInstance()->Pump();
+    const int leader = Value(game, 0, EXP_LEVEL) == 2.0f ? 0 : 1;
+    EXPECT_FALSE(game.IsOver());
+    EXPECT_FALSE(game.GetFront(0)->IsStopped());
+    EXPECT_FALSE(game.GetFront(1)->IsStopped());
+    // The next level's start set its goal again.
+    EXPECT_EQ(Value(game, leader, EXP_GOAL), 10.0f);
+    while (Value(game, leader, EXP_LEVEL) < 3.0f && !game.IsOver() && game.GetSteps() < 40000) game.RunFrame();
+    EXPECT_EQ(Value(game, leader, EXP_LEVEL), 3.0f);
+    EXPECT_FALSE(game.GetFront(leader)->IsStopped());
+}
+
+TEST(HeadlessGame, TwoBotSeedsPlayTwoGamesAndEveryPlayerItsOwn) {
+    auto play = [](const char* variant, int players, uint32_t seed, std::vector<std::string>* boards) {
+        Options options = Make(variant, InputKind::Bot, players);
+        options.botSeed = seed;
+        options.maxSteps = 3000;
+        options.knockOut = true;
+        HeadlessGame game;
+        std::string error;
+        EXPECT_TRUE(game.Start(options, &error)) << error;
+        game.Run(nullptr);
+        if (boards)
+            for (int p = 0; p < players; ++p) {
+                const std::vector<std::string> board = board_test::DrawBoard(game.GetWell(p)->GetWellGrid());
+                std::string text;
+                for (const std::string& row : board) text += row + "\n";
+                boards->push_back(text);
+            }
+        return game.Digest();
+    };
+    const uint64_t one = play("original", 1, 1, nullptr);
+    EXPECT_EQ(play("original", 1, 1, nullptr), one);
+    EXPECT_NE(play("original", 1, 2, nullptr), one);
+    // Both players are dealt the same pieces; their bots place them each in its own way.
+    std::vector<std::string> boards;
+    play("mzentri", 2, 1, &boards);
+    ASSERT_EQ(boards.size(), 2u);
+    EXPECT_NE(boards[0], boards[1]);
+}
+
+// Everything a stream holds, from its start.
+std::string Contents(FILE* file) {
+    std::string text;
+    std::rewind(file);
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
+    return text;
+}
+
+TEST(HeadlessGame, TheWellsShowTheFallingHoldAndNextPiecesAndTheTraceEachMessagesFields) {
+    Options options = Make("zentri", InputKind::Idle);
+    HeadlessGame game;
+    std::string error;
+    ASSERT_TRUE(game.Start(options, &error)) << error;
+    BZynWell& well = *game.GetWell(0);
+    while (well.GetPhase() != PHASE_FALLING && game.GetSteps() < 200) game.RunFrame();
+    ASSERT_EQ(well.GetPhase(), PHASE_FALLING);
+    const uint32_t next = well.GetTetraminoQueue().GetFront()->pieceType;
+    ASSERT_TRUE(well.SwapHoldPiece());
+    FILE* out = std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    game.Print(out);
+    const std::string text = Contents(out);
+    std::fclose(out);
+    // The wells' lines: the falling piece as '@', nothing of it among the settled minos, the
+    // hold piece and the shown next pieces beside the well.
+    int falling = 0, wellLines = 0;
+    size_t at = 0;
+    std::vector<std::string> side;
+    while (at < text.size()) {
+        const size_t end = text.find('\n', at);
+        const std::string line = text.substr(at, end - at);
+        at = end == std::string::npos ? text.size() : end + 1;
+        if (line.size() < 12 || (line[0] != '|' && line[0] != '+' && line[0] != ' ')) continue;
+        if (line[0] == '|') ++wellLines;
+        falling += static_cast<int>(std::count(line.begin(), line.begin() + 12, '@'));
+        if (line.size() > 14) side.push_back(line.substr(14));
+    }
+    EXPECT_EQ(wellLines, 20);
+    EXPECT_EQ(falling, 4) << text;
+    ASSERT_FALSE(side.empty()) << text;
+    EXPECT_EQ(side[0], "hold") << text;
+    EXPECT_EQ(std::count(side.begin(), side.end(), "next"), 1) << text;
+    EXPECT_GE(side.size(), 2u + 2u * static_cast<size_t>(well.GetShownNextCount())) << text;
+    EXPECT_EQ(well.GetActivePiece().pieceType, next);
+
+    BUtlSmartPointer<BMsgMessage> msg;
+    BMsgPlayframeSetPos* pos = Make<BMsgPlayframeSetPos>("BMsgPlayframeSetPos", 1, msg);
+    ASSERT_NE(pos, nullptr);
+    pos->id = 12;
+    pos->position = BMsgCell(4, 18);
+    pos->rotation = 1;
+    pos->active = 1;
+    EXPECT_EQ(MessageText(*pos),
+              "BMsgPlayframeSetPos p1: id=12 at=(4,18) rotation=1 clockwise=0 active=1 landed=0 hardDrop=0 smooth=0 "
+              "bounce=0");
+    BMsgWorldGameOver* over = Make<BMsgWorldGameOver>("BMsgWorldGameOver", 0, msg);
+    ASSERT_NE(over, nullptr);
+    over->win = true;
+    EXPECT_EQ(MessageText(*over), "BMsgWorldGameOver p0: Game Over (WIN)");
+    BMsgSound* sound = Make<BMsgSound>("BMsgSound", 2, msg);
+    ASSERT_NE(sound, nullptr);
+    sound->name = BUtlString("FX_DROP");
+    EXPECT_EQ(MessageText(*sound), "BMsgSound p2: Play FX_DROP");
 }
 
 }  // namespace
