@@ -10,13 +10,15 @@
 tFile::~tFile() { m3d::FreeTemp(fullName); }
 
 void tFile::SetFilename(const char* name) {
+    // The copy is made before the old one goes: the name may be the file's own.
+    char* copy = nullptr;
+    const size_t length = name ? std::strlen(name) : 0;
+    if (name && (copy = static_cast<char*>(m3d::MallocTemp(static_cast<unsigned int>(length + 1)))))
+        std::memcpy(copy, name, length + 1);
     m3d::FreeTemp(fullName);
-    fullName = fileName = extension = nullptr;
-    if (!name) return;
-    const size_t length = std::strlen(name);
-    fullName = static_cast<char*>(m3d::MallocTemp(static_cast<unsigned int>(length + 1)));
+    fullName = copy;
+    fileName = extension = nullptr;
     if (!fullName) return;
-    std::memcpy(fullName, name, length + 1);
     fileName = fullName;
     extension = fullName + length;
     for (char* c = fullName; *c; ++c) {
