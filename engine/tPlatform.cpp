@@ -38,7 +38,7 @@ tContext* tPlatform::CreateContext(tContextInitData* init) {
         return context;
     }
     const tContextInitData defaults;
-    if (!init) init = const_cast<tContextInitData*>(&defaults);
+    const tContextInitData* settings = init ? init : &defaults;
 
     mddiDevice* device = nullptr;
     const int result = mddiCreate(MDDI_VERSION_MAJOR, MDDI_VERSION_MINOR, &device);
@@ -55,7 +55,8 @@ tContext* tPlatform::CreateContext(tContextInitData* init) {
     }
     // Held here until the context holds its own, so a failure below leaves nothing behind.
     display->AddRef();
-    display->InitDisplay(init->xsize, init->ysize, init->bpp, init->pal ? DISPLAY_PAL : DISPLAY_NTSC, 2, 1, 0);
+    display->InitDisplay(settings->xsize, settings->ysize, settings->bpp, settings->pal ? DISPLAY_PAL : DISPLAY_NTSC,
+                         2, 1, 0);
     mddiRenderContext* renderContext = nullptr;
     if (display->GetLastError() != MDDI_ERROR_NONE) {
         tDebug::Message(tDebug::DEBUG_ERROR, "tPlatform: the display could not be set up");

@@ -34,7 +34,6 @@ struct Scheduler {
     std::mutex lock;
     HostThread main;
     HostOsThread mainRecord = {};
-    HostThread* running = nullptr;
     std::deque<HostThread*> ready;
     int threads = 0;  // created, not yet joined
 };
@@ -50,7 +49,6 @@ Scheduler& S() {
         made->main.record = &made->mainRecord;
         made->main.state = HostThread::RUNNING;
         made->main.started = true;
-        made->running = &made->main;
         return made;
     }();
     return *s;
@@ -75,7 +73,6 @@ void HandOver(Scheduler& s, std::unique_lock<std::mutex>& held) {
     HostThread* next = s.ready.front();
     s.ready.pop_front();
     next->state = HostThread::RUNNING;
-    s.running = next;
     if (!next->started) {
         // Made under the lock, so that a join (which takes the thread object under it) sees it.
         next->started = true;

@@ -12,10 +12,22 @@
 // List links are offsets from the region start. The list heads live in the state, not in the
 // region; bin i is named by the reserved offset kBin + 8 * i, above every chunk offset, so that a
 // link word of a chunk or of a head lies at its offset plus one of two biases.
+//
+// Under AddressSanitizer the engine's code is not instrumented: it reads and writes its own words
+// inside memory it keeps poisoned for everyone else (see dlAllocator.h).
 #include "dlAllocator.h"
 
 #include <cstdio>
 #include <cstdlib>
+
+#if DL_POISONING
+#include <sanitizer/asan_interface.h>
+#define DL_UNCHECKED __attribute__((no_sanitize_address))
+#else
+#define ASAN_POISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#define ASAN_UNPOISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#define DL_UNCHECKED
+#endif
 
 #if !defined(NDEBUG) || defined(DL_DEBUG)
 #define DL_CHECKS 1
@@ -51,8 +63,8 @@ constexpr uint32_t kTopPad = 0;
 constexpr uint32_t kMaxRequest = 0x7FFF0000u;
 
 #define DL_UNLIKELY(x) __builtin_expect(!!(x), 0)
-#define DL_INLINE inline __attribute__((always_inline))
-#define DL_NOINLINE __attribute__((noinline))
+#define DL_INLINE inline __attribute__((always_inline)) DL_UNCHECKED
+#define DL_NOINLINE __attribute__((noinline)) DL_UNCHECKED
 
 inline uint32_t FastIndex(uint32_t size) { return (size >> 3) - 2; }
 inline uint32_t SmallIndex(uint32_t size) { return size >> 3; }
@@ -80,42 +92,42 @@ struct Region {
     dlMallocState* av;
 
     // The word `k` bytes into the chunk at offset c (added at full width: offsets never wrap).
-    uint32_t& W(uint32_t c, uintptr_t k = 0) const { return *reinterpret_cast<uint32_t*>(base + c + k); }
+    DL_UNCHECKED uint32_t& W(uint32_t c, uintptr_t k = 0) const { return *reinterpret_cast<uint32_t*>(base + c + k); }
     // Link words (0 forward, 1 back) of a chunk or a list head, chosen without a branch.
-    uint32_t& Link(uint32_t n, uint32_t which) const {
+    DL_UNCHECKED uint32_t& Link(uint32_t n, uint32_t which) const {
         uintptr_t chunkLinks = reinterpret_cast<uintptr_t>(base) + 8;
         uintptr_t binLinks = reinterpret_cast<uintptr_t>(av->bins) - kBin;
         uintptr_t bias = n >= kBin ? binLinks : chunkLinks;
         return *reinterpret_cast<uint32_t*>(bias + n + 4 * which);
     }
-    uint32_t& Fd(uint32_t n) const { return Link(n, 0); }
-    uint32_t& Bk(uint32_t n) const { return Link(n, 1); }
+    DL_UNCHECKED uint32_t& Fd(uint32_t n) const { return Link(n, 0); }
+    DL_UNCHECKED uint32_t& Bk(uint32_t n) const { return Link(n, 1); }
     // Links of what is known to be a chunk, and of the head of bin i.
-    uint32_t& ChunkFd(uint32_t c) const { return W(c, 8); }
-    uint32_t& ChunkBk(uint32_t c) const { return W(c, 12); }
-    uint32_t& BinFd(uint32_t i) const { return av->bins[2 * i]; }
-    uint32_t& BinBk(uint32_t i) const { return av->bins[2 * i + 1]; }
+    DL_UNCHECKED uint32_t& ChunkFd(uint32_t c) const { return W(c, 8); }
+    DL_UNCHECKED uint32_t& ChunkBk(uint32_t c) const { return W(c, 12); }
+    DL_UNCHECKED uint32_t& BinFd(uint32_t i) const { return av->bins[2 * i]; }
+    DL_UNCHECKED uint32_t& BinBk(uint32_t i) const { return av->bins[2 * i + 1]; }
 
-    uint32_t Size(uint32_t c) const { return W(c, 4) & ~kSizeBits; }
-    bool PrevInuse(uint32_t c) const { return W(c, 4) & kPrevInuse; }
-    bool InuseAt(uint32_t c, uint32_t size) const { return W(c, uintptr_t{size} + 4) & kPrevInuse; }
-    void SetInuseAt(uint32_t c, uint32_t size) const { W(c, uintptr_t{size} + 4) |= kPrevInuse; }
-    void SetHead(uint32_t c, uint32_t head) const { W(c, 4) = head; }
-    void SetHeadSize(uint32_t c, uint32_t size) const { W(c, 4) = (W(c, 4) & kSizeBits) | size; }
-    void SetFoot(uint32_t c, uint32_t size) const { W(c, size) = size; }
-    void* Mem(uint32_t c) const { return base + c + 8; }
-    uint32_t ChunkOf(const void* mem) const {
+    DL_UNCHECKED uint32_t Size(uint32_t c) const { return W(c, 4) & ~kSizeBits; }
+    DL_UNCHECKED bool PrevInuse(uint32_t c) const { return W(c, 4) & kPrevInuse; }
+    DL_UNCHECKED bool InuseAt(uint32_t c, uint32_t size) const { return W(c, uintptr_t{size} + 4) & kPrevInuse; }
+    DL_UNCHECKED void SetInuseAt(uint32_t c, uint32_t size) const { W(c, uintptr_t{size} + 4) |= kPrevInuse; }
+    DL_UNCHECKED void SetHead(uint32_t c, uint32_t head) const { W(c, 4) = head; }
+    DL_UNCHECKED void SetHeadSize(uint32_t c, uint32_t size) const { W(c, 4) = (W(c, 4) & kSizeBits) | size; }
+    DL_UNCHECKED void SetFoot(uint32_t c, uint32_t size) const { W(c, size) = size; }
+    DL_UNCHECKED void* Mem(uint32_t c) const { return base + c + 8; }
+    DL_UNCHECKED uint32_t ChunkOf(const void* mem) const {
         return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(mem) - reinterpret_cast<uintptr_t>(base) - 8);
     }
-    uint32_t TopSize() const { return av->top == kNull ? 0 : Size(av->top); }
-    uint32_t BreakOffset() const { return static_cast<uint32_t>(*g_pSBrkPointer - base); }
+    DL_UNCHECKED uint32_t TopSize() const { return av->top == kNull ? 0 : Size(av->top); }
+    DL_UNCHECKED uint32_t BreakOffset() const { return static_cast<uint32_t>(*g_pSBrkPointer - base); }
 
-    void Unlink(uint32_t c) const {
+    DL_UNCHECKED void Unlink(uint32_t c) const {
         uint32_t f = ChunkFd(c), b = ChunkBk(c);
         Bk(f) = b;
         Fd(b) = f;
     }
-    void PushUnsorted(uint32_t c) const {
+    DL_UNCHECKED void PushUnsorted(uint32_t c) const {
         uint32_t first = BinFd(1);
         ChunkBk(c) = kUnsorted;
         ChunkFd(c) = first;
@@ -123,37 +135,37 @@ struct Region {
         Bk(first) = c;
     }
     // A remainder split off for an allocation becomes the only chunk of the (empty) unsorted list.
-    void SetSoleUnsorted(uint32_t c) const {
+    DL_UNCHECKED void SetSoleUnsorted(uint32_t c) const {
         BinFd(1) = BinBk(1) = c;
         ChunkFd(c) = ChunkBk(c) = kUnsorted;
     }
-    void MarkBin(uint32_t idx) const { av->binmap[idx >> 5] |= 1u << (idx & 31); }
-    bool HaveFastChunks() const { return av->flags & kHaveFastChunks; }
+    DL_UNCHECKED void MarkBin(uint32_t idx) const { av->binmap[idx >> 5] |= 1u << (idx & 31); }
+    DL_UNCHECKED bool HaveFastChunks() const { return av->flags & kHaveFastChunks; }
 
     // Chunk size for a request; false when the request is too large to ever be satisfied.
-    bool RequestToSize(size_t bytes, uint32_t* nb) const {
+    DL_UNCHECKED bool RequestToSize(size_t bytes, uint32_t* nb) const {
         if (bytes >= kMaxRequest) return false;
         uint32_t size = (static_cast<uint32_t>(bytes) + 4 + av->alignMask) & ~av->alignMask;
         *nb = size < av->minSize ? av->minSize : size;
         return true;
     }
 
-    void Init() const;
+    DL_UNCHECKED void Init() const;
     DL_INLINE void* Malloc(uint32_t nb) const;
-    void* MallocBytes(size_t bytes) const {
+    DL_UNCHECKED void* MallocBytes(size_t bytes) const {
         uint32_t nb;
         return RequestToSize(bytes, &nb) ? Malloc(nb) : nullptr;
     }
-    void* MallocFromBins(uint32_t nb) const;
+    DL_UNCHECKED void* MallocFromBins(uint32_t nb) const;
     DL_INLINE void Free(uint32_t p) const;
-    void FreeMerged(uint32_t p, uint32_t size) const;
-    void* Split(uint32_t victim, uint32_t size, uint32_t nb, bool remember) const;
-    void* FromTop(uint32_t nb) const;
-    void* SysMalloc(uint32_t nb) const;
-    void SysTrim(uint32_t pad) const;
-    void Consolidate() const;
+    DL_UNCHECKED void FreeMerged(uint32_t p, uint32_t size) const;
+    DL_UNCHECKED void* Split(uint32_t victim, uint32_t size, uint32_t nb, bool remember) const;
+    DL_UNCHECKED void* FromTop(uint32_t nb) const;
+    DL_UNCHECKED void* SysMalloc(uint32_t nb) const;
+    DL_UNCHECKED void SysTrim(uint32_t pad) const;
+    DL_UNCHECKED void Consolidate() const;
     DL_INLINE uint32_t MergeFreed(uint32_t p, uint32_t size) const;
-    void CheckFree(const void* mem, uint32_t p) const;
+    DL_UNCHECKED void CheckFree(const void* mem, uint32_t p) const;
 };
 
 // The slow paths, entered with the region by value so that the fast paths keep it in registers.
@@ -355,6 +367,7 @@ void* Region::SysMalloc(uint32_t nb) const {
     if (fake_sbrk(static_cast<int32_t>(need)) == reinterpret_cast<void*>(-1)) return nullptr;
 
     auto grown = static_cast<uint32_t>(need);
+    ASAN_POISON_MEMORY_REGION(base + brk, grown);  // a new top chunk (and its tags)
     if (av->top == kNull) {
         av->frontCorrection = correction;
         av->top = brk + correction;
@@ -462,7 +475,7 @@ void Region::FreeMerged(uint32_t p, uint32_t size) const {
 
 }  // namespace
 
-void* fake_sbrk(int32_t increment) {
+DL_UNCHECKED void* fake_sbrk(int32_t increment) {
     char* old = *g_pSBrkPointer;
     auto start = reinterpret_cast<uintptr_t>(g_StartOfMemory);
     auto end = reinterpret_cast<uintptr_t>(g_EndOfMemory);
@@ -473,20 +486,30 @@ void* fake_sbrk(int32_t increment) {
     return old;
 }
 
-void* dlmalloc(size_t bytes) { return Installed().MallocBytes(bytes); }
+namespace {
+// The requested bytes of a block handed out; the rest of its chunk stays poisoned.
+DL_UNCHECKED void* HandOut(void* mem, size_t bytes) {
+    if (mem) ASAN_UNPOISON_MEMORY_REGION(mem, bytes);
+    return mem;
+}
+}  // namespace
 
-void dlfree(void* mem) {
+DL_UNCHECKED void* dlmalloc(size_t bytes) { return HandOut(Installed().MallocBytes(bytes), bytes); }
+
+DL_UNCHECKED void dlfree(void* mem) {
     if (!mem) return;
     Region r = Installed();
     uint32_t p = r.ChunkOf(mem);
     if (DL_CHECKS) r.CheckFree(mem, p);
+    // A block's bytes end with the next chunk's first word.
+    ASAN_POISON_MEMORY_REGION(mem, r.Size(p) - 4);
     r.Free(p);
 }
 
-void* dlmemalign(size_t alignment, size_t bytes) {
+DL_UNCHECKED void* dlmemalign(size_t alignment, size_t bytes) {
     Region r = Installed();
     dlMallocState* av = r.av;
-    if (alignment <= av->alignment) return r.MallocBytes(bytes);
+    if (alignment <= av->alignment) return HandOut(r.MallocBytes(bytes), bytes);
     if (alignment > (size_t{1} << 30)) return nullptr;
     if ((alignment & (alignment - 1)) != 0) {
         size_t a = size_t{av->alignment} * 2;
@@ -520,10 +543,10 @@ void* dlmemalign(size_t alignment, size_t bytes) {
         r.SetHeadSize(p, nb);
         r.Free(rest);
     }
-    return r.Mem(p);
+    return HandOut(r.Mem(p), bytes);
 }
 
-dlMallinfo dlmallinfo() {
+DL_UNCHECKED dlMallinfo dlmallinfo() {
     Region r = Installed();
     const dlMallocState* av = r.av;
     dlMallinfo mi{};
@@ -554,7 +577,7 @@ dlMallinfo dlmallinfo() {
     return mi;
 }
 
-bool dlCheckHeap(dlHeapReport* out) {
+DL_UNCHECKED bool dlCheckHeap(dlHeapReport* out) {
     Region r = Installed();
     const dlMallocState* av = r.av;
     dlHeapReport rep{};

@@ -17,9 +17,25 @@
 // size-sorted large bins. The chunk at the break (top) is split last and grown in whole pages.
 //
 // No locking: a region is used from one thread.
+//
+// Under AddressSanitizer (DL_POISONING) every byte of a region that the break has passed is
+// poisoned except the requested bytes of live blocks: free chunks, fast-list chunks, the top
+// chunk, boundary tags and a block's rounding slack. A use after free or an overrun inside a
+// region is then reported like one in the host's own heap.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define DL_POISONING 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define DL_POISONING 1
+#endif
+#endif
+#ifndef DL_POISONING
+#define DL_POISONING 0
+#endif
 
 constexpr int DL_NBINS = 128;
 constexpr int DL_NFASTBINS = 12;

@@ -222,7 +222,8 @@ TEST_F(MemoryTest, IdsOutsideTheRegistryAreUnregistered) {
 }
 
 TEST_F(MemoryTest, FreeByAddressFindsTheDeepestOwner) {
-    std::vector<int> asks;
+    // The registry keeps the allocators for the rest of the process, and with them the log.
+    static std::vector<int> asks;
     static CountingAllocator h3(&asks, 3), h1(&asks, 1), h4(&asks, 4), nested(&asks, 40);
     orvMemoryRegisterAllocator(3, -1, &h3);
     orvMemoryRegisterAllocator(1, -1, &h1);

@@ -413,6 +413,44 @@ TEST_F(RegionHeapTest, DebugBuildsStopOnADoubleFree) {
 }
 #endif
 
+#if DL_POISONING
+// The sanitizer sees inside the regions: a freed block, a fast-list block, a block's rounding
+// slack and the top chunk are all out of bounds, in region heaps and in the OS heap alike.
+TEST_F(RegionHeapTest, SanitizerCatchesUseAfterFreeAndOverrunsInsideARegion) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    Heap h(kTempSize);
+    ASSERT_NE(h.heap, nullptr);
+    auto* small = static_cast<volatile char*>(h->GetMemory(20));
+    auto* large = static_cast<volatile char*>(h->GetMemory(3000));
+    auto* aligned = static_cast<volatile char*>(h->GetMemoryAligned(40, 256));
+    void* guard = h->GetMemory(100);
+    ASSERT_TRUE(small && large && aligned && guard);
+    small[19] = 1;  // every requested byte is in bounds
+    large[2999] = 1;
+    aligned[39] = 1;
+    EXPECT_DEATH(small[20] = 1, "use-after-poison");  // rounding slack
+    EXPECT_DEATH(aligned[40] = 1, "use-after-poison");
+    h->FreeMemory(const_cast<char*>(small));  // to a fast list
+    h->FreeMemory(const_cast<char*>(large));  // merged and listed
+    EXPECT_DEATH(small[0] = 1, "use-after-poison");
+    EXPECT_DEATH((void)large[1500], "use-after-poison");
+    EXPECT_DEATH((void)(static_cast<volatile char*>(guard) - 4)[0], "use-after-poison");  // boundary tag
+    // Handed out again, the bytes asked for are usable once more.
+    auto* again = static_cast<volatile char*>(h->GetMemory(3000));
+    ASSERT_NE(again, nullptr);
+    again[0] = 1;
+    again[2999] = 1;
+    h->FreeMemory(const_cast<char*>(again));
+    h->FreeMemoryAligned(const_cast<char*>(aligned));
+    h->FreeMemory(guard);
+
+    auto* os = static_cast<volatile char*>(orvMemoryPlatAlloc(64));
+    ASSERT_NE(os, nullptr);
+    orvMemoryPlatFree(const_cast<char*>(os));
+    EXPECT_DEATH(os[0] = 1, "use-after-poison");
+}
+#endif
+
 TEST_F(RegionHeapTest, OsHeapGivesAlignedBlocksAndFailsCleanlyWhenFull) {
     std::vector<void*> blocks;
     for (unsigned size : {1u, 31u, 32u, 33u, 100u, 5000u}) {

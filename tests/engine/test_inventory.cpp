@@ -206,7 +206,9 @@ TEST_F(InventoryTest, FindSearchesTheCurrentSectionThenTheOthersThroughTheFilter
     inventory->Store(near);
     EXPECT_EQ(inventory->Find(textures, uid), near);
 
-    EXPECT_TRUE(inventory->TestCollision(Make<Texture>(uid)));
+    Texture* sameClass = Make<Texture>(uid);
+    EXPECT_TRUE(inventory->TestCollision(sameClass));
+    sameClass->Release();
     Shader* sameName = Make<Shader>(uid);
     EXPECT_FALSE(inventory->TestCollision(sameName));  // another class
     sameName->Release();

@@ -191,6 +191,7 @@ struct Manager : guSingleton<Manager> {
 };
 
 TEST(GameBase, SingletonLivesFromFirstUseToTerminate) {
+    g_Initialized = g_Constructed = g_Destroyed = 0;
     EXPECT_EQ(guSingleton<Manager>::sInstance, nullptr);
     Manager* first = guSingleton<Manager>::GetInstance();
     ASSERT_NE(first, nullptr);
@@ -209,25 +210,27 @@ TEST(GameBase, SingletonLivesFromFirstUseToTerminate) {
     second->Terminate();
 }
 
+int g_UnluckyConstructed = 0;
 struct Unlucky : guSingleton<Unlucky> {
-    Unlucky() { ++g_Constructed; }
+    Unlucky() { ++g_UnluckyConstructed; }
 };
 
 TEST(GameBase, SingletonWithoutMemoryIsAFatalErrorAndNull) {
     BErrHandler* errors = guSingleton<BErrHandler>::GetInstance();
     ASSERT_NE(errors, nullptr);
     errors->ClearErrors();
-    const int constructed = g_Constructed;
+    g_UnluckyConstructed = 0;
     hostOsControlFailNextAllocs(1);
     EXPECT_EQ(guSingleton<Unlucky>::GetInstance(), nullptr);
     hostOsControlFailNextAllocs(0);
-    EXPECT_EQ(g_Constructed, constructed);
+    EXPECT_EQ(g_UnluckyConstructed, 0);
     EXPECT_TRUE(errors->HasFatalError());
     EXPECT_EQ(errors->GetFatalErrorCode(), 0x30020001u);
     errors->ClearErrors();
 
     Unlucky* later = guSingleton<Unlucky>::GetInstance();  // memory again: created
     ASSERT_NE(later, nullptr);
+    EXPECT_EQ(g_UnluckyConstructed, 1);
     later->Terminate();
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "BUtlDynamicVector.h"
 #include "BUtlRandomSequence.h"
@@ -44,11 +45,17 @@ TEST(RandomSequence, RandomAccessMatchesTheRunningSequence) {
         BUtlRandomSequence access;
         running.Seed(seed, 0xFFFFFFFFu);
         access.Seed(seed, 0xFFFFFFFFu);
+        std::vector<unsigned int> values;  // the running sequence so far
         for (int k = 1; k <= 3000; ++k) {
             unsigned int next = running.Rand(-1);
+            values.push_back(next);
             ASSERT_EQ(access.Rand(k), next) << "seed " << seed << " k " << k;
-            // Random access in between leaves the running state alone.
-            ASSERT_EQ(running.Rand(4), access.Rand(4));
+            // Random access on the running sequence itself gives one of its earlier values and
+            // leaves its state alone (the next round checks that the sequence goes on undisturbed).
+            for (int earlier : {1, k < 4 ? k : 4, (k + 1) / 2, k}) {
+                ASSERT_EQ(running.Rand(earlier), values[earlier - 1]) << "seed " << seed << " k " << k;
+                ASSERT_EQ(running.GetState(), next);
+            }
         }
     }
 }

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -161,7 +162,13 @@ TEST_F(DvdTest, ReadsMayRunToTheRoundedEndOnly) {
 using DvdDeathTest = DvdTest;
 
 TEST_F(DvdDeathTest, MisalignedOrMisusedReadsAreFatal) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // Each dying child is forked from this process and shares its disc folder: a child that ran
+    // the fixture again (the threadsafe style) would make a folder of its own and never remove it.
+    GTEST_FLAG_SET(death_test_style, "fast");
+    TempFolder children;
+    const char* tmp = std::getenv("TMPDIR");
+    std::string oldTmp = tmp ? tmp : "";
+    setenv("TMPDIR", children.path().c_str(), 1);
     HostDvdFileInfo f{};
     ASSERT_TRUE(hostDvdOpen("/fe.ocf", &f));
     Buffer b(256);
@@ -174,6 +181,11 @@ TEST_F(DvdDeathTest, MisalignedOrMisusedReadsAreFatal) {
     ASSERT_TRUE(hostDvdReadAsyncPrio(&f, b.data(), 32, 0, 2));
     EXPECT_DEATH(hostDvdReadAsyncPrio(&f, b.data(), 32, 0, 2), "not finished");
     hostDvdClose(&f);
+    if (tmp)
+        setenv("TMPDIR", oldTmp.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+    EXPECT_TRUE(std::filesystem::is_empty(children.path())) << "a dying child left files behind";
 }
 
 TEST_F(DvdTest, QueueRunsByPriorityWithoutPreemptingTheHead) {

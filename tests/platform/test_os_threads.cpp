@@ -134,14 +134,18 @@ TEST(HostThreads, RecordsAndRefusals) {
     EXPECT_EQ(main->priority, 16);
     EXPECT_EQ(hostOsGetCurrentThread(), main);
 
-    HostOsThread never = {};
-    EXPECT_FALSE(hostOsCreateThread(nullptr, LockAndLog, nullptr, nullptr, 0, 16, 0));
-    EXPECT_FALSE(hostOsCreateThread(&never, nullptr, nullptr, nullptr, 0, 16, 0));
-    EXPECT_FALSE(hostOsJoinThread(&never, nullptr));  // no thread
-    ASSERT_TRUE(hostOsCreateThread(&never, LockAndLog, nullptr, nullptr, 0, 16, 0));
-    EXPECT_FALSE(hostOsJoinThread(&never, nullptr));  // never resumed
-    EXPECT_FALSE(hostOsIsThreadTerminated(&never));
+    HostOsThread later = {};
+    auto nothing = [](void*) -> void* { return nullptr; };
+    EXPECT_FALSE(hostOsCreateThread(nullptr, nothing, nullptr, nullptr, 0, 16, 0));
+    EXPECT_FALSE(hostOsCreateThread(&later, nullptr, nullptr, nullptr, 0, 16, 0));
+    EXPECT_FALSE(hostOsJoinThread(&later, nullptr));  // no thread
+    ASSERT_TRUE(hostOsCreateThread(&later, nothing, nullptr, nullptr, 0, 16, 0));
+    EXPECT_FALSE(hostOsJoinThread(&later, nullptr));  // not resumed yet
+    EXPECT_FALSE(hostOsIsThreadTerminated(&later));
     EXPECT_FALSE(hostOsJoinThread(main, nullptr));  // itself
+    hostOsResumeThread(&later);
+    EXPECT_TRUE(hostOsJoinThread(&later, nullptr));
+    EXPECT_EQ(hostOsControlThreadCount(), 0);
 
     g_Reports.clear();
     hostOsControlSetReportSink(Capture);
