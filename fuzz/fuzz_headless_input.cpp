@@ -10,7 +10,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A copy of exactly the input's bytes, so a read past the end is caught.
     std::vector<char> text(data, data + size);
-    std::vector<SZynDemoRecord> rows;
+    zvplay::InputRows rows;
     std::string error;
     const bool ok = zvplay::ParseInputRows(text.data(), text.size(), &rows, &error, 4096);
     if (ok != error.empty()) abort();

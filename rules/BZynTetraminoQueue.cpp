@@ -46,7 +46,7 @@ void BZynTetraminoQueue::FillTo(uint32_t count) {
 }
 
 void BZynTetraminoQueue::SetSize(uint32_t size) {
-    m_Size = size < MIN_SIZE ? MIN_SIZE : size;
+    m_Size = size < MIN_SIZE ? MIN_SIZE : size > MAX_SIZE ? MAX_SIZE : size;
     // Before the first deal (the loader reads the size before any piece type) only the number
     // is kept.
     if (m_Bag.Size() == 0) return;

@@ -24,6 +24,10 @@ public:
     static constexpr uint32_t DEFAULT_SIZE = 8;
     // The playframe's next list shows this many queued pieces; a smaller queue is raised to it.
     static constexpr uint32_t MIN_SIZE = 6;
+    // The most pieces kept: far more than the next list shows and the scripts' Shuffle and
+    // Sequence positions need, and few enough that four players' queues take little of the main
+    // heap. The loader refuses a larger size; a larger one set here is cut to it.
+    static constexpr uint32_t MAX_SIZE = 255;
 
     BZynTetraminoQueue(const BZynTetraminoTypes* types, const BZynMinoTypes* minos);
     // Deletes the queued pieces.
@@ -33,7 +37,7 @@ public:
 
     // Loader settings.
     void SetRemovePiecesFromBag(bool remove) { m_RemoveFromBag = remove; }
-    // The number of pieces kept (at least MIN_SIZE). Once a bag has been dealt the queue is
+    // The number of pieces kept (MIN_SIZE to MAX_SIZE). Once a bag has been dealt the queue is
     // filled or trimmed from the back to that number.
     void SetSize(uint32_t size);
     // Appends the piece type to the named sequence (case ignored), created when new.

@@ -246,8 +246,14 @@ public:
     // The phase clock read as signed milliseconds: handlers that wait "until above 0" or compare
     // with an interval do so signed, so a clock set below zero counts as a delay still to come.
     int32_t GetSignedPhaseClock() const { return static_cast<int32_t>(m_PhaseClock); }
+    // A timing the signed clock cannot pass (a huge or infinite rule value, saturated to
+    // 4294967295 ms) is never reached: what it times does not happen within the game.
+    static constexpr uint32_t TIMING_NEVER = INT32_MAX;
     bool PhaseClockReached(uint32_t interval) const {
-        return GetSignedPhaseClock() >= static_cast<int32_t>(interval);
+        return interval < TIMING_NEVER && GetSignedPhaseClock() >= static_cast<int32_t>(interval);
+    }
+    bool PhaseClockPassed(uint32_t duration) const {
+        return duration < TIMING_NEVER && GetSignedPhaseClock() > static_cast<int32_t>(duration);
     }
 
     // Runs the script of an event. False when the handler that asked must stop: the game has
@@ -260,6 +266,8 @@ private:
     void UpdateGenerationPhase(int ms);
     void UpdateFallingPhase(int ms);
     void UpdateLockPhase(int ms);
+    // One step of the lock phase: the piece falls again when it can, else locks when expired.
+    void StepLockPhase(bool expired);
     void UpdatePatternPhase(int ms);
     void UpdateIteratePhase(int ms);
     void UpdateEliminatePhase(int ms);

@@ -154,10 +154,11 @@ void BZynWell::AddGarbage(uint8_t count, bool mix) {
     // The piece drops back through free space, down to the spawn row at most.
     while (at.y > m_StartLocation.y && BZynPieceMotion::CanMoveDown(m_Grid, m_ActivePiece))
         at.y = static_cast<int8_t>(at.y - 1);
-    // A piece that cannot get back down to the spawn row locks where it is.
+    // A piece that cannot get back down to the spawn row locks where it is, whatever the lock
+    // duration.
     if (at.y > m_StartLocation.y) {
         m_PhaseClock = m_LockDuration + 1;
-        UpdateLockPhase(1);
+        StepLockPhase(true);
     }
     SendActivePosition(0);
     UpdateGhostPiece(true, false, false);

@@ -118,7 +118,9 @@ void BZynWell::UpdateFallingPhase(int) {
     m_GridChanged = false;
 }
 
-void BZynWell::UpdateLockPhase(int) {
+void BZynWell::UpdateLockPhase(int) { StepLockPhase(PhaseClockPassed(m_LockDuration)); }
+
+void BZynWell::StepLockPhase(bool expired) {
     // A hard drop pressed while waiting falls and locks at once.
     if (m_DropStyle == DROP_HARD && m_DropStyleChanged) {
         ChangePhases(PHASE_FALLING);
@@ -129,7 +131,7 @@ void BZynWell::UpdateLockPhase(int) {
         ChangePhases(PHASE_FALLING);
         return;
     }
-    if (GetSignedPhaseClock() > static_cast<int32_t>(m_LockDuration)) LockActivePiece(true);
+    if (expired) LockActivePiece(true);
 }
 
 void BZynWell::LockActivePiece(bool clearGridChanged) {

@@ -8,6 +8,7 @@
 #include "BZynConvert.h"
 #include "BZynFindByName.h"
 #include "BZynMinoTypes.h"
+#include "BZynTetraminoQueue.h"
 
 namespace {
 
@@ -792,6 +793,7 @@ bool QEParser::ParseGeneralInfo() {
     m_Builder->SetRemovePiecesFromBag(Accept(TOK_RemoveFromBagAfterUse));
     int size;
     if (!Expect(TOK_NextPieceQueueSize) || !ExpectInt(size)) return false;
+    if (size > int(BZynTetraminoQueue::MAX_SIZE)) return Fail("NextPieceQueueSize is more than 255");
     m_Builder->SetQueueSize(size);
     return Expect(TOK_RBRACE);
 }
@@ -1067,15 +1069,20 @@ bool QEParser::ParseGenerationPhase() {
     return SetPhaseExpressions(SLOT_GENERATION_TIME, 1) && CheckSpawn();
 }
 
-// Every piece must appear inside the walls: the start cell, and each mino of rotation 0 there.
+// Every piece must appear between the walls and not below the floor: the start cell, and each
+// mino of rotation 0 there, as the well holds them (signed 8-bit). Rows at or above the top are
+// allowed: the well counts them free and drops minos left there at the lock.
 bool QEParser::CheckSpawn() {
-    if (m_StartColumn >= m_Columns || m_StartRow >= m_Rows) return Fail("the piece start lies outside the playfield");
+    const int startColumn = int8_t(m_StartColumn);
+    const int startRow = int8_t(m_StartRow);
+    if (startColumn < 0 || startColumn >= m_Columns || startRow < 0)
+        return Fail("the piece start lies outside the playfield");
     for (int p = 0; p < m_Pieces.Size(); ++p) {
         const SPiece& piece = m_Pieces[p];
         for (int i = 0; i < piece.minos.Size(); ++i) {
-            int column = int(m_StartColumn) + piece.minos[i].x;
-            int row = int(m_StartRow) + piece.minos[i].y;
-            if (column < 0 || column >= m_Columns || row < 0 || row >= m_Rows) {
+            int column = startColumn + piece.minos[i].x;
+            int row = startRow + piece.minos[i].y;
+            if (column < 0 || column >= m_Columns || row < 0) {
                 char message[sizeof m_Diag.message];
                 snprintf(message, sizeof message, "piece \"%.100s\" starts outside the playfield",
                          piece.name.GetChars());

@@ -1,7 +1,6 @@
 // The seeded bot of headless games, blind or placing the pieces of the well it watches. Apart
 // from the input rows' reader so that what only reads rows links without the rule engine's well.
 #include <cstdint>
-#include <vector>
 
 #include "BZynPieceMotion.h"
 #include "BZynTetraminoTypes.h"
@@ -81,7 +80,7 @@ struct PlannerScratch {
     Placement at;
     Placement choice;
     BZynPieceMotion::SRotation rotation;
-    std::vector<uint8_t> filled;
+    zvtool::HostVector<uint8_t> filled;
 };
 
 PlannerScratch& Scratch() {
@@ -93,10 +92,10 @@ PlannerScratch& Scratch() {
 // completes count for, holes (empty cells under a filled one), the columns' summed height and
 // the height steps between neighbouring columns count against. Completed rows clear unless the
 // bot has seen that row stay full. A mino left above the top (the game would end) scores lowest.
-int64_t ScoreLanding(const BZynWellGrid& grid, const SZynTetramino& piece, const std::vector<uint8_t>& stays) {
+int64_t ScoreLanding(const BZynWellGrid& grid, const SZynTetramino& piece, const zvtool::HostVector<uint8_t>& stays) {
     const int columns = grid.GetColumns(), rows = grid.GetRows();
     const int landing = BZynPieceMotion::GhostRow(grid, piece);
-    std::vector<uint8_t>& filled = Scratch().filled;
+    zvtool::HostVector<uint8_t>& filled = Scratch().filled;
     filled.assign(static_cast<size_t>(columns) * rows, 0);
     for (int row = 0; row < rows; ++row)
         for (int column = 0; column < columns; ++column)
@@ -181,6 +180,8 @@ bool Bot::PlanPlacement(const WellView& well) {
         for (int direction = -1; direction <= 1; direction += 2) {
             Placement& at = scratch.at;
             at = turned[t];
+            // A copy that got no minos (the game's heaps are full) would shift for ever.
+            if (at.piece.minos.Size() == 0) continue;
             // Straight down from the turned place once (direction -1), then every column reached.
             for (int shifts = 0;; ++shifts) {
                 if (shifts > 0 || direction < 0) {

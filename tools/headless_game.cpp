@@ -255,7 +255,7 @@ bool HeadlessGame::Start(const Options& options, std::string* error) {
             return false;
         }
         handler->AttachListener(BUtlSmartPointerCast<BMsgMessageListener>(m_Fronts[p]));
-        if (options.input == InputKind::Bot) m_Bots[p] = std::make_unique<Bot>(options.botSeed, static_cast<uint32_t>(p));
+        if (options.input == InputKind::Bot) m_Bots[p].emplace(options.botSeed, static_cast<uint32_t>(p));
     }
 
     m_StepLimit = options.maxSteps;
@@ -426,7 +426,7 @@ int Property(const BZynWell* well, EZynExpType number) {
 }
 
 // A piece type in its spawn turn, drawn as lines of mino characters (blank where it has none).
-void DrawPiece(const BZynTetraminoTypes& types, uint32_t type, std::vector<std::string>* lines) {
+void DrawPiece(const BZynTetraminoTypes& types, uint32_t type, zvtool::HostVector<zvtool::HostString>* lines) {
     BUtlObjectVector<SZynMino> minos;
     types.GetMinoList(type, ROTATION_0, minos);
     if (minos.Size() == 0) return;
@@ -437,7 +437,7 @@ void DrawPiece(const BZynTetraminoTypes& types, uint32_t type, std::vector<std::
         bottom = std::min(bottom, static_cast<int>(minos[i].position.y));
         top = std::max(top, static_cast<int>(minos[i].position.y));
     }
-    std::vector<std::string> picture(static_cast<size_t>(top - bottom + 1), std::string(right - left + 1, ' '));
+    zvtool::HostVector<zvtool::HostString> picture(static_cast<size_t>(top - bottom + 1), zvtool::HostString(right - left + 1, ' '));
     for (int i = 0; i < minos.Size(); ++i)
         picture[static_cast<size_t>(top - minos[i].position.y)][static_cast<size_t>(minos[i].position.x - left)] =
             CellChar(minos[i].minoType);
@@ -445,8 +445,8 @@ void DrawPiece(const BZynTetraminoTypes& types, uint32_t type, std::vector<std::
 }
 
 // What stands beside a well: the hold piece, then the next pieces the player is shown.
-std::vector<std::string> SidePanel(BZynWell* well) {
-    std::vector<std::string> lines;
+zvtool::HostVector<zvtool::HostString> SidePanel(BZynWell* well) {
+    zvtool::HostVector<zvtool::HostString> lines;
     const BZynTetraminoTypes& types = well->GetTetraminoTypes();
     const SZynTetramino& hold = well->GetHoldPiece();
     if (hold.groupId != 0) {
@@ -479,7 +479,7 @@ void HeadlessGame::Print(FILE* out) const {
                      front->IsStopped() ? (GetWinner() == p ? "  won" : "  over") : "");
         const BZynWellGrid& grid = well->GetWellGrid();
         const int columns = grid.GetColumns(), rows = grid.GetRows();
-        std::vector<std::string> picture(static_cast<size_t>(rows), std::string(static_cast<size_t>(columns), '.'));
+        zvtool::HostVector<zvtool::HostString> picture(static_cast<size_t>(rows), zvtool::HostString(static_cast<size_t>(columns), '.'));
         for (int row = 0; row < rows; ++row)
             for (int column = 0; column < columns; ++column)
                 picture[static_cast<size_t>(rows - 1 - row)][static_cast<size_t>(column)] =
@@ -494,17 +494,17 @@ void HeadlessGame::Print(FILE* out) const {
                     picture[static_cast<size_t>(rows - 1 - row)][static_cast<size_t>(column)] = kFallingChar;
             }
         }
-        picture.push_back(std::string(static_cast<size_t>(columns), '-'));
-        const std::vector<std::string> side = SidePanel(well);
+        picture.push_back(zvtool::HostString(static_cast<size_t>(columns), '-'));
+        const zvtool::HostVector<zvtool::HostString> side = SidePanel(well);
         const size_t lines = std::max(picture.size(), side.size());
         for (size_t i = 0; i < lines; ++i) {
-            std::string line;
+            zvtool::HostString line;
             if (i + 1 < picture.size())
                 line = "|" + picture[i] + "|";
             else if (i + 1 == picture.size())
                 line = "+" + picture[i] + "+";
             else
-                line = std::string(static_cast<size_t>(columns) + 2, ' ');
+                line = zvtool::HostString(static_cast<size_t>(columns) + 2, ' ');
             if (i < side.size() && !side[i].empty()) line += "  " + side[i];
             while (!line.empty() && line.back() == ' ') line.pop_back();
             std::fprintf(out, "%s\n", line.c_str());

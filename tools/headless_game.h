@@ -7,7 +7,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
-#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -81,10 +81,11 @@ private:
     BUtlSmartPointer<BZynQEManager> m_Fronts[MAX_PLAYERS];
     BUtlSmartPointer<MessageTrace> m_Trace;
     BUtlSmartPointer<WorldStandIn> m_World;
-    std::vector<SZynDemoRecord> m_Rows;
+    InputRows m_Rows;
     size_t m_RowIndex = 0;
     uint32_t m_RowWait = 0;
-    std::unique_ptr<Bot> m_Bots[MAX_PLAYERS];
+    // Held in place: the bots take nothing from the game's heaps.
+    std::optional<Bot> m_Bots[MAX_PLAYERS];
     uint64_t m_Steps = 0;
     uint64_t m_Frames = 0;
     uint64_t m_StepLimit = 0;

@@ -42,8 +42,7 @@ bool StartsWith(const char* p, const char* end, const char* word) {
 
 }  // namespace
 
-bool ParseInputRows(const char* text, size_t size, std::vector<SZynDemoRecord>* rows, std::string* error,
-                    size_t limit) {
+bool ParseInputRows(const char* text, size_t size, InputRows* rows, std::string* error, size_t limit) {
     rows->clear();
     const char* p = text;
     const char* const end = text + size;
@@ -80,7 +79,7 @@ bool ParseInputRows(const char* text, size_t size, std::vector<SZynDemoRecord>* 
     return true;
 }
 
-bool ReadInputFile(const char* path, std::vector<SZynDemoRecord>* rows, std::string* error) {
+bool ReadInputFile(const char* path, InputRows* rows, std::string* error) {
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec)) {
         *error = std::string("cannot read ") + path + ": it is a folder";
@@ -91,7 +90,8 @@ bool ReadInputFile(const char* path, std::vector<SZynDemoRecord>* rows, std::str
         *error = std::string("cannot read ") + path + ": " + std::strerror(errno);
         return false;
     }
-    std::string text;
+    // Read into host memory: a long file of rows would not fit the game's heaps.
+    zvtool::HostString text;
     char buffer[65536];
     size_t n;
     while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) text.append(buffer, n);

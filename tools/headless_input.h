@@ -2,10 +2,10 @@
 #pragma once
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "EZynPhase.h"
 #include "SZynDemoRecord.h"
+#include "host_allocator.h"
 
 class BZynTetraminoTypes;
 class BZynWellGrid;
@@ -29,9 +29,9 @@ struct WellView {
 // recorder's "const int ...Items = N;" line are skipped. False, with the line and the reason in
 // *error, at the first other line, a number out of range (frames above 65535, words above
 // 4294967295) or more than `limit` rows.
-bool ParseInputRows(const char* text, size_t size, std::vector<SZynDemoRecord>* rows, std::string* error,
-                    size_t limit = 1u << 20);
-bool ReadInputFile(const char* path, std::vector<SZynDemoRecord>* rows, std::string* error);
+typedef zvtool::HostVector<SZynDemoRecord> InputRows;
+bool ParseInputRows(const char* text, size_t size, InputRows* rows, std::string* error, size_t limit = 1u << 20);
+bool ReadInputFile(const char* path, InputRows* rows, std::string* error);
 
 // A seeded player. Without a well to watch it presses buttons blindly: for each piece it turns a
 // few times, moves a few columns, and drops it hard or soft. Watching a well it places each new
@@ -60,7 +60,7 @@ private:
 
     uint32_t m_State;
     // The planned presses of this piece, one every other step, each released on the next.
-    std::vector<uint32_t> m_Plan;
+    zvtool::HostVector<uint32_t> m_Plan;
     size_t m_Index = 0;
     uint32_t m_Wait = 0;
     uint32_t m_Think = 0;
@@ -70,7 +70,7 @@ private:
     // A phase between pieces has been seen since the last placement.
     bool m_NewPiece = true;
     // By row from the bottom: seen full between pieces.
-    std::vector<uint8_t> m_RowStays;
+    zvtool::HostVector<uint8_t> m_RowStays;
 };
 
 }  // namespace zvplay

@@ -222,8 +222,8 @@ private:
 // Writes fields as "name=value" words: cells as (x,y), minos as type@(x,y), lists in brackets.
 class TextVisitor final : public FieldVisitor {
 public:
-    explicit TextVisitor(std::string* out) : m_Out(out) {}
-    void Number(const char* name, int64_t value) override { Word(name, std::to_string(value)); }
+    explicit TextVisitor(zvtool::HostString* out) : m_Out(out) {}
+    void Number(const char* name, int64_t value) override { Word(name, zvtool::ToHostString(value)); }
     void Bits(const char* name, uint32_t value) override {
         char text[16];
         std::snprintf(text, sizeof text, "0x%" PRIx32, value);
@@ -234,10 +234,10 @@ public:
         std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
         Word(name, text);
     }
-    void Text(const char* name, const char* value) override { Word(name, std::string("\"") + value + "\""); }
+    void Text(const char* name, const char* value) override { Word(name, zvtool::HostString("\"") + value + "\""); }
     void Cell(const char* name, int x, int y, int type) override {
-        std::string text = type >= 0 ? std::to_string(type) + "@" : std::string();
-        text += "(" + std::to_string(x) + "," + std::to_string(y) + ")";
+        zvtool::HostString text = type >= 0 ? zvtool::ToHostString(type) + "@" : zvtool::HostString();
+        text += "(" + zvtool::ToHostString(x) + "," + zvtool::ToHostString(y) + ")";
         Word(name, text);
     }
     void Begin(const char* name) override {
@@ -250,14 +250,14 @@ public:
     }
 
 private:
-    void Word(const char* name, const std::string& value) {
+    void Word(const char* name, const zvtool::HostString& value) {
         if (!m_Out->empty() && !m_Open) *m_Out += ' ';
         m_Open = false;
-        if (*name) *m_Out += std::string(name) + "=";
+        if (*name) *m_Out += zvtool::HostString(name) + "=";
         *m_Out += value;
     }
 
-    std::string* m_Out;
+    zvtool::HostString* m_Out;
     bool m_Open = false;
 };
 
@@ -268,10 +268,10 @@ const char* MessageClassName(const BMsgMessage& message) {
     return name ? name : message.GetClassName();
 }
 
-std::string MessageText(const BMsgMessage& message) {
+zvtool::HostString MessageText(const BMsgMessage& message) {
     const char* name = MessageClassName(message);
-    std::string line = std::string(name) + " p" + std::to_string(message.GetPlayerID());
-    std::string rest;
+    zvtool::HostString line = zvtool::HostString(name) + " p" + zvtool::ToHostString(message.GetPlayerID());
+    zvtool::HostString rest;
     TextVisitor fields(&rest);
     if (!VisitFields(message, fields)) {
         // The message's own form, without a class name it starts with.
@@ -320,7 +320,7 @@ bool MessageTrace::Process(BUtlSmartPointer<BMsgMessage> msg) {
     ++m_Count;
     ++m_Counts[Slot(*message)];
     if (m_Echo && m_EchoWritten) {
-        const std::string text = MessageText(*message);
+        const zvtool::HostString text = MessageText(*message);
         m_EchoWritten = std::fprintf(m_Echo, "%s\n", text.c_str()) >= 0;
     }
     return false;

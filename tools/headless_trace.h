@@ -10,6 +10,7 @@
 
 #include "BMsgMessageListener.h"
 #include "BUtlSmartPointer.h"
+#include "host_allocator.h"
 
 class BMsgMessage;
 
@@ -33,7 +34,7 @@ const char* MessageClassName(const BMsgMessage& message);
 // One line of text for a message: its class, player and its fields, or the message's own
 // human-readable form where it has one ("BMsgPlayframeSetPos p0: id=12 at=(4,18) ...",
 // "BMsgSound p0: Play FX_DROP").
-std::string MessageText(const BMsgMessage& message);
+zvtool::HostString MessageText(const BMsgMessage& message);
 
 class MessageTrace : public BMsgMessageListener {
 public:

@@ -56,9 +56,10 @@ inline std::string Piece(int bag, int x, int y, const char* extraOffset = "") {
     return buf;
 }
 
-inline std::string General(int columns, int rows) {
+inline std::string General(int columns, int rows, const char* queue = "6") {
     return "GeneralInfo { PlayfieldColumns " + std::to_string(columns) + " PlayfieldRows " + std::to_string(rows) +
-           " MaxMovementsPerSecond 10 MaxRotationsPerSecond 10 GameType Marathon NextPieceQueueSize 6 }\n";
+           " MaxMovementsPerSecond 10 MaxRotationsPerSecond 10 GameType Marathon NextPieceQueueSize " + queue +
+           " }\n";
 }
 
 inline std::vector<BadCase> BadCases() {
@@ -117,6 +118,10 @@ inline std::vector<BadCase> BadCases() {
     cases.push_back({"16_by_16", With(&ScriptParts::general, General(16, 16)).Text(),
                      "the playfield has more than 255 cells", "GameType", ""});
     cases.push_back({"15_by_17", With(&ScriptParts::general, General(15, 17)).Text(), "", "", ""});
+    cases.push_back({"queue_of_255", With(&ScriptParts::general, General(10, 20, "255")).Text(), "", "", ""});
+    for (const char* size : {"256", "100000", "2147483647"})
+        cases.push_back({"queue_of_many", With(&ScriptParts::general, General(10, 20, size)).Text(),
+                         "NextPieceQueueSize is more than 255", "}", ""});
     cases.push_back({"all_bags_0", With(&ScriptParts::pieces, Piece(0, 0, 0)).Text(), "every NumberInBag is 0",
                      "Pattern", ""});
     cases.push_back({"fifth_offset_list", With(&ScriptParts::pieces, Piece(1, 0, 0, " Rot270CWOffsetList")).Text(),
@@ -138,11 +143,18 @@ inline std::vector<BadCase> BadCases() {
     cases.push_back({"spawn_outside_left", With(&ScriptParts::pieces, Piece(1, -1, 0)).Text(),
                      "piece \"T\" starts outside the playfield", "FallingPhase", ""});
     {
-        ScriptParts q = With(&ScriptParts::pieces, Piece(1, 0, 1));
+        // Rows at or above the top are free: a piece may start with minos there.
+        std::string tall = Piece(1, 0, 0);
+        tall.replace(tall.find("(0, 0) }"), 8, "(0, 0) \"A\" (0, 1) }");
+        ScriptParts q = With(&ScriptParts::pieces, tall);
         q.generation = "GenerationPhase { GenerationTime 1 PieceStartingLocation (9, 0) }\n";
-        cases.push_back({"spawn_above_top", q.Text(), "piece \"T\" starts outside the playfield", "FallingPhase", ""});
+        cases.push_back({"spawn_above_top", q.Text(), "", "", ""});
+        q = With(&ScriptParts::pieces, Piece(1, 0, 1));
         q.generation = "GenerationPhase { GenerationTime 1 PieceStartingLocation (9, 1) }\n";
         cases.push_back({"spawn_in_top_row", q.Text(), "", "", ""});
+        q = With(&ScriptParts::pieces, Piece(1, 0, -1));
+        q.generation = "GenerationPhase { GenerationTime 1 PieceStartingLocation (9, 19) }\n";
+        cases.push_back({"spawn_below_bottom", q.Text(), "piece \"T\" starts outside the playfield", "FallingPhase", ""});
     }
     // Hostile values that load and stay harmless in the well.
     cases.push_back({"tag_40", With(&ScriptParts::minos, "Mino { Name \"A\" Tags 40 }\n").Text(), "", "", ""});

@@ -265,6 +265,53 @@ TEST_F(PlayTest, TheLockComesOnlyAfterItsDurationAndMovesCanRestartIt) {
     EXPECT_EQ(well->GetPhase(), PHASE_PATTERN);
 }
 
+// Timings past what the signed phase clock can reach (3,000,000 s and 1e30 s saturate, 1 / (Level
+// - 1) at level 1 is infinite) never come: no piece is generated, the piece does not fall, the
+// lock never comes by time (a piece pushed up above the start still locks).
+TEST_F(PlayTest, TimingsBeyondTheClockNeverCome) {
+    typedef BZynExpressionManager E;
+    struct Case {
+        const char* name;
+        E::EType slot;
+        BZynExpression* (*timing)();
+        EZynPhase phase;
+        float usual;  // the play well's own timing, set again after the case
+    };
+    const Case cases[] = {
+        {"fall 3000000 s", E::FALL_SPEED, [] { return Const(3000000.0f); }, PHASE_FALLING, 0.5f},
+        {"fall 1/(Level-1)", E::FALL_SPEED,
+         [] { return Node(EXP_DIVIDE, Const(1.0f), Node(EXP_SUBTRACT, Prop(EXP_LEVEL), Const(1.0f))); }, PHASE_FALLING,
+         0.5f},
+        {"generation 1e30 s", E::GENERATION_TIME, [] { return Const(1e30f); }, PHASE_GENERATION, 0.0f},
+        {"lock 1e30 s", E::LOCK_DURATION, [] { return Const(1e30f); }, PHASE_LOCK, 0.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        well->GetExpressionManager().SetExpression(c.slot, c.timing());
+        well->NewGame(7);
+        if (c.phase != PHASE_GENERATION) StepUntil(PHASE_FALLING);
+        if (c.phase == PHASE_LOCK) {
+            // Held up just below the start: the piece lands on its first fall step.
+            SZynTetramino& piece = well->GetActivePiece();
+            for (int i = 0; i < piece.minos.Size(); ++i)
+                for (int r = 0; r < START_Y; ++r)
+                    if (well->GetWellGrid().GetSpace(START_X + piece.minos[i].position.x, r)->minoType == -1)
+                        Fill({{START_X + piece.minos[i].position.x, r}});
+        }
+        for (int i = 0; i < 200; ++i) well->Update(16);
+        well->Update(1 << 30);
+        EXPECT_EQ(well->GetPhase(), c.phase);
+        if (c.phase != PHASE_GENERATION) {
+            EXPECT_EQ(Position(), SZynPoint(START_X, START_Y));
+        }
+        if (c.phase == PHASE_LOCK) {
+            well->AddGarbage(1, false);
+            EXPECT_EQ(well->GetPhase(), PHASE_PATTERN);
+        }
+        well->GetExpressionManager().SetExpression(c.slot, Const(c.usual));
+    }
+}
+
 TEST_F(PlayTest, APieceShiftedOffItsLedgeFallsAgain) {
     StartGame();
     SZynTetramino& piece = well->GetActivePiece();

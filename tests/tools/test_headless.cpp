@@ -84,7 +84,7 @@ TEST(HeadlessInput, RowsInTheRecorderFormat) {
         "\n"
         "{65535,4294967295,1024},\n"
         "const int fireDataItems = 3;\n";
-    std::vector<SZynDemoRecord> rows;
+    InputRows rows;
     std::string error;
     ASSERT_TRUE(ParseInputRows(text.data(), text.size(), &rows, &error)) << error;
     ASSERT_EQ(rows.size(), 3u);

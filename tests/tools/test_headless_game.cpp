@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <string>
 
 #include "BErrHandler.h"
@@ -71,6 +73,29 @@ TEST(HeadlessGame, EveryScriptParsesForThePlayersItServes) {
             EXPECT_TRUE(NoErrors(&what)) << what;
         }
     }
+}
+
+// A script can drive a property to any float; the printed values saturate at the int limits.
+TEST(HeadlessGame, PrintedPropertiesBeyondIntSaturate) {
+    HeadlessGame game;
+    std::string error;
+    ASSERT_TRUE(game.Start(Make("original", InputKind::Idle), &error)) << error;
+    BZynPropertyManager& properties = game.GetWell(0)->GetProperties();
+    properties.SetValue(1e30f, EXP_SCORE);
+    properties.SetValue(std::numeric_limits<float>::infinity(), EXP_LINES);
+    properties.SetValue(-1e30f, EXP_LEVEL);
+    properties.SetValue(std::numeric_limits<float>::quiet_NaN(), EXP_GOAL);
+    char* text = nullptr;
+    size_t size = 0;
+    FILE* out = open_memstream(&text, &size);
+    ASSERT_NE(out, nullptr);
+    game.Print(out);
+    std::fclose(out);
+    const std::string printed(text, size);
+    std::free(text);
+    EXPECT_NE(printed.find("score 2147483647  lines 2147483647  level -2147483648  goal -2147483648"),
+              std::string::npos)
+        << printed;
 }
 
 TEST(HeadlessGame, TheLoaderParsesByEnvironmentAndList) {
