@@ -1,77 +1,90 @@
 #include "tFile.h"
 
+#include <bit>
 #include <cstring>
 #include <new>
 
-tFileVXT::tFileVXT(const char* name, bool synchronous) : m_Synchronous(synchronous) {
-    if (name) {
-        std::strncpy(m_Name, name, sizeof m_Name - 1);
-        m_Name[sizeof m_Name - 1] = '\0';
+#include "byte_order.h"
+#include "lzq.h"
+#include "m3dTempAlloc.h"
+
+tFile::~tFile() { m3d::FreeTemp(fullName); }
+
+void tFile::SetFilename(const char* name) {
+    m3d::FreeTemp(fullName);
+    fullName = fileName = extension = nullptr;
+    if (!name) return;
+    const size_t length = std::strlen(name);
+    fullName = static_cast<char*>(m3d::MallocTemp(static_cast<unsigned int>(length + 1)));
+    if (!fullName) return;
+    std::memcpy(fullName, name, length + 1);
+    fileName = fullName;
+    extension = fullName + length;
+    for (char* c = fullName; *c; ++c) {
+        if (*c == '\\' || *c == '/') fileName = c + 1;
+        if (*c == '.') extension = c;
     }
 }
 
-tFileVXT::~tFileVXT() {
-    if (m_File) m_File->Release();
+uint8_t tFile::GetByte() {
+    uint8_t v = 0;
+    GetData(&v, 1, BYTE);
+    return v;
 }
 
-void tFileVXT::Open() {
-    if (m_Opened) return;
-    m_Opened = true;
-    orvFileOpen(&m_File, m_Name, false, orvFileOpen_Existing, orvFilePriority_1, 0, FILE_ALLOCATOR,
-                orvMemorySpace_Main);
-    if (!m_File) {
-        m_Error = orvFileError_NotFound;
-        return;
+uint16_t tFile::GetWord() {
+    uint16_t v = 0;
+    GetData(&v, 1, WORD);
+    return v;
+}
+
+uint32_t tFile::GetDWord() {
+    uint32_t v = 0;
+    GetData(&v, 1, DWORD);
+    return v;
+}
+
+uint64_t tFile::GetQWord() {
+    uint64_t v = 0;
+    GetData(&v, 1, QWORD);
+    return v;
+}
+
+bool tFile::UncompressBlock(const unsigned char* src, unsigned int packedSize, unsigned char* dst,
+                            unsigned int unpackedSize) {
+    return lzq_decompress(src, packedSize, dst, unpackedSize);
+}
+
+void tFile::ToHostOrder(void* elements, unsigned int count, unsigned int size) const {
+    // Already in host order when the file's order is the host's.
+    if (byteSwap == (std::endian::native == std::endian::little)) return;
+    auto* p = static_cast<unsigned char*>(elements);
+    switch (size) {
+        case 2:
+            for (unsigned int i = 0; i < count; ++i, p += 2) {
+                const uint16_t v = byteSwap ? ReadLE16(p) : ReadBE16(p);
+                std::memcpy(p, &v, 2);
+            }
+            break;
+        case 4:
+            for (unsigned int i = 0; i < count; ++i, p += 4) {
+                const uint32_t v = byteSwap ? ReadLE32(p) : ReadBE32(p);
+                std::memcpy(p, &v, 4);
+            }
+            break;
+        case 8:
+            for (unsigned int i = 0; i < count; ++i, p += 8) {
+                const uint64_t v = byteSwap ? ReadLE64(p) : ReadBE64(p);
+                std::memcpy(p, &v, 8);
+            }
+            break;
+        default:
+            break;
     }
-    m_File->WaitForCompletion();
-    if (!m_File->IsOpen()) {
-        m_Error = m_File->GetLastError() != orvFileError_None ? m_File->GetLastError() : orvFileError_NotFound;
-        m_File->Release();
-        m_File = nullptr;
-        return;
-    }
-    unsigned int size = m_File->GetSize();
-    // The engine counts sizes and positions in signed words.
-    m_Size = size > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int>(size);
-}
-
-int tFileVXT::GetSize() {
-    Open();
-    return m_Size;
-}
-
-bool tFileVXT::EndOfFile() {
-    Open();
-    return m_Position >= m_Size;
-}
-
-unsigned int tFileVXT::GetData(void* destination, unsigned int count, DataType type) {
-    Open();
-    if (!m_File || !destination || count == 0) return 0;
-    const unsigned int element = static_cast<unsigned int>(type);
-    if (element != 1 && element != 2 && element != 4 && element != 8) return 0;
-    const uint64_t left = static_cast<uint64_t>(m_Size - m_Position);
-    uint64_t wanted = static_cast<uint64_t>(count) * element;
-    if (wanted > left) wanted = left - left % element;
-    if (wanted == 0) return 0;
-    const unsigned int bytes = static_cast<unsigned int>(wanted);
-    m_File->SetPositionAsync(static_cast<unsigned int>(m_Position));
-    m_File->ReadAsync(destination, bytes, orvMemorySpace_Main);
-    m_File->WaitForCompletion();
-    m_Error = m_File->GetLastError();
-    if (m_Error != orvFileError_None) {
-        // What a failed read left in the destination is not known: the file reads as ended.
-        m_Position = m_Size;
-        return 0;
-    }
-    m_Position += static_cast<int>(bytes);
-    return bytes / element;
 }
 
 namespace m3d {
 
-tFile* openFile(const char* name, bool synchronous) {
-    return new (std::nothrow) tFileVXT(name, synchronous);
-}
+tFile* openFile(const char* name, bool synchronous) { return new (std::nothrow) tFileVXT(name, synchronous); }
 
 }  // namespace m3d

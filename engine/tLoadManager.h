@@ -1,4 +1,5 @@
-// The engine's load manager, as far as the game's memory front plugs into it.
+// The engine's load manager, as far as the game's memory front and the streamed files plug into
+// it.
 #pragma once
 
 class tLoadManager {
@@ -13,4 +14,8 @@ public:
         virtual void RestoreState(unsigned int slot) = 0;
         virtual ~MemoryManager() {}
     };
+
+    // Lets the main thread run once from inside a load (the engine mutex is lent through
+    // tPlatform::CycleTasks). Streamed files call it while they wait for the disc.
+    static void LoadThreadIdle();
 };

@@ -1,0 +1,7 @@
+#include "tLoadManager.h"
+
+#include "tPlatform.h"
+
+void tLoadManager::LoadThreadIdle() {
+    if (tPlatform* platform = tPlatform::GetPlatform()) platform->CycleTasks();
+}
