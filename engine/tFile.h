@@ -200,6 +200,9 @@ private:
     // blocks so far have given.
     int streamStart = 0;
     int64_t unpacked = 0;
+    // The wrapper's byte order, kept for the block headers: the stream inside may be of the
+    // other order, which the reader switches to after reading its first word.
+    bool blockByteSwap = false;
     bool ioDone = false;
     orvFileError ioError = orvFileError_None;  // the file's error when the callback came
     orvFileError lastError = orvFileError_None;

@@ -155,9 +155,9 @@ bool tFileVXT::FillBufferCompressed() {
         std::memcpy(header + have, raw, 8 - have);
         rawOffset = 8 - have;
     }
-    // In the file's byte order, as the in-memory file reads them.
-    const uint32_t packed = byteSwap ? ReadLE32(header) : ReadBE32(header);
-    const uint32_t unpackedSize = byteSwap ? ReadLE32(header + 4) : ReadBE32(header + 4);
+    // In the wrapper's byte order, as the in-memory file reads them.
+    const uint32_t packed = blockByteSwap ? ReadLE32(header) : ReadBE32(header);
+    const uint32_t unpackedSize = blockByteSwap ? ReadLE32(header + 4) : ReadBE32(header + 4);
     if (unpackedSize == 0 || unpackedSize > LZQ_BLOCK_SIZE || unpackedSize > size - unpacked ||
         packed > LZQ_MAX_PACKED_SIZE)
         return fail();
@@ -304,6 +304,7 @@ void tFileVXT::SetCompressed(bool on) {
     data = nullptr;
     dataOffset = dataLength = 0;
     streamStart = position;
+    blockByteSwap = byteSwap;
     blockBuffer = static_cast<unsigned char*>(m3d::MallocTemp(LZQ_BLOCK_SIZE));
     if (!blockBuffer) Stop();
 }

@@ -12,6 +12,7 @@ using K = SceneFieldKind;
 // Unknown to every table: the walk skips their data.
 constexpr uint32_t kUnknownLeaf = 0x7A000001;
 constexpr uint32_t kUnknownParent = 0x7A000002;
+constexpr uint32_t kUnknownBytes = 0x7A000003;
 constexpr uint32_t kBulkGeometry = 0x7A000010;
 
 // A small deterministic generator (the same stream on every host).
@@ -123,8 +124,8 @@ SceneChunk SampleScene(uint32_t seed) {
     SceneChunk& parent = root.Child(kUnknownParent);
     parent.U32(draw.Next());
     parent.Add(FillChunk(*FindSceneChunkSpec(tables, 0x14000), ++n));
-    parent.Child(kUnknownLeaf).Bytes(std::string(37, 'x'));
-    root.Child(kUnknownLeaf);
+    parent.Child(kUnknownBytes).Bytes(std::string(37, 'x'));
+    root.Child(kUnknownBytes);
     return root;
 }
 

@@ -71,7 +71,7 @@ struct LengthFault {
 
 struct SceneWriteOptions {
     ByteOrder order = ByteOrder::Big;
-    std::vector<LengthFault> lengths;
+    std::vector<LengthFault> lengths = {};
     size_t truncateAt = SIZE_MAX;  // the file ends after this many bytes
     int extraNesting = 0;          // the root's sub-chunks sit this many kSceneNestingId levels deeper
 };
