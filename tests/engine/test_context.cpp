@@ -124,7 +124,12 @@ TEST_F(ContextTest, BeginFrameClearsOnlyWithAMask) {
 TEST_F(ContextTest, EndFrameGivesTheTaskOneTurnAndSwapsOnlyWhenAsked) {
     tPlatform* platform = tPlatform::Create();
     std::vector<std::string> log;
-    platform->AddTask(new LoggingTask(&log, "t", 2));
+    LoggingTask* task = new LoggingTask(&log, "t", 2);
+    platform->AddTask(task);
+    // Load tasks of the contexts hold slots of their own.
+    int slot = 1;
+    while (slot < tPlatform::TASK_SLOTS && platform->GetSlot(slot).task != task) ++slot;
+    ASSERT_LT(slot, tPlatform::TASK_SLOTS);
     context->EndFrame(false);
     EXPECT_EQ(log, (std::vector<std::string>{"t0"}));
     EXPECT_EQ(*Double().calls, (Calls{"Context::EndFrame"}));
@@ -132,7 +137,7 @@ TEST_F(ContextTest, EndFrameGivesTheTaskOneTurnAndSwapsOnlyWhenAsked) {
     EXPECT_EQ(log, (std::vector<std::string>{"t0", "t1"}));
     EXPECT_EQ(*Double().calls, (Calls{"Context::EndFrame", "Context::EndFrame", "Display::SwapBuffers(1)"}));
     context->EndFrame(false);  // the task ends
-    EXPECT_FALSE(platform->GetSlot(1).inUse);
+    EXPECT_FALSE(platform->GetSlot(slot).inUse);
 }
 
 TEST_F(ContextTest, ViewAndWorldMatrices) {
