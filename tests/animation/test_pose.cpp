@@ -53,15 +53,15 @@ TEST(Skeleton, RestMatricesInSkeletonSpaceAndTheirInverses) {
     for (int j = 0; j < skeleton->GetNumJoints(); ++j) {
         SCOPED_TRACE(table[j].name);
         const tSkeleton::Joint& joint = skeleton->GetJoint(j);
-        Matrix expected = RestMatrix(table[j]);
-        for (int p = table[j].parent; p >= 0; p = table[p].parent) expected = Product(expected, RestMatrix(table[p]));
+        Matrix expected = RestOf(table[j]);
+        for (int p = table[j].parent; p >= 0; p = table[p].parent) expected = Product(expected, RestOf(table[p]));
         ExpectMatrixNear(joint.skeletonRestMatrix, expected, kTolerance, "skeleton space");
         ExpectMatrixNear(Product(joint.skeletonRestMatrix, joint.inverseSkeletonRestMatrix),
                          OrvanicMathLibrary::identity, kTolerance, "times its inverse");
         Vector angles = joint.restAngles;
-        EXPECT_NEAR(angles.x, table[j].angles.x, kTolerance);
-        EXPECT_NEAR(angles.y, table[j].angles.y, kTolerance);
-        EXPECT_NEAR(angles.z, table[j].angles.z, kTolerance);
+        EXPECT_NEAR(angles.x, table[j].angles[0], kTolerance);
+        EXPECT_NEAR(angles.y, table[j].angles[1], kTolerance);
+        EXPECT_NEAR(angles.z, table[j].angles[2], kTolerance);
     }
     EXPECT_EQ(skeleton->FindJointIndex(tEntity::MakeUID("r_elbow")), 6);
     EXPECT_EQ(skeleton->FindJointIndex(tEntity::MakeUID("tail")), -1);
@@ -69,7 +69,7 @@ TEST(Skeleton, RestMatricesInSkeletonSpaceAndTheirInverses) {
 
     // One joint: its skeleton-space rest matrix is its rest matrix.
     tSkeleton* single = BuildSkeleton({table[2]});
-    ExpectMatrixNear(single->GetJoint(0).skeletonRestMatrix, RestMatrix(table[2]), 0.0f, "one joint");
+    ExpectMatrixNear(single->GetJoint(0).skeletonRestMatrix, RestOf(table[2]), 0.0f, "one joint");
     single->Release();
 }
 

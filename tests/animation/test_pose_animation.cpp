@@ -49,7 +49,8 @@ Quaternion QuaternionOf(const Vector& angles) {
 // translation while its rotation animates; a joint without channels keeps its rest matrix.
 TEST(PoseAnimation, OneAnimationWritesChannelsAndRestValues) {
     std::vector<JointSpec> table = SymmetricJoints();
-    table[kLHand].locked = true;
+    table[kLHand].hasLock = true;
+    table[kLHand].lock = 2;
     Character c(table);
     tPoseAnimationConcrete* a = NewAnimation(8);
     a->SetTranslationChannel(kSpine, Line(Vector(0, 0, 0), Vector(3, 6, 9)));
@@ -92,7 +93,8 @@ TEST(PoseAnimation, FramesCountFromTheRangeStart) {
 // with both mixes linearly; rotations slerp, a locked joint's too.
 TEST(PoseAnimation, TwoSlotsMixTranslationsAndSlerpRotations) {
     std::vector<JointSpec> table = SymmetricJoints();
-    table[kLHand].locked = true;
+    table[kLHand].hasLock = true;
+    table[kLHand].lock = 2;
     Character c(table);
     tPoseAnimationConcrete* a = NewAnimation(8, 60, "a");
     tPoseAnimationConcrete* b = NewAnimation(8, 60, "b");
@@ -193,7 +195,7 @@ TEST(PoseMirror, MirroredAnimationReflectsTheWholePose) {
         for (int j = 0; j < 8; ++j) {
             const int m = c.skeleton->GetJoint(j).mirrorJoint;
             ExpectMatrixNear(mirror.pose->GetJoint(j).world, Reflected(plain.pose->GetJoint(m).world), kTolerance,
-                             SymmetricJoints()[j].name);
+                             SymmetricJoints()[j].name.c_str());
         }
     }
     mirrored->Release();
@@ -214,9 +216,9 @@ TEST(PoseMirror, TranslationsAndUnmirroredJoints) {
     for (const Case& k : cases) {
         SCOPED_TRACE(testing::Message() << k.factors[0] << ", " << k.factors[1] << ", " << k.factors[2]);
         std::vector<JointSpec> table = {
-            {"root", -1, {0, 0, 0}, {0.1f, 0.2f, 0.3f}, -1, {1, -1, -1}, false},
-            {"left", 0, {1, 0, 0}, {0, 0, 0}, 2, {1, 1, 1}, false},
-            {"right", 0, {-1, 0, 0}, {0, 0, 0}, 1, {k.factors[0], k.factors[1], k.factors[2]}, false},
+            {"root", -1, {0, 0, 0}, {0.1f, 0.2f, 0.3f}, true, -1, {1, -1, -1}},
+            {"left", 0, {1, 0, 0}, {0, 0, 0}, true, 2, {1, 1, 1}},
+            {"right", 0, {-1, 0, 0}, {0, 0, 0}, true, 1, {k.factors[0], k.factors[1], k.factors[2]}},
         };
         Character c(table);
         tPoseAnimationConcrete* source = NewAnimation(3);
