@@ -31,6 +31,7 @@ public:
     const tTimeIndex& GetTimeIndex() const { return timeIndex; }
 
 private:
+    friend class tColourChannelLoader;
     bool temporary;
     int32_t keyCount;
     tTimeIndex timeIndex;

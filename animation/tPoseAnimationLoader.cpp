@@ -3,13 +3,12 @@
 #include <cstdio>
 #include <new>
 
+#include "tChannelLoader.h"
 #include "tChunkFile.h"
 #include "tDebug.h"
 #include "tFile.h"
 #include "tPoseAnimation.h"
-#include "tRotationChannelLoader.h"
 #include "tSkeleton.h"
-#include "tVectorChannelLoader.h"
 
 namespace {
 
@@ -20,25 +19,31 @@ void DropChannel(const char* animation, int joint) {
                                        << index << ", not a joint of its skeleton" << LOG_END;
 }
 
+// Where a group's channels go.
+bool NewArray(tPoseAnimationConcrete* animation, tRotationChannel*) { return animation->NewRotationChannels(); }
+bool NewArray(tPoseAnimationConcrete* animation, tVectorChannel*) { return animation->NewTranslationChannels(); }
+void Put(tPoseAnimationConcrete* animation, int joint, tRotationChannel* channel) {
+    animation->SetRotationChannel(joint, channel);
+}
+void Put(tPoseAnimationConcrete* animation, int joint, tVectorChannel* channel) {
+    animation->SetTranslationChannel(joint, channel);
+}
+
 // The joint channels of one rotation or translation group, into a fresh array.
 template <class Loader, class Channel>
-void ReadGroup(tChunkFile* chunks, tPoseAnimationConcrete* animation, const char* name, bool rotations) {
+void ReadGroup(tChunkFile* chunks, tPoseAnimationConcrete* animation, const char* name) {
     const uint32_t channels = chunks->GetFile()->GetDWord();
-    const bool made = rotations ? animation->NewRotationChannels() : animation->NewTranslationChannels();
-    if (!made) return;
+    if (!NewArray(animation, static_cast<Channel*>(nullptr))) return;
     for (uint32_t i = 0; i < channels && chunks->ChunksRemaining(); ++i) {
         chunks->BeginChunk();
         Loader loader;
-        Channel* channel = loader.Load(chunks);
-        if (channel) {
-            const int joint = loader.index;
+        if (Channel* channel = loader.Load(chunks)) {
+            const int joint = static_cast<int>(loader.index);
             if (joint < 0 || joint >= animation->GetNumJoint()) {
                 DropChannel(name, joint);
                 delete channel;
-            } else if (rotations) {
-                animation->SetRotationChannel(joint, channel);
             } else {
-                animation->SetTranslationChannel(joint, channel);
+                Put(animation, joint, channel);
             }
         }
         chunks->EndChunk();
@@ -77,9 +82,9 @@ tEntity* tPoseAnimationLoader::LoadObject(tChunkFile* chunks, tEntityStore* stor
         if (id == GROUP_ID) {
             const uint32_t type = file->GetDWord();
             if (type == ROTATION_GROUP || type == ROTATION_GROUP_ALT)
-                ReadGroup<tRotationChannelLoader, tRotationChannel>(chunks, animation, name, true);
+                ReadGroup<tRotationChannelLoader, tRotationChannel>(chunks, animation, name);
             else if (type == TRANSLATION_GROUP)
-                ReadGroup<tVectorChannelLoader, tVectorChannel>(chunks, animation, name, false);
+                ReadGroup<tVectorChannelLoader, tVectorChannel>(chunks, animation, name);
         } else if (id == MIRROR_ID) {
             char mirrorName[tChunkFile::STRING_BUFFER_SIZE];
             chunks->GetString(mirrorName);

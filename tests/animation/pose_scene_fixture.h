@@ -12,6 +12,7 @@
 #include "tFile.h"
 #include "tInventory.h"
 #include "tM3DFileHandler.h"
+#include "tPoseAnimationLoader.h"
 #include "tSkeleton.h"
 #include "tSkeletonLoader.h"
 
@@ -23,6 +24,7 @@ public:
         handler->AddRef();
         inventory->AddRef();
         handler->AddHandler(new tSkeletonLoader());
+        handler->AddHandler(new tPoseAnimationLoader());
     }
     ~SceneLoad() {
         inventory->Release();

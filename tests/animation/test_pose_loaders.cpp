@@ -1,10 +1,12 @@
-// Skeleton chunks read through the scene-file handler: rest matrices in skeleton space and their
-// inverses, the defaults and sub-chunks of joints, and broken skeletons skipped or trimmed.
+// Skeleton and pose-animation chunks read through the scene-file handler: rest matrices in
+// skeleton space and their inverses, the defaults and sub-chunks of joints, broken skeletons
+// skipped or trimmed; channel groups, mirrors and joint channels of pose animations.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "pose_animation_fixture.h"
 #include "pose_fixture.h"
 #include "pose_scene_fixture.h"
 #include "tPose.h"
@@ -141,6 +143,152 @@ TEST(SkeletonLoader, BrokenSkeletonsAreSkippedOrTrimmed) {
         for (int j = 0; j < count; ++j)
             ExpectMatrixNear(pose->GetJoint(j).world, skeleton->GetJoint(j).skeletonRestMatrix, kTolerance);
         pose->Release();
+    }
+}
+
+using zvtools::Float3;
+
+// The symmetric character and one animation of it with the groups given.
+SceneChunk CharacterScene(SceneChunk animation) {
+    SceneChunk root;
+    root.Add(zvtools::SkeletonChunk("mino", SymmetricJoints()));
+    root.Add(std::move(animation));
+    return root;
+}
+
+SceneChunk Rotations(uint32_t type, std::vector<std::pair<int32_t, Float3>> joints) {
+    std::vector<SceneChunk> channels;
+    for (const auto& [joint, angles] : joints) channels.push_back(zvtools::JointChannelChunk(joint, zvtools::StaticEulerChunk(angles)));
+    return zvtools::ChannelGroupChunk(type, std::move(channels));
+}
+
+SceneChunk Translations(std::vector<std::pair<int32_t, Float3>> joints) {
+    std::vector<SceneChunk> channels;
+    for (const auto& [joint, value] : joints)
+        channels.push_back(zvtools::JointChannelChunk(joint, zvtools::VectorKeysChunk({0, 20}, {{0, 0, 0}, value})));
+    return zvtools::ChannelGroupChunk(zvtools::kTranslationGroup, std::move(channels));
+}
+
+Vector EulerOf(tPoseAnimation* animation, int joint, float frame) {
+    Vector e(-9, -9, -9);
+    animation->GetRotationChannelEuler(joint, frame, &e);
+    return e;
+}
+
+Vector TranslationOf(tPoseAnimation* animation, int joint, float frame) {
+    float t[3] = {-9, -9, -9};
+    animation->GetTranslationChannelValue(joint, frame, t);
+    return Vector(t[0], t[1], t[2]);
+}
+
+void ExpectVector(const Vector& actual, const Vector& expected, const char* what) {
+    EXPECT_NEAR(actual.x, expected.x, kTolerance) << what;
+    EXPECT_NEAR(actual.y, expected.y, kTolerance) << what;
+    EXPECT_NEAR(actual.z, expected.z, kTolerance) << what;
+}
+
+// Both byte orders: the header fields, the joint count of the skeleton, rotation groups of types
+// 0 and 3 (the later replacing the earlier), a translation group, a group of type 2 skipped
+// unread, and a mirror placed before the groups whose channels are those of the finished source.
+TEST(PoseAnimationLoader, GroupsMirrorsAndHeader) {
+    for (ByteOrder order : {ByteOrder::Big, ByteOrder::Little}) {
+        SCOPED_TRACE(order == ByteOrder::Big ? "big-endian" : "little-endian");
+        SceneChunk animation = zvtools::PoseAnimationChunk("wave", "mino", 40, 24.0f, 1);
+        animation.Add(zvtools::PoseMirrorChunk("wave_mirrored"));
+        animation.Add(Rotations(zvtools::kRotationGroup, {{0, {1, 1, 1}}, {2, {1, 1, 1}}}));
+        // Type 2: its count word and contents are never read, so its bad channel is not noticed.
+        SceneChunk other = Rotations(2, {{0, {7, 7, 7}}, {99, {7, 7, 7}}});
+        other.fields[1].bits = 0xFFFFFFFFu;
+        animation.Add(other);
+        animation.Add(Rotations(zvtools::kRotationGroupAlt, {{2, {0.1f, 0.2f, 0.3f}}, {5, {0.4f, -0.5f, 0.6f}}}));
+        animation.Add(Translations({{1, {2, 4, 6}}, {6, {-8, 8, 8}}}));
+        animation.Add(SceneChunk(0x4799));
+        SceneLoad load;
+        ASSERT_EQ(load.Load(CharacterScene(animation), order), LOAD_OK);
+        EXPECT_EQ(load.Log(), "");
+
+        tPoseAnimationConcrete* wave = load.Find<tPoseAnimationConcrete>("wave");
+        ASSERT_NE(wave, nullptr);
+        EXPECT_EQ(wave->GetNumFrames(), 40);
+        EXPECT_EQ(wave->GetFrameRate(), 24.0f);
+        EXPECT_EQ(wave->GetCyclic(), 1);
+        EXPECT_EQ(wave->GetNumJoint(), 8);
+        for (int j = 0; j < 8; ++j) {
+            SCOPED_TRACE(j);
+            EXPECT_EQ(wave->HasRotationChannel(j), j == 2 || j == 5);
+            EXPECT_EQ(wave->HasTranslationChannel(j), j == 1 || j == 6);
+        }
+        ExpectVector(EulerOf(wave, 2, 0), Vector(0.1f, 0.2f, 0.3f), "joint 2 from the later group");
+        ExpectVector(TranslationOf(wave, 1, 10), Vector(1, 2, 3), "joint 1 halfway");
+
+        tPoseAnimationMirrored* mirrored = load.Find<tPoseAnimationMirrored>("wave_mirrored");
+        ASSERT_NE(mirrored, nullptr);
+        EXPECT_EQ(mirrored->GetSource(), wave);
+        EXPECT_EQ(mirrored->GetSkeleton(), load.Find<tSkeleton>("mino"));
+        EXPECT_EQ(mirrored->GetNumFrames(), 40);
+        EXPECT_EQ(mirrored->GetFrameRate(), 24.0f);
+        EXPECT_EQ(mirrored->GetCyclic(), 1);
+        EXPECT_TRUE(mirrored->HasRotationChannel(5));
+        // The left shoulder plays the right one's channel mirrored, the right elbow the left
+        // elbow's translation with x negated.
+        ExpectVector(EulerOf(mirrored, 2, 0), Vector(0.4f, 0.5f, -0.6f), "mirrored rotation");
+        ExpectVector(TranslationOf(mirrored, 3, 20), Vector(8, 8, 8), "mirrored translation");
+    }
+}
+
+// The cyclic word: exactly 1 is cyclic. An animation whose skeleton is not loaded is skipped
+// with its message; joint channels outside the skeleton are dropped with a warning each.
+TEST(PoseAnimationLoader, CyclicWordMissingSkeletonAndBadJointIndices) {
+    SceneLoad load;
+    SceneChunk root;
+    root.Add(zvtools::SkeletonChunk("mino", SymmetricJoints()));
+    for (uint32_t cyclic : {0u, 1u, 2u}) root.Add(zvtools::PoseAnimationChunk("c" + std::to_string(cyclic), "mino", 10, 30.0f, cyclic));
+    root.Add(zvtools::PoseAnimationChunk("lost", "nobody", 10, 30.0f, 1));
+    SceneChunk bad = zvtools::PoseAnimationChunk("bad", "mino", 10, 30.0f, 0);
+    bad.Add(Rotations(zvtools::kRotationGroup, {{-1, {1, 1, 1}}, {3, {0.5f, 0, 0}}, {8, {1, 1, 1}}, {0x7FFFFFFF, {1, 1, 1}}}));
+    root.Add(bad);
+    ASSERT_EQ(load.Load(root), LOAD_OK);
+    EXPECT_EQ(load.Find<tPoseAnimationConcrete>("c0")->GetCyclic(), 0);
+    EXPECT_EQ(load.Find<tPoseAnimationConcrete>("c1")->GetCyclic(), 1);
+    EXPECT_EQ(load.Find<tPoseAnimationConcrete>("c2")->GetCyclic(), 0);
+    EXPECT_EQ(load.Find<tPoseAnimation>("lost"), nullptr);
+    tPoseAnimationConcrete* kept = load.Find<tPoseAnimationConcrete>("bad");
+    ASSERT_NE(kept, nullptr);
+    for (int j = 0; j < 8; ++j) EXPECT_EQ(kept->HasRotationChannel(j), j == 3);
+    EXPECT_EQ(load.Log(),
+              "tPoseAnimationLoader - skipping anim because no skeleton: nobody\n"
+              "tPoseAnimationLoader - anim bad: dropping the channel of joint -1, not a joint of its skeleton\n"
+              "tPoseAnimationLoader - anim bad: dropping the channel of joint 8, not a joint of its skeleton\n"
+              "tPoseAnimationLoader - anim bad: dropping the channel of joint 2147483647, not a joint of its skeleton\n");
+}
+
+// A mirrored animation read from a file and played on the symmetric character: every joint's
+// world matrix is its mirror joint's under the source, reflected in the YZ plane.
+TEST(PoseAnimationLoader, LoadedMirrorReflectsThePose) {
+    for (ByteOrder order : {ByteOrder::Big, ByteOrder::Little}) {
+        SCOPED_TRACE(order == ByteOrder::Big ? "big-endian" : "little-endian");
+        SceneChunk wave = zvtools::WaveAnimationChunk("wave", "mino", 8, 60, 4);
+        wave.Add(zvtools::PoseMirrorChunk("evaw"));
+        SceneLoad load;
+        ASSERT_EQ(load.Load(CharacterScene(wave), order), LOAD_OK);
+        tSkeleton* skeleton = load.Find<tSkeleton>("mino");
+        tPoseAnimation* source = load.Find<tPoseAnimation>("wave");
+        tPoseAnimation* mirrored = load.Find<tPoseAnimationMirrored>("evaw");
+        ASSERT_TRUE(skeleton && source && mirrored);
+        Played plain(skeleton), mirror(skeleton);
+        plain.controller.SetAnimation(source);
+        mirror.controller.SetAnimation(mirrored);
+        for (int step = 0; step < 90; ++step) {
+            plain.controller.Advance(17.0f, true);
+            mirror.controller.Advance(17.0f, true);
+            plain.pose->Evaluate(nullptr);
+            mirror.pose->Evaluate(nullptr);
+            for (int j = 0; j < 8; ++j) {
+                const int m = skeleton->GetJoint(j).mirrorJoint;
+                ExpectMatrixNear(mirror.pose->GetJoint(j).world, Reflected(plain.pose->GetJoint(m).world), kTolerance,
+                                 SymmetricJoints()[j].name.c_str());
+            }
+        }
     }
 }
 
