@@ -1,7 +1,8 @@
 // Poses: tPose::Evaluate for 30 and 60 joints beside the same number of plain Matrix::Mult calls
-// on the same data. Each iteration times a batch of the project's work and then a batch of the
-// baseline, so both see the same machine; figures per batch element: ns (the project), base_ns
-// (the baseline) and ratio (ns / base_ns).
+// on the same data; a 60-joint pose written by a controller blending five animations beside one
+// playing a single animation. Each iteration times a batch of the project's work and then a batch
+// of the baseline, so both see the same machine; figures per batch element: ns (the project),
+// base_ns (the baseline) and ratio (ns / base_ns).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -9,7 +10,11 @@
 
 #include "math/orvMath.h"
 #include "tPose.h"
+#include "tPoseAnimation.h"
+#include "tPoseAnimationController.h"
+#include "tRotationChannel.h"
 #include "tSkeleton.h"
+#include "tVectorChannel.h"
 
 namespace {
 
@@ -96,6 +101,69 @@ void BM_PoseEvaluate(benchmark::State& state) {
     pose->Release();
 }
 BENCHMARK(BM_PoseEvaluate)->Arg(30)->Arg(60);
+
+// An animation with a keyed rotation (packed Euler angles) and a keyed translation on every
+// joint, keys every 10 frames.
+tPoseAnimationConcrete* MakeAnimation(int joints, unsigned seed) {
+    constexpr int kKeys = 7;
+    tPoseAnimationConcrete* animation = new tPoseAnimationConcrete();
+    animation->SetNumJoint(joints);
+    animation->SetNumFrames(10 * (kKeys - 1));
+    animation->SetCyclic(1);
+    animation->NewRotationChannels();
+    animation->NewTranslationChannels();
+    Randomizer random(seed);
+    for (int j = 0; j < joints; ++j) {
+        auto* rotation = new tEulerChannel3DOF(kKeys);
+        auto* translation = new tVectorChannel3DOF(kKeys);
+        for (int k = 0; k < kKeys; ++k) {
+            rotation->SetValue(k, 10 * k, random.IntRanged(0xFFFFFFFFu));
+            translation->SetValue(k, 10 * k, tKey3DOF{random.FloatSigned(), random.FloatSigned(), random.FloatSigned()});
+        }
+        animation->SetRotationChannel(j, rotation);
+        animation->SetTranslationChannel(j, translation);
+    }
+    animation->AddRef();
+    return animation;
+}
+
+// One update of a 60-joint pose from five blended slots (weights part-way in) beside one update
+// from a single slot: the slerp path costs about one quaternion and one slerp per slot.
+void BM_PoseBlend(benchmark::State& state) {
+    constexpr int kJoints = 60;
+    tSkeleton* skeleton = MakeSkeleton(kJoints);
+    tPose* pose = skeleton->NewPose();
+    pose->AddRef();
+    tPoseAnimationConcrete* animations[5];
+    for (int i = 0; i < 5; ++i) animations[i] = MakeAnimation(kJoints, 20 + i);
+    tPoseAnimationController blended, single;
+    blended.AddRef();
+    single.AddRef();
+    blended.SetPose(pose);
+    single.SetPose(pose);
+    blended.SetAnimation(animations[0], 3.5f);
+    for (int i = 1; i < 5; ++i) blended.SetAnimation(animations[i], 2.0f * i + 0.5f, 400.0f);
+    blended.Advance(2000.0f, false);
+    single.SetAnimation(animations[0], 3.5f);
+    RunRatio(
+        state,
+        [&] {
+            blended.Update();
+            benchmark::DoNotOptimize(pose->GetJoint(kJoints - 1).local.m);
+            benchmark::ClobberMemory();
+        },
+        [&] {
+            single.Update();
+            benchmark::DoNotOptimize(pose->GetJoint(kJoints - 1).local.m);
+            benchmark::ClobberMemory();
+        });
+    state.counters["slots"] = blended.GetNumActive();
+    blended.Reset();
+    single.Reset();
+    for (tPoseAnimationConcrete* a : animations) a->Release();
+    pose->Release();
+}
+BENCHMARK(BM_PoseBlend);
 
 }  // namespace
 

@@ -9,6 +9,9 @@
 #include "pose_animation_fixture.h"
 #include "pose_fixture.h"
 #include "pose_scene_fixture.h"
+#include "m3dCharacterLoaders.h"
+#include "m3dDefaultLoaders.h"
+#include "tLoadManager.h"
 #include "tPose.h"
 
 namespace {
@@ -290,6 +293,41 @@ TEST(PoseAnimationLoader, LoadedMirrorReflectsThePose) {
             }
         }
     }
+}
+
+// The default-loader table's rows for skeletons and pose animations get their makers; a scene
+// loaded through a load manager with the default loaders then brings both in.
+TEST(PoseAnimationLoader, DefaultLoaderRows) {
+    m3d::SetCharacterLoaderMakers();
+    for (const char* name : {"tSkeletonLoader", "tPoseAnimationLoader"}) {
+        const m3d::DefaultLoader* row = m3d::GetDefaultLoader(m3d::FindDefaultLoader(name));
+        ASSERT_NE(row, nullptr);
+        ASSERT_NE(row->makeChunkLoader, nullptr);
+        tChunkHandler* loader = row->makeChunkLoader();
+        loader->AddRef();
+        EXPECT_TRUE(loader->CheckChunkID(row->chunkID)) << name;
+        loader->Release();
+    }
+    ReportCapture capture;
+    tLoadManager* manager = new tLoadManager(8);
+    manager->AddRef();
+    m3d::InstallDefaultLoaders(manager);
+    tInventory* inventory = new tInventory();
+    inventory->AddRef();
+    SceneChunk wave = zvtools::WaveAnimationChunk("wave", "mino", 8, 20, 1);
+    wave.Add(zvtools::PoseMirrorChunk("evaw"));
+    const std::string bytes = zvtools::WriteScene(CharacterScene(wave));
+    auto* copy = new unsigned char[bytes.size()];
+    std::memcpy(copy, bytes.data(), bytes.size());
+    tFile* file = new tFileMem(copy, static_cast<unsigned int>(bytes.size()), true);
+    EXPECT_EQ(manager->Load(file, inventory), LOAD_OK);
+    tSafeEntityCaster<tSkeleton> skeletons;
+    tSafeEntityCaster<tPoseAnimation> animations;
+    EXPECT_NE(inventory->Find(skeletons, tEntity::MakeUID("mino")), nullptr);
+    EXPECT_NE(inventory->Find(animations, tEntity::MakeUID("wave")), nullptr);
+    EXPECT_NE(inventory->Find(animations, tEntity::MakeUID("evaw")), nullptr);
+    inventory->Release();
+    manager->Release();
 }
 
 }  // namespace
