@@ -19,7 +19,7 @@ void Skip(const char* name, const char* because) {
 }
 
 // Fills joint `index` from the current joint chunk; false when its parent is not a joint above it.
-bool ReadJoint(tChunkFile* chunks, tSkeleton* skeleton, int index) {
+bool ReadJoint(tChunkFile* chunks, tSkeleton* skeleton, int index, const char* skeletonName) {
     tFile* file = chunks->GetFile();
     char name[tChunkFile::STRING_BUFFER_SIZE];
     chunks->GetString(name);
@@ -36,7 +36,12 @@ bool ReadJoint(tChunkFile* chunks, tSkeleton* skeleton, int index) {
         switch (chunks->BeginChunk()) {
             case tSkeletonLoader::MIRROR_ID: {
                 const int32_t mirror = static_cast<int32_t>(file->GetDWord());
-                joint.mirrorJoint = mirror >= -1 && mirror < skeleton->GetNumJoints() ? mirror : index;
+                joint.mirrorJoint = mirror;
+                if (mirror < -1 || mirror >= skeleton->GetNumJoints()) {
+                    tDebug::Log(tDebug::DEBUG_WARNING) << "tSkeletonLoader - skeleton " << skeletonName << ": joint "
+                                                       << name << " mirrors onto no joint; it mirrors onto itself" << LOG_END;
+                    joint.mirrorJoint = index;
+                }
                 for (float& factor : joint.mirrorFactors) factor = chunks->GetFloat();
                 break;
             }
@@ -82,7 +87,7 @@ tEntity* tSkeletonLoader::LoadObject(tChunkFile* chunks, tEntityStore*) {
     while (chunks->ChunksRemaining()) {
         if (chunks->BeginChunk() == JOINT_ID) {
             if (joints < count) {
-                parentsSound = ReadJoint(chunks, skeleton, joints) && parentsSound;
+                parentsSound = ReadJoint(chunks, skeleton, joints, name) && parentsSound;
                 ++joints;
             } else if (!extraWarned) {
                 tDebug::Log(tDebug::DEBUG_WARNING) << "tSkeletonLoader - skeleton " << name

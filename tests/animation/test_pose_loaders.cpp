@@ -72,6 +72,7 @@ TEST(SkeletonLoader, JointDefaultsLockAndUnknownSubChunks) {
     table[1].lock = 2;
     table[2].hasLock = true;
     table[2].lock = 0;
+    table[2].mirror = -1;
     SceneChunk skeleton = zvtools::SkeletonChunk("three", table);
     skeleton.children[0].Child(0x4502).U32(7);
     skeleton.children.insert(skeleton.children.begin() + 1, SceneChunk(0x4599));
@@ -107,14 +108,18 @@ TEST(SkeletonLoader, BrokenSkeletonsAreSkippedOrTrimmed) {
          "tSkeletonLoader - skipping skeleton: broken because it has fewer joint chunks than nJoints\n"},
         {"one joint chunk too few", false,
          "tSkeletonLoader - skipping skeleton: broken because it has fewer joint chunks than nJoints\n"},
-        {"one joint chunk too many", true, "tSkeletonLoader - skeleton broken: ignoring joint chunks beyond nJoints\n"},
+        {"one joint chunk too many", true,
+         "tSkeletonLoader - skeleton broken: joint l_hand mirrors onto no joint; it mirrors onto itself\n"
+         "tSkeletonLoader - skeleton broken: ignoring joint chunks beyond nJoints\n"},
         {"a parent that is the joint itself", false,
          "tSkeletonLoader - skipping skeleton: broken because a joint's parent does not precede it\n"},
         {"a parent after its joint", false,
          "tSkeletonLoader - skipping skeleton: broken because a joint's parent does not precede it\n"},
         {"a negative parent", false,
          "tSkeletonLoader - skipping skeleton: broken because a joint's parent does not precede it\n"},
-        {"mirror joints outside the skeleton", true, ""},
+        {"mirror joints outside the skeleton", true,
+         "tSkeletonLoader - skeleton broken: joint r_shoulder mirrors onto no joint; it mirrors onto itself\n"
+         "tSkeletonLoader - skeleton broken: joint r_elbow mirrors onto no joint; it mirrors onto itself\n"},
     };
     const std::vector<zvtools::NamedChunk> broken = zvtools::BrokenSkeletons("broken");
     ASSERT_EQ(broken.size(), std::size(expected));
