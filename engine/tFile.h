@@ -61,8 +61,12 @@ public:
                                 unsigned int unpackedSize);
 
 protected:
-    // Puts count elements of `size` bytes, read in the file's order, into host order in place.
+    // True when elements of the file's order are already in host order.
+    bool InHostOrder() const;
+    // Puts count elements of `size` bytes, read in the file's order, into host order in place,
+    // or while copying them.
     void ToHostOrder(void* elements, unsigned int count, unsigned int size) const;
+    void CopyToHostOrder(void* destination, const void* source, unsigned int count, unsigned int size) const;
     void SetError() { error = true; }
 
     char* fullName = nullptr;

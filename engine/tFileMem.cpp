@@ -77,14 +77,13 @@ unsigned int tFileMem::GetData(void* destination, unsigned int count, DataType t
     const unsigned int available = cursor < end ? end - cursor : 0;
     const unsigned int whole = std::min(count, available / element);
     auto* out = static_cast<unsigned char*>(destination);
-    if (whole) std::memcpy(out, buffer + cursor, size_t{whole} * element);
+    if (whole) CopyToHostOrder(out, buffer + cursor, whole, element);
     cursor += whole * element;
     if (whole < count) {
         std::memset(out + size_t{whole} * element, 0, (size_t{count} - whole) * element);
         cursor = end;
         SetError();
     }
-    ToHostOrder(out, whole, element);
     return whole;
 }
 

@@ -233,12 +233,27 @@ unsigned int tFileVXT::GetData(void* destination, unsigned int count, DataType t
     const int64_t available = std::max<int64_t>(0, End() - position);
     const unsigned int whole = static_cast<unsigned int>(std::min<int64_t>(count, available / element));
     bool refilled = false;
-    const unsigned int got = Read(out, whole * element, &refilled) / element;
+    unsigned int got = 0;
+    while (got < whole) {
+        // The whole elements at hand are put into host order as they are copied; one that runs
+        // across two buffers is gathered first.
+        const unsigned int atHand = std::min(whole - got, (dataLength - dataOffset) / element);
+        unsigned char* to = out + size_t{got} * element;
+        if (atHand) {
+            CopyToHostOrder(to, data + dataOffset, atHand, element);
+            dataOffset += atHand * element;
+            position += static_cast<int>(atHand * element);
+            got += atHand;
+        } else {
+            if (Read(to, element, &refilled) < element) break;
+            ToHostOrder(to, 1, element);
+            ++got;
+        }
+    }
     if (got < count) {
         std::memset(out + size_t{got} * element, 0, (size_t{count} - got) * element);
         SetError();
     }
-    ToHostOrder(out, got, element);
     if (!synchronous) {
         if (bytesSinceIdle > IDLE_BYTES) {
             bytesSinceIdle = 0;

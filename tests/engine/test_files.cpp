@@ -55,6 +55,34 @@ TEST_F(EngineFileTest, ElementsReadInTheFilesByteOrderWhateverTheHost) {
     }
 }
 
+// Long arrays at odd offsets, and for the streamed file across the end of its first buffer, where
+// one element is split between the two buffers.
+TEST_F(EngineFileTest, ArraysOfElementsComeInHostOrder) {
+    const std::string bytes = Pattern(tFileVXT::READ_SIZE + 20000);
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    for (Kind kind : {Memory, Streamed}) {
+        for (bool swap : {false, true}) {
+            for (unsigned int start : {3u, tFileVXT::READ_SIZE - 4001u}) {
+                SCOPED_TRACE(testing::Message() << kind << " " << swap << " " << start);
+                tFile* f = Make(kind, bytes, "arrays.bin");
+                f->SetByteSwap(swap);
+                f->Advance(start);
+                std::vector<uint16_t> words(1001);
+                std::vector<uint32_t> dwords(1001);
+                std::vector<uint64_t> qwords(1001);
+                ASSERT_EQ(f->GetData(words.data(), 1001, tFile::WORD), 1001u);
+                ASSERT_EQ(f->GetData(dwords.data(), 1001, tFile::DWORD), 1001u);
+                ASSERT_EQ(f->GetData(qwords.data(), 1001, tFile::QWORD), 1001u);
+                const unsigned char* at = p + start;
+                for (size_t i = 0; i < 1001; ++i, at += 2) ASSERT_EQ(words[i], swap ? ReadLE16(at) : ReadBE16(at)) << i;
+                for (size_t i = 0; i < 1001; ++i, at += 4) ASSERT_EQ(dwords[i], swap ? ReadLE32(at) : ReadBE32(at)) << i;
+                for (size_t i = 0; i < 1001; ++i, at += 8) ASSERT_EQ(qwords[i], swap ? ReadLE64(at) : ReadBE64(at)) << i;
+                EXPECT_FALSE(f->HasError());
+            }
+        }
+    }
+}
+
 TEST_F(EngineFileTest, ReadsAndSeeksOutsideTheFileGiveZerosAndSetTheErrorFlag) {
     for (Kind kind : {Memory, Streamed}) {
         SCOPED_TRACE(kind);
