@@ -13,6 +13,7 @@
 #include "report_capture.h"
 #include "tContext.h"
 #include "tInventory.h"
+#include "tLoadManager.h"
 #include "tMatrixStack.h"
 
 namespace {
@@ -77,6 +78,20 @@ TEST(CreateContext, AFailingDeviceGivesNullWithNothingLeftAndTheRightOneIsBuiltI
     EXPECT_EQ(context->GetRenderContext()->GetRefCount(), 1);
     EXPECT_EQ(context->GetDisplay()->GetRefCount(), 2);  // the context's and the render context's
     EXPECT_EQ(context->GetInventory()->GetSectionCount(), 1);
+    // The load manager comes after the inventory, which becomes its default store; its task holds
+    // the first task slot and waits for the main thread to lend the engine mutex.
+    tLoadManager* loadManager = context->GetLoadManager();
+    ASSERT_NE(loadManager, nullptr);
+    EXPECT_EQ(loadManager->GetRefCount(), 1);
+    EXPECT_EQ(loadManager->GetDefaultStore(), context->GetInventory());
+    EXPECT_EQ(loadManager->GetHandlerCapacity(), 64);
+    EXPECT_EQ(loadManager->GetHandlerCount(), 0);
+    EXPECT_EQ(loadManager->memoryManager, nullptr);
+    tLoadManager::LoadTask* task = loadManager->GetLoadTask();
+    ASSERT_NE(task, nullptr);
+    EXPECT_EQ(platform->GetSlot(1).task, task);
+    EXPECT_TRUE(task->IsStarted());
+    EXPECT_TRUE(task->idle);
     EXPECT_EQ(platform->CreateContext(&init), context);
 }
 
