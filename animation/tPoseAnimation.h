@@ -37,7 +37,7 @@ public:
     // Destroys the channels and both arrays.
     ~tPoseAnimationConcrete() override;
 
-    // The size the channel arrays get (the skeleton's joint count).
+    // The size the channel arrays get (the skeleton's joint count); set before they are made.
     void SetNumJoint(int count) { numJoints = count; }
     // A fresh array of joint-count empty entries, the channels of the earlier one destroyed
     // first. False when it could not be allocated (the animation then has no such channels).
