@@ -101,7 +101,6 @@ bool Built(const Channel* channel, const ChunkData& data) {
 
 }  // namespace
 
-
 bool tVectorChannelLoader::HandlesChunk(unsigned int id) const {
     return id == m3d::CHUNK_VECTOR_1DOF || id == m3d::CHUNK_VECTOR_3DOF || id == m3d::CHUNK_VECTOR_STATIC;
 }
