@@ -13,13 +13,14 @@ constexpr unsigned int mddiParameterId(const char (&code)[5]) {
 
 class mddiTexture;
 
+// The parameter setters answer whether the shader knows the id; one that does not is unchanged.
 class mddiShader : public mddiObject {
 public:
     virtual const char* GetType() = 0;                                      // 4: the type name
-    virtual void SetTexture(unsigned int id, mddiTexture* texture) = 0;     // 5
-    virtual void SetInt(unsigned int id, int value) = 0;                    // 6
-    virtual void SetFloat(unsigned int id, float value) = 0;                // 7
-    virtual void SetColour(unsigned int id, mddiColour value) = 0;          // 8
-    virtual void SetVector(unsigned int id, const mddiVector& value) = 0;   // 9
-    virtual void SetMatrix(unsigned int id, const mddiMatrix& value) = 0;   // 10
+    virtual bool SetTexture(unsigned int id, mddiTexture* texture) = 0;     // 5
+    virtual bool SetInt(unsigned int id, int value) = 0;                    // 6
+    virtual bool SetFloat(unsigned int id, float value) = 0;                // 7
+    virtual bool SetColour(unsigned int id, mddiColour value) = 0;          // 8
+    virtual bool SetVector(unsigned int id, const mddiVector& value) = 0;   // 9
+    virtual bool SetMatrix(unsigned int id, const mddiMatrix& value) = 0;   // 10
 };

@@ -157,6 +157,8 @@ void hostOsAddDeliveryHook(HostDeliveryHook hook) {
     hooks.push_back(hook);
 }
 void hostOsLogOp(char kind, const void* address, uint32_t size) { LogOp(kind, address, size); }
+int hostOsDeliveryPoint(void) { return Deliver(); }
+bool hostOsIsVirtualTime(void) { return S().virtualTime; }
 
 // ---- controls ----
 int hostOsControlInitCount(void) { return S().initCount; }

@@ -49,7 +49,8 @@ int hostOsControlPendingInterruptWork(void);
 // ---- Data cache log ----
 // Each flush and invalidate is appended to a small log: kind 'F' or 'I', address and size. The
 // audio-RAM DMA queue adds its posts to the same log (kind 'P', the main-memory address and the
-// length), so tests see cache maintenance and transfers in one order.
+// length), and the graphics processor its cache invalidations (kind 'T' texture cache, 'V' vertex
+// cache, no address), so tests see cache maintenance and transfers in one order.
 struct HostCacheOp {
     char kind;
     const void* address;

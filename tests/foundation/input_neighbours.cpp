@@ -40,6 +40,14 @@ void InputNeighbours::Reset() {
     g_Overlay = nullptr;
     BFlwMovie::sMoviePlayer = nullptr;
     g_bGCNResetPress = false;
+    // A reset a test left pending is used up, so every test starts with the display in use.
+    if (gcDisplay* display = Display())
+        if (display->IsResetPending()) display->SwapBuffers(true);
+}
+
+gcDisplay* InputNeighbours::Display() {
+    tPlatform* platform = tPlatform::GetPlatform();
+    return platform ? dynamic_cast<gcDisplay*>(platform->GetDisplay()) : nullptr;
 }
 
 std::vector<std::string> InputNeighbours::CallsStartingWith(const std::string& prefix) const {
@@ -119,14 +127,11 @@ bool BCtxPlay::IsPlaying() { return g_Neighbours.gamePlaying; }
 void BCtxGame::ControllerReconnected(int player) { Log("BCtxGame::ControllerReconnected(" + std::to_string(player) + ")"); }
 
 // ---- Device ----
-void gcDisplay::ForceXFBReset() { Log("gcDisplay::ForceXFBReset"); }
-
 void InputNeighbours::StartEngine() {
     if (tPlatform::GetPlatform()) return;
     device_double::Double().calls = &g_Neighbours.calls;
-    device_double::Double().makeDisplay = []() -> mddiDisplay* {
-        return new device_double::RecordingDisplayT<gcDisplay>();
-    };
+    // The console's own display, over the host graphics and video layers.
+    device_double::Double().makeDisplay = []() -> mddiDisplay* { return new gcDisplay(); };
     tPlatform* platform = tPlatform::Create();
     if (platform) platform->CreateContext(nullptr);
 }

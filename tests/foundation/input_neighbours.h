@@ -1,11 +1,14 @@
 // Recording stand-ins for what the input manager calls in the front end, sound, presentation,
-// console display and shell. Every call is logged in order; the answers come from the fields. The
-// engine is the real one, over the device test double, whose calls go to the same log.
+// and shell. Every call is logged in order; the answers come from the fields. The engine is the
+// real one, over the device test double, whose calls go to the same log, with the console's own
+// display, whose swaps show in the host video interface's log.
 #pragma once
 #include <string>
 #include <vector>
 
 #include "BFlwGameFlow.h"
+
+class gcDisplay;
 
 class FEMenuBase {
 public:
@@ -37,6 +40,8 @@ struct InputNeighbours {
     // Starts the engine's platform and render context over the device double (once a process),
     // with a console display.
     void StartEngine();
+    // The console display of the started engine, or null.
+    static gcDisplay* Display();
     // The logged calls that start with prefix.
     std::vector<std::string> CallsStartingWith(const std::string& prefix) const;
     int Count(const std::string& call) const;

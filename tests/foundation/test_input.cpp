@@ -1,6 +1,6 @@
 // Game controllers and the user-input manager over the scripted host pads, the virtual clock and
 // recording stand-ins for the front end, sound, worlds and shell, with the engine over the device
-// test double.
+// test double and the console's own display.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -21,6 +21,7 @@
 #include "BAppGame.h"
 #include "Pivvo.h"
 #include "card_slot_control.h"
+#include "gcDisplay.h"
 #include "input_neighbours.h"
 #include "os_control.h"
 #include "pad_control.h"
@@ -525,14 +526,20 @@ TEST_F(UserInputTest, LosingThePrimaryShowsTheOverlayAndGettingItBackClearsIt) {
 
         Unplug(3);
         Calls shown = {"Pivvo::EnableMenuOverlay(gcControllerDisconnected)"};
-        if (k.movie) {
-            shown.push_back("MoviePlayer::Pause");
-            shown.push_back("gcDisplay::ForceXFBReset");
-        }
+        if (k.movie) shown.push_back("MoviePlayer::Pause");
         shown.push_back("BSndManager::CdCoverOpen(1)");
         shown.push_back("Pivvo::FindFEObject(ControllerDisconnectedMsg)");
         shown.push_back("TextSelector::SetCurrentSelection(3)");
         EXPECT_EQ(g_Neighbours.calls, shown);
+        // Over a movie the display takes the video output back at its next swap.
+        gcDisplay* display = InputNeighbours::Display();
+        ASSERT_NE(display, nullptr);
+        const int vi = hostViControlCallCount();
+        display->SwapBuffers(true);
+        EXPECT_STREQ(hostViControlCallKinds(vi), k.movie ? "NF" : "");
+        if (k.movie) {
+            EXPECT_EQ(hostViControlScanBuffer(), display->GetFrameBuffer());
+        }
         EXPECT_EQ(input->ControllerError(), Of(3));
         EXPECT_EQ(input->GetErrorController(), Of(3));
         EXPECT_EQ(input->GetFlags() & BUtlUserInput::FLAG_OVERLAY_SHOWN, 1u);
@@ -837,12 +844,14 @@ TEST_F(UserInputTest, CheatTriggersWorkOnlyInTheOnePlayerGame) {
 // ---- Controller-error frame ----
 
 TEST_F(UserInputTest, TheErrorFrameDrawsTheFrontEndAloneAndResetsOnlyWhenSafe) {
+    const int vi = hostViControlCallCount();
     input->HandleControllerErrorFrame(16.0f);
     EXPECT_EQ(g_Neighbours.calls,
               (Calls{"Context::BeginFrame", "Context::IdentityMatrix(0)", "Context::SetColourWrite(1110)",
                      "Pivvo::Update(16)", "Context::SetProjectionMode(1)", "Pivvo::BeginRender", "Pivvo::Render",
-                     "Pivvo::EndRender", "Context::SetProjectionMode(0)", "Context::EndFrame",
-                     "Display::SwapBuffers(0)"}));
+                     "Pivvo::EndRender", "Context::SetProjectionMode(0)", "Context::EndFrame"}));
+    // The display swapped after the frame, waiting for the retrace.
+    EXPECT_STREQ(hostViControlCallKinds(vi), "R");
 
     struct Case {
         bool pressed, down, busy0, busy1, reset;

@@ -1,0 +1,178 @@
+// Controls of the host graphics processor: reset, the call log and its text, the state mirror.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "gx_internal.h"
+
+namespace hostgx {
+
+namespace {
+
+void AppendCall(std::string& out, int index, const HostGxCall& c) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%d %s(", index, hostGxControlOpName(c.op));
+    out += buf;
+    bool first = true;
+    auto separate = [&] {
+        if (!first) out += ", ";
+        first = false;
+    };
+    const OpInfo& info = kOps[c.op < HOST_GX_OP_COUNT ? c.op : HOST_GX_OP_NONE];
+    const char* kinds = info.kinds + info.pointers;
+    for (int p = 0; p < info.pointers; ++p) {
+        const void* pointer = p == 0 ? c.object : c.memory;
+        if (!pointer) continue;
+        separate();
+        std::snprintf(buf, sizeof buf, "@%p", pointer);
+        out += buf;
+    }
+    for (int i = 0; i < c.count && kinds[i]; ++i) {
+        separate();
+        const HostGxArg a = c.arg[i];
+        switch (kinds[i]) {
+            case 'f':
+                std::snprintf(buf, sizeof buf, "%g", static_cast<double>(a.f));
+                break;
+            case 'i':
+                std::snprintf(buf, sizeof buf, "%d", a.i);
+                break;
+            case 'b':
+                std::snprintf(buf, sizeof buf, "%s", a.u ? "true" : "false");
+                break;
+            case 'c':
+                std::snprintf(buf, sizeof buf, "#%08X", a.u);
+                break;
+            case 'x':
+                std::snprintf(buf, sizeof buf, "0x%X", a.u);
+                break;
+            default:
+                std::snprintf(buf, sizeof buf, "%u", a.u);
+                break;
+        }
+        out += buf;
+    }
+    out += ")\n";
+}
+
+const void* PointerAt(const HostGxArg* words) {
+    const uint64_t v = uint64_t{words[0].u} | (uint64_t{words[1].u} << 32);
+    return reinterpret_cast<const void*>(static_cast<uintptr_t>(v));
+}
+
+// Record `index` unpacked.
+HostGxCall Unpack(const State& s, size_t index) {
+    HostGxCall c{};
+    const HostGxArg* head = s.words + s.starts[index];
+    c.op = static_cast<HostGxOp>(head->u & 0xFFFFu);
+    const OpInfo& info = kOps[c.op < HOST_GX_OP_COUNT ? c.op : HOST_GX_OP_NONE];
+    c.count = info.count;
+    if (info.pointers > 0) c.object = PointerAt(head + 1);
+    if (info.pointers > 1) c.memory = PointerAt(head + 3);
+    for (int i = 0; i < info.count; ++i) c.arg[i] = head[1 + 2 * info.pointers + i];
+    return c;
+}
+
+HostGxOp OpAt(const State& s, size_t index) {
+    return static_cast<HostGxOp>(s.words[s.starts[index]].u & 0xFFFFu);
+}
+
+}  // namespace
+}  // namespace hostgx
+
+using hostgx::S;
+using hostgx::State;
+
+extern "C" {
+
+void hostGxControlReset(void) {
+    State& s = S();
+    hostgx::PowerOn(s);
+    s.mirror.inits = 0;
+    s.logging = false;
+    s.logLimit = hostgx::kDefaultLogLimit;
+    s.dropped = 0;
+    s.used = 0;
+    s.starts.clear();
+    s.mark = 0;
+}
+
+void hostGxControlSetLogging(bool on) {
+    S().logging = on;
+}
+bool hostGxControlLogging(void) {
+    return S().logging;
+}
+void hostGxControlSetLogLimit(int calls) {
+    S().logLimit = calls < 0 ? 0 : calls;
+}
+int hostGxControlDroppedCalls(void) {
+    return S().dropped;
+}
+
+void hostGxControlClearLog(void) {
+    State& s = S();
+    s.used = 0;
+    s.starts.clear();
+    s.mark = 0;
+    s.dropped = 0;
+}
+
+int hostGxControlCallCount(void) {
+    return static_cast<int>(S().starts.size());
+}
+
+HostGxCall hostGxControlCall(int index) {
+    const State& s = S();
+    if (index < 0 || static_cast<size_t>(index) >= s.starts.size()) return HostGxCall{};
+    return hostgx::Unpack(s, static_cast<size_t>(index));
+}
+
+int hostGxControlMark(void) {
+    S().mark = hostGxControlCallCount();
+    return S().mark;
+}
+
+int hostGxControlCallsSinceMark(void) {
+    const int n = hostGxControlCallCount() - S().mark;
+    return n > 0 ? n : 0;
+}
+
+HostGxCall hostGxControlCallSinceMark(int index) {
+    return index < 0 ? HostGxCall{} : hostGxControlCall(S().mark + index);
+}
+
+int hostGxControlFind(HostGxOp op, int from) {
+    const State& s = S();
+    for (size_t i = from < 0 ? 0 : static_cast<size_t>(from); i < s.starts.size(); ++i)
+        if (hostgx::OpAt(s, i) == op) return static_cast<int>(i);
+    return -1;
+}
+
+int hostGxControlCountOp(HostGxOp op, int from) {
+    int n = 0;
+    for (int i = hostGxControlFind(op, from); i >= 0; i = hostGxControlFind(op, i + 1)) ++n;
+    return n;
+}
+
+const char* hostGxControlOpName(HostGxOp op) {
+    return op < HOST_GX_OP_COUNT ? hostgx::kOps[op].name : "unknown";
+}
+
+const char* hostGxControlLogText(int first, int count) {
+    State& s = S();
+    static std::string text;
+    text.clear();
+    const int size = hostGxControlCallCount();
+    if (first < 0) first = 0;
+    const int end = count < 0 || count > size - first ? size : first + count;
+    for (int i = first; i < end; ++i) hostgx::AppendCall(text, i, hostgx::Unpack(s, static_cast<size_t>(i)));
+    if (s.dropped) text += std::to_string(s.dropped) + " calls not kept (log full)\n";
+    return text.c_str();
+}
+
+const HostGxState* hostGxControlState(void) {
+    return &S().mirror;
+}
+
+}  // extern "C"

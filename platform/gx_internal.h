@@ -1,0 +1,170 @@
+// State of the host graphics processor shared by its command side (gx.cpp) and its controls
+// (gx_control.cpp). Internal to the platform library.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "gx_control.h"
+
+namespace hostgx {
+
+// Name and arguments of each logged operation: first one p per object or memory argument, then
+// one letter per argument word: u unsigned, i signed, f float, b bool, c colour (0xRRGGBBAA),
+// x hexadecimal.
+struct OpInfo {
+    const char* name;
+    const char* kinds;
+    uint8_t count;     // argument words
+    uint8_t pointers;  // object and memory arguments
+};
+namespace detail {
+constexpr uint8_t Count(const char* s, bool pointers) {
+    uint8_t n = 0;
+    for (; *s; ++s)
+        if ((*s == 'p') == pointers) ++n;
+    return n;
+}
+constexpr OpInfo Op(const char* name, const char* kinds) {
+    return OpInfo{name, kinds, Count(kinds, false), Count(kinds, true)};
+}
+#define HOST_GX_MTX34 "ffffffffffff"
+}  // namespace detail
+
+// In the order of HostGxOp.
+inline constexpr OpInfo kOps[HOST_GX_OP_COUNT] = {
+    detail::Op("none", ""),
+    detail::Op("hostGxInit", "pu"),
+    detail::Op("hostGxSetViewport", "ffffff"),
+    detail::Op("hostGxDrawDone", ""),
+    detail::Op("hostGxSetCopyClear", "cx"),
+    detail::Op("hostGxSetPixelFmt", "uu"),
+    detail::Op("hostGxSetDispCopySrc", "uuuu"),
+    detail::Op("hostGxSetDispCopyDst", "uu"),
+    detail::Op("hostGxCopyDisp", "pb"),
+    detail::Op("hostGxSetCullMode", "u"),
+    detail::Op("hostGxClearVtxDesc", ""),
+    detail::Op("hostGxSetColorUpdate", "b"),
+    detail::Op("hostGxSetAlphaUpdate", "b"),
+    detail::Op("hostGxSetClipMode", "u"),
+    detail::Op("hostGxSetProjection", HOST_GX_MTX34 "ffff"
+                                                    "u"),
+    detail::Op("hostGxLoadPosMtxImm", HOST_GX_MTX34 "u"),
+    detail::Op("hostGxLoadNrmMtxImm", HOST_GX_MTX34 "u"),
+    detail::Op("hostGxSetCurrentMtx", "u"),
+    detail::Op("hostGxLoadTexMtxImm", HOST_GX_MTX34 "uu"),
+    detail::Op("hostGxSetScissor", "uuuu"),
+    detail::Op("hostGxInitLightAttn", "pffffff"),
+    detail::Op("hostGxInitLightColor", "pc"),
+    detail::Op("hostGxInitLightPos", "pfff"),
+    detail::Op("hostGxInitLightDir", "pfff"),
+    detail::Op("hostGxInitSpecularDir", "pfff"),
+    detail::Op("hostGxLoadLightObjImm", "px"),
+    detail::Op("hostGxSetZMode", "bub"),
+    detail::Op("hostGxSetAlphaCompare", "uuuuu"),
+    detail::Op("hostGxSetFog", "uffffc"),
+    detail::Op("hostGxSetFogRangeAdj", "pbu"),
+    detail::Op("hostGxSetVtxAttrFmt", "uuuuu"),
+    detail::Op("hostGxSetVtxDesc", "uu"),
+    detail::Op("hostGxSetArray", "puu"),
+    detail::Op("hostGxBegin", "xuu"),
+    detail::Op("hostGxWriteU8", "x"),
+    detail::Op("hostGxWriteU16", "x"),
+    detail::Op("hostGxWriteU32", "x"),
+    detail::Op("hostGxWriteF32", "f"),
+    detail::Op("hostGxCallDisplayList", "pu"),
+    detail::Op("hostGxInvalidateVtxCache", ""),
+    detail::Op("hostGxInitTexObj", "ppuuuuub"),
+    detail::Op("hostGxInitTexObjCI", "ppuuuuubu"),
+    detail::Op("hostGxInitTexObjLOD", "puufffbbu"),
+    detail::Op("hostGxInitTlutObj", "ppuu"),
+    detail::Op("hostGxLoadTlut", "pu"),
+    detail::Op("hostGxLoadTexObj", "pu"),
+    detail::Op("hostGxInvalidateTexAll", ""),
+    detail::Op("hostGxSetTevOrder", "uuuu"),
+    detail::Op("hostGxSetTevColorOp", "uuuubu"),
+    detail::Op("hostGxSetTevColorIn", "uuuuu"),
+    detail::Op("hostGxSetTevAlphaOp", "uuuubu"),
+    detail::Op("hostGxSetTevAlphaIn", "uuuuu"),
+    detail::Op("hostGxSetTevKColorSel", "uu"),
+    detail::Op("hostGxSetTevKAlphaSel", "uu"),
+    detail::Op("hostGxSetTevSwapMode", "uuu"),
+    detail::Op("hostGxSetChanAmbColor", "uc"),
+    detail::Op("hostGxSetChanMatColor", "uc"),
+    detail::Op("hostGxSetChanCtrl", "ubuuxuu"),
+    detail::Op("hostGxSetBlendMode", "uuuu"),
+    detail::Op("hostGxSetNumChans", "u"),
+    detail::Op("hostGxSetNumTevStages", "u"),
+    detail::Op("hostGxSetNumTexGens", "u"),
+    detail::Op("hostGxSetTexCoordGen2", "uuuubu"),
+    detail::Op("hostGxSetZCompLoc", "b"),
+    detail::Op("hostGxSetTevColor", "uc"),
+    detail::Op("hostGxSetTexCopySrc", "uuuu"),
+    detail::Op("hostGxSetTexCopyDst", "uuxb"),
+    detail::Op("hostGxCopyTex", "pb"),
+    detail::Op("hostGxPixModeSync", ""),
+    detail::Op("hostGxSetDrawSync", "u"),
+    detail::Op("hostGxSetDrawSyncCallback", "p"),
+    detail::Op("hostGxRedirectWriteGatherPipe", "p"),
+    detail::Op("hostGxRestoreWriteGatherPipe", ""),
+    detail::Op("hostViInit", ""),
+    detail::Op("hostViConfigure", "puu"),
+    detail::Op("hostViSetBlack", "b"),
+    detail::Op("hostViSetNextFrameBuffer", "p"),
+    detail::Op("hostViFlush", ""),
+    detail::Op("hostViWaitForRetrace", ""),
+};
+#undef HOST_GX_MTX34
+
+constexpr bool TableFits() {
+    for (const OpInfo& o : kOps)
+        if (!o.name || o.count > HOST_GX_MAX_ARGS || o.pointers > 2) return false;
+    return true;
+}
+static_assert(TableFits(), "one entry per operation, and a record holds every argument word");
+
+// Largest vertex the port assembles (every attribute direct at its widest is below it).
+constexpr uint32_t kMaxVertexBytes = 256;
+constexpr int kDefaultLogLimit = 1 << 20;
+
+struct State {
+    HostGxState mirror{};
+    HostGxFifoObj fifo{};
+
+    bool logging = false;
+    int logLimit = kDefaultLogLimit;
+    int dropped = 0;
+    // The log: records packed one after another, each a header word (the operation in the low
+    // 16 bits), its pointers (two words each) and its argument words; `starts` holds where each
+    // record begins.
+    HostGxArg* words = nullptr;
+    uint32_t used = 0;
+    uint32_t capacity = 0;
+    std::vector<uint32_t> starts;
+    int mark = 0;
+
+    // The vertex being written through the port.
+    uint8_t vertex[kMaxVertexBytes] = {};
+    uint32_t vertexFill = 0;
+
+    // Where redirected port writes go next.
+    uint8_t* redirectNext = nullptr;
+
+    // Draw-sync tokens reached and not yet handed to the callback, oldest first.
+    std::vector<uint16_t> pendingTokens;
+    size_t pendingFirst = 0;
+};
+
+extern constinit State g_State;
+inline State& S() {
+    return g_State;
+}
+
+// Appends a call of the video interface to the log (while it is on): its one pointer, if it has
+// one, and its argument words.
+void LogVideoCall(HostGxOp op, const void* pointer, uint32_t a, uint32_t b);
+
+// Puts the processor side back to power-on (mirror, port, redirection, pending tokens); the log
+// and its settings are left alone.
+void PowerOn(State& s);
+
+}  // namespace hostgx
