@@ -214,20 +214,22 @@ void BZynPolyminos::CreatePolyminos() {
     // Cells still carrying the id of no polymino (their polymino was dissolved or removed while
     // they had moved away from its records) are grouped anew, like every unclaimed mino. Cells of
     // one polymino mostly follow each other, so the last id looked up is kept.
+    // The marks are cleared in the same pass.
     int lastId = -1;
     bool lastKnown = false;
-    for (int r = 0; r < m_Grid.GetRows(); ++r)
-        for (int c = 0; c < m_Grid.GetColumns(); ++c) {
-            WellSpace* cell = m_Grid.GetSpace(c, r);
-            if (cell->polyminoId == -1) continue;
-            if (cell->polyminoId != lastId) {
-                lastId = cell->polyminoId;
-                lastKnown = m_Polyminos.Find(static_cast<uint32_t>(lastId)) >= 0;
-            }
-            if (!lastKnown) cell->polyminoId = -1;
+    const int count = m_Grid.GetColumns() * m_Grid.GetRows();
+    WellSpace* const cells = count > 0 ? m_Grid.GetSpace(0, 0) : nullptr;
+    for (int i = 0; i < count; ++i) {
+        WellSpace* cell = &cells[i];
+        cell->visited = false;
+        if (cell->polyminoId == -1) continue;
+        if (cell->polyminoId != lastId) {
+            lastId = cell->polyminoId;
+            lastKnown = m_Polyminos.Find(static_cast<uint32_t>(lastId)) >= 0;
         }
+        if (!lastKnown) cell->polyminoId = -1;
+    }
 
-    ClearVisited();
     for (int r = m_Grid.GetRows() - 1; r >= 0; --r)
         for (int c = 0; c < m_Grid.GetColumns(); ++c) {
             const WellSpace* cell = m_Grid.GetSpace(c, r);

@@ -117,8 +117,10 @@ bool BZynWell::IterateMinos(uint32_t tags, BZynScriptManager::EType script) {
     if (!m_Scripts.HasScript(script)) {
         // Nothing runs: every mino visited still takes its stamp, and a game already over stops
         // after the first.
+        // The cells lie row after row from (0, 0).
+        const WellSpace* spaces = cells > 0 ? m_Grid.GetSpace(0, 0) : nullptr;
         for (int i = 0; i < cells; ++i) {
-            const int type = m_Grid.GetSpace(i % m_Columns, i / m_Columns)->minoType;
+            const int type = spaces[i].minoType;
             if (type == -1) continue;
             if (tags != 0 && !m_MinoTypes.CompareTagBits(static_cast<uint32_t>(type), tags)) continue;
             m_Grid.NewGroupId();
