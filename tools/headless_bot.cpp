@@ -181,7 +181,7 @@ struct PlannerScratch {
     BZynPieceMotion::SRotation rotation;
     BoardView board;
     zvtool::HostVector<uint8_t> filled;
-    zvtool::HostVector<int> touched;  // cells the landed piece filled, to be emptied again
+    zvtool::HostVector<int> touched;  // columns and rows of what a long piece filled
 };
 
 PlannerScratch& Scratch() {
@@ -201,12 +201,20 @@ int64_t BoardScore(int64_t lines, int64_t height, int64_t holes, int64_t bumps) 
 int64_t ScoreLanding(BoardView& board, const SZynTetramino& piece, const zvtool::HostVector<uint8_t>& stays) {
     const int columns = board.columns, rows = board.rows;
     const int landing = board.GhostRow(piece);
-    for (int i = 0; i < piece.minos.Size(); ++i)
+    const int count = piece.minos.Size();
+    for (int i = 0; i < count; ++i)
         if (landing + piece.minos[i].position.y >= rows) return INT64_MIN / 2;
-    // The piece goes into the view for the count and is taken out again at the end.
+    // The piece goes into the view for the count and is taken out again at the end: the cells it
+    // filled, by column and row (pieces of more minos than the short list use the scratch one).
+    constexpr int kShort = 16;
+    int shortColumns[kShort], shortRows[kShort];
     zvtool::HostVector<int>& touched = Scratch().touched;
-    touched.clear();
-    for (int i = 0; i < piece.minos.Size(); ++i) {
+    const bool isShort = count <= kShort;
+    if (!isShort) touched.assign(2 * static_cast<size_t>(count), 0);
+    int* touchedColumns = isShort ? shortColumns : touched.data();
+    int* touchedRows = isShort ? shortRows : touched.data() + count;
+    int filled = 0;
+    for (int i = 0; i < count; ++i) {
         const int column = piece.position.x + piece.minos[i].position.x;
         const int row = landing + piece.minos[i].position.y;
         if (column < 0 || column >= columns || row < 0) continue;
@@ -214,15 +222,17 @@ int64_t ScoreLanding(BoardView& board, const SZynTetramino& piece, const zvtool:
         if (cell) continue;
         cell = 1;
         ++board.rowCount[static_cast<size_t>(row)];
-        touched.push_back(static_cast<int>(board.At(column, row)));
+        touchedColumns[filled] = column;
+        touchedRows[filled] = row;
+        ++filled;
     }
     // Every row full as the board was read has been seen to stay: only the piece's rows can
     // complete.
     int lines = 0;
-    for (size_t k = 0; k < touched.size(); ++k) {
-        const int row = touched[k] / columns;
+    for (int k = 0; k < filled; ++k) {
+        const int row = touchedRows[k];
         bool counted = false;
-        for (size_t j = 0; j < k && !counted; ++j) counted = touched[j] / columns == row;
+        for (int j = 0; j < k && !counted; ++j) counted = touchedRows[j] == row;
         if (!counted && board.rowCount[static_cast<size_t>(row)] == columns && !stays[static_cast<size_t>(row)]) ++lines;
     }
     int64_t height = board.height, holes = board.holeCount, bumps = board.bumps;
@@ -233,8 +243,8 @@ int64_t ScoreLanding(BoardView& board, const SZynTetramino& piece, const zvtool:
     } changed[kMaxChanged];
     int changedCount = 0;
     bool many = false;
-    for (size_t k = 0; k < touched.size() && !many; ++k) {
-        const int column = touched[k] % columns, row = touched[k] / columns;
+    for (int k = 0; k < filled && !many; ++k) {
+        const int column = touchedColumns[k], row = touchedRows[k];
         int i = 0;
         while (i < changedCount && changed[i].column != column) ++i;
         if (i == changedCount) {
@@ -274,30 +284,30 @@ int64_t ScoreLanding(BoardView& board, const SZynTetramino& piece, const zvtool:
     } else {
         // Completed rows go, the rows above move down; then every column is measured.
         height = holes = bumps = 0;
-        zvtool::HostVector<uint8_t>& filled = Scratch().filled;
-        filled = board.filled;
+        zvtool::HostVector<uint8_t>& cells = Scratch().filled;
+        cells = board.filled;
         for (int row = 0, to = 0; row < rows; ++row) {
             if (board.rowCount[static_cast<size_t>(row)] == columns && !stays[static_cast<size_t>(row)]) continue;
             if (to != row)
                 for (int column = 0; column < columns; ++column)
-                    filled[board.At(column, to)] = filled[board.At(column, row)];
+                    cells[board.At(column, to)] = cells[board.At(column, row)];
             ++to;
         }
         for (int row = rows - lines; row < rows; ++row)
-            for (int column = 0; column < columns; ++column) filled[board.At(column, row)] = 0;
+            for (int column = 0; column < columns; ++column) cells[board.At(column, row)] = 0;
         int previous = -1;
         for (int column = 0; column < columns; ++column) {
             int t = 0, h = 0;
-            board.ColumnShape(filled, column, &t, &h);
+            board.ColumnShape(cells, column, &t, &h);
             holes += h;
             height += t;
             if (previous >= 0) bumps += BoardView::Step(t, previous);
             previous = t;
         }
     }
-    for (int cell : touched) {
-        board.filled[static_cast<size_t>(cell)] = 0;
-        --board.rowCount[static_cast<size_t>(cell / columns)];
+    for (int k = 0; k < filled; ++k) {
+        board.filled[board.At(touchedColumns[k], touchedRows[k])] = 0;
+        --board.rowCount[static_cast<size_t>(touchedRows[k])];
     }
     return BoardScore(lines, height, holes, bumps);
 }
