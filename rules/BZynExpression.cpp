@@ -62,6 +62,34 @@ float BZynExpression::Evaluate(const IZynExpressionContext& well) const {
     return EvaluateAt(well, 1);
 }
 
+float BZynExpression::EvaluateChain(const IZynExpressionContext& well, unsigned int depth) const {
+    // "a | b | c ..." (or "&") nests to the left: the nodes of the same kind down the left side,
+    // each at the depth below the one before, are walked without recursion. The leftmost operand
+    // is taken first, then each right operand on the way back up, as far as the operator needs.
+    static constexpr unsigned int kChain = 64;
+    const bool any = m_Type == EXP_OR;
+    const BZynExpression* chain[kChain];
+    unsigned int n = 0;
+    for (const BZynExpression* node = this;;) {
+        chain[n++] = node;
+        const BZynExpression* left = node->m_pChildren[0];
+        if (n == kChain || !left || depth + n - 1 >= MAX_EVALUATION_DEPTH || left->m_Type != m_Type) break;
+        node = left;
+    }
+    auto operand = [&](const BZynExpression* node, unsigned int index, unsigned int at) {
+        const BZynExpression* child = node->m_pChildren[index];
+        if (!child || at >= MAX_EVALUATION_DEPTH) return 0.0f;
+        return child->m_Type == EXP_CONSTANT ? child->m_Constant : child->EvaluateAt(well, at + 1);
+    };
+    float value = operand(chain[n - 1], 0, depth + n - 1);
+    for (unsigned int k = n; k-- > 0;) {
+        // Decided by the left operand: every node above gives the same.
+        if (any ? value != 0.0f : value == 0.0f) return any ? 1.0f : 0.0f;
+        value = Truth(operand(chain[k], 1, depth + k) != 0.0f);
+    }
+    return value;
+}
+
 float BZynExpression::EvaluateAt(const IZynExpressionContext& well, unsigned int depth) const {
     const int kind = m_Type;
     if (kind <= EXP_NONE) return 0.0f;
@@ -120,11 +148,8 @@ float BZynExpression::EvaluateAt(const IZynExpressionContext& well, unsigned int
             return std::fabs(child(0));
 
         case EXP_AND:
-            if (child(0) == 0.0f) return 0.0f;
-            return Truth(child(1) != 0.0f);
         case EXP_OR:
-            if (child(0) != 0.0f) return 1.0f;
-            return Truth(child(1) != 0.0f);
+            return EvaluateChain(well, depth);
         case EXP_CONDITIONAL:
             return child(0) != 0.0f ? child(1) : child(2);
         default:

@@ -50,6 +50,8 @@ private:
     // Frees a detached subtree without recursion.
     static void DestroyTree(BZynExpression* root);
     float EvaluateAt(const IZynExpressionContext& well, unsigned int depth) const;
+    // An "&" or "|" node and the nodes of its kind nested to its left.
+    float EvaluateChain(const IZynExpressionContext& well, unsigned int depth) const;
 
     BZynExpression* m_pChildren[CHILD_COUNT] = {};
     float m_Constant = 0.0f;

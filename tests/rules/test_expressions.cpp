@@ -196,6 +196,12 @@ const Case kCases[] = {
     {"0 | -1", [] { return Node(EXP_OR, C(0), C(-1)); }, 1.0f, 0, true},
     {"1 | X", [] { return Node(EXP_OR, C(1), X()); }, 1.0f, 0, true},
     {"0 | X", [] { return Node(EXP_OR, C(0), X()); }, 1.0f, 1, true},
+    // Chains nest to the left; each decides as soon as its left operand does.
+    {"0 | 0 | X | X", [] { return Node(EXP_OR, Node(EXP_OR, Node(EXP_OR, C(0), C(0)), X()), X()); }, 1.0f, 1, true},
+    {"1 & 0 & X", [] { return Node(EXP_AND, Node(EXP_AND, C(1), C(0)), X()); }, 0.0f, 0, true},
+    {"X & X & X", [] { return Node(EXP_AND, Node(EXP_AND, X(), X()), X()); }, 1.0f, 3, true},
+    {"0 | (0 & X) | 2", [] { return Node(EXP_OR, Node(EXP_OR, C(0), Node(EXP_AND, C(0), X())), C(2)); }, 1.0f, 0,
+     true},
     {"1 ? 5 : X", [] { return Node(EXP_CONDITIONAL, C(1), C(5), X()); }, 5.0f, 0, true},
     {"0 ? X : 6", [] { return Node(EXP_CONDITIONAL, C(0), X(), C(6)); }, 6.0f, 0, true},
     {"(0/0) ? 5 : 6", [] { return Node(EXP_CONDITIONAL, Node(EXP_DIVIDE, C(0), C(0)), C(5), C(6)); }, 5.0f, 0,
@@ -328,6 +334,14 @@ TEST(Expressions, DeepTreesEvaluateAndDestroyWithoutRecursionLimits) {
     sum = Node(EXP_ADD, C(1), sum);
     EXPECT_EQ(sum->Evaluate(well), static_cast<float>(depth - 1));
     delete sum;
+
+    // A chain of "|" down to the deepest level: its leftmost operand counts only within the limit.
+    for (const unsigned int length : {depth - 1, depth}) {
+        BZynExpression* chain = C(1);
+        for (unsigned int i = 0; i < length; ++i) chain = Node(EXP_OR, chain, C(0));
+        EXPECT_EQ(chain->Evaluate(well), length < depth ? 1.0f : 0.0f) << length;
+        delete chain;
+    }
 
     // Far beyond the limit: chains through each child place, evaluated and freed.
     for (unsigned int place = 0; place < 3; ++place) {
