@@ -214,7 +214,23 @@ void BZynPolyminos::CreatePolyminos() {
     // Cells still carrying the id of no polymino (their polymino was dissolved or removed while
     // they had moved away from its records) are grouped anew, like every unclaimed mino. Cells of
     // one polymino mostly follow each other, so the last id looked up is kept.
-    // The marks are cleared in the same pass.
+    // The marks are cleared in the same pass. The map's ids mostly rise in its order (new ones are
+    // counted up); then an id is looked up by halves.
+    bool rising = true;
+    for (int i = 1; i < m_Polyminos.Size() && rising; ++i)
+        rising = m_Polyminos.PairAt(i - 1).first < m_Polyminos.PairAt(i).first;
+    auto known = [&](uint32_t id) {
+        if (!rising) return m_Polyminos.Find(id) >= 0;
+        int low = 0, high = m_Polyminos.Size();
+        while (low < high) {
+            const int middle = (low + high) / 2;
+            if (m_Polyminos.PairAt(middle).first < id)
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        return low < m_Polyminos.Size() && m_Polyminos.PairAt(low).first == id;
+    };
     int lastId = -1;
     bool lastKnown = false;
     const int count = m_Grid.GetColumns() * m_Grid.GetRows();
@@ -225,7 +241,7 @@ void BZynPolyminos::CreatePolyminos() {
         if (cell->polyminoId == -1) continue;
         if (cell->polyminoId != lastId) {
             lastId = cell->polyminoId;
-            lastKnown = m_Polyminos.Find(static_cast<uint32_t>(lastId)) >= 0;
+            lastKnown = known(static_cast<uint32_t>(lastId));
         }
         if (!lastKnown) cell->polyminoId = -1;
     }
