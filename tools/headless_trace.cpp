@@ -88,7 +88,9 @@ public:
 
 // The fields of the classes that carry them outside the stream's body (the playframe messages
 // send only their header) and of the user input; false for the other classes.
-bool VisitFields(const BMsgMessage& message, FieldVisitor& v) {
+// Made for each kind of visitor, so that a final visitor's calls go to it directly.
+template <class Visitor>
+bool VisitFields(const BMsgMessage& message, Visitor& v) {
     const unsigned category = message.GetCatagoryID(), id = message.GetMessageID();
     if (category == 4 && id == 1) {
         const auto* input = As<BMsgUserInput>(message);
@@ -223,7 +225,7 @@ public:
     void Text(const char*, const char* value) override {
         *m_Hash = HashBytes(*m_Hash, value, std::strlen(value) + 1);
     }
-    void Cell(const char*, int x, int y, int type) override {
+    void Cell(const char*, int x, int y, int type = -1) override {
         const int32_t cell[3] = {x, y, type};
         *m_Hash = HashBytes(*m_Hash, cell, sizeof cell);
     }
@@ -250,7 +252,7 @@ public:
         Word(name, text);
     }
     void Text(const char* name, const char* value) override { Word(name, zvtool::HostString("\"") + value + "\""); }
-    void Cell(const char* name, int x, int y, int type) override {
+    void Cell(const char* name, int x, int y, int type = -1) override {
         zvtool::HostString text = type >= 0 ? zvtool::ToHostString(type) + "@" : zvtool::HostString();
         text += "(" + zvtool::ToHostString(x) + "," + zvtool::ToHostString(y) + ")";
         Word(name, text);
