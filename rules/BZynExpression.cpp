@@ -79,7 +79,21 @@ float BZynExpression::EvaluateChain(const IZynExpressionContext& well, unsigned 
     auto operand = [&](const BZynExpression* node, unsigned int index, unsigned int at) {
         const BZynExpression* child = node->m_pChildren[index];
         if (!child || at >= MAX_EVALUATION_DEPTH) return 0.0f;
-        return child->m_Type == EXP_CONSTANT ? child->m_Constant : child->EvaluateAt(well, at + 1);
+        if (child->m_Type == EXP_CONSTANT) return child->m_Constant;
+        // A comparison of a mino's row with a constant ("Mino.Y = 15") at once.
+        if (child->m_Type == EXP_EQUAL && at + 1 < MAX_EVALUATION_DEPTH) {
+            const BZynExpression* left = child->m_pChildren[0];
+            const BZynExpression* right = child->m_pChildren[1];
+            if (left && right && left->m_Type == EXP_MINO_Y && right->m_Type == EXP_CONSTANT) {
+                uint8_t column = 0, row = 0;
+                int minoType = -1;
+                const float y = well.GetCurrentMino(column, row, minoType)
+                                    ? static_cast<float>(static_cast<int>(well.GetRowCount()) - 1 - row)
+                                    : 0.0f;
+                return Truth(y == right->m_Constant);
+            }
+        }
+        return child->EvaluateAt(well, at + 1);
     };
     float value = operand(chain[n - 1], 0, depth + n - 1);
     for (unsigned int k = n; k-- > 0;) {

@@ -202,6 +202,14 @@ const Case kCases[] = {
     {"X & X & X", [] { return Node(EXP_AND, Node(EXP_AND, X(), X()), X()); }, 1.0f, 3, true},
     {"0 | (0 & X) | 2", [] { return Node(EXP_OR, Node(EXP_OR, C(0), Node(EXP_AND, C(0), X())), C(2)); }, 1.0f, 0,
      true},
+    {"Mino.Y = 3 | Mino.Y = 17", [] {
+         return Node(EXP_OR, Node(EXP_EQUAL, Kind(EXP_MINO_Y), C(3)), Node(EXP_EQUAL, Kind(EXP_MINO_Y), C(17)));
+     }, 1.0f, 0, true},
+    {"Mino.Y = 17 | X outside a pass", [] {
+         return Node(EXP_OR, Node(EXP_EQUAL, Kind(EXP_MINO_Y), C(17)), X());
+     }, 1.0f, 1, false},
+    {"Mino.Y = 0 & X outside a pass", [] { return Node(EXP_AND, Node(EXP_EQUAL, Kind(EXP_MINO_Y), C(0)), X()); },
+     1.0f, 1, false},
     {"1 ? 5 : X", [] { return Node(EXP_CONDITIONAL, C(1), C(5), X()); }, 5.0f, 0, true},
     {"0 ? X : 6", [] { return Node(EXP_CONDITIONAL, C(0), X(), C(6)); }, 6.0f, 0, true},
     {"(0/0) ? 5 : 6", [] { return Node(EXP_CONDITIONAL, Node(EXP_DIVIDE, C(0), C(0)), C(5), C(6)); }, 5.0f, 0,
