@@ -76,6 +76,8 @@ float BZynExpression::EvaluateChain(const IZynExpressionContext& well, unsigned 
         if (n == kChain || !left || depth + n - 1 >= MAX_EVALUATION_DEPTH || left->m_Type != m_Type) break;
         node = left;
     }
+    bool rowRead = false;
+    float minoRow = 0.0f;
     auto operand = [&](const BZynExpression* node, unsigned int index, unsigned int at) {
         const BZynExpression* child = node->m_pChildren[index];
         if (!child || at >= MAX_EVALUATION_DEPTH) return 0.0f;
@@ -85,12 +87,16 @@ float BZynExpression::EvaluateChain(const IZynExpressionContext& well, unsigned 
             const BZynExpression* left = child->m_pChildren[0];
             const BZynExpression* right = child->m_pChildren[1];
             if (left && right && left->m_Type == EXP_MINO_Y && right->m_Type == EXP_CONSTANT) {
-                uint8_t column = 0, row = 0;
-                int minoType = -1;
-                const float y = well.GetCurrentMino(column, row, minoType)
-                                    ? static_cast<float>(static_cast<int>(well.GetRowCount()) - 1 - row)
-                                    : 0.0f;
-                return Truth(y == right->m_Constant);
+                // Evaluation changes nothing: the row is read once for the chain.
+                if (!rowRead) {
+                    rowRead = true;
+                    uint8_t column = 0, row = 0;
+                    int minoType = -1;
+                    minoRow = well.GetCurrentMino(column, row, minoType)
+                                  ? static_cast<float>(static_cast<int>(well.GetRowCount()) - 1 - row)
+                                  : 0.0f;
+                }
+                return Truth(minoRow == right->m_Constant);
             }
         }
         return child->EvaluateAt(well, at + 1);
