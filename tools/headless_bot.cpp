@@ -177,7 +177,6 @@ struct BoardView {
 struct PlannerScratch {
     Placement turned[4];
     Placement at;
-    Placement choice;
     BZynPieceMotion::SRotation rotation;
     BoardView board;
     zvtool::HostVector<uint8_t> filled;
@@ -349,8 +348,8 @@ bool Bot::PlanPlacement(const WellView& well) {
     }
     bool found = false;
     int64_t best = 0;
-    Placement& choice = scratch.choice;
-    choice.turns = choice.shifts = 0;
+    // The chosen place, by its turns and shifts.
+    int choiceTurns = 0, choiceShifts = 0;
     for (int t = 0; t < turnedCount; ++t) {
         for (int direction = -1; direction <= 1; direction += 2) {
             Placement& at = scratch.at;
@@ -365,7 +364,8 @@ bool Bot::PlanPlacement(const WellView& well) {
                     if (!found || score > best) {
                         found = true;
                         best = score;
-                        choice = at;
+                        choiceTurns = at.turns;
+                        choiceShifts = at.shifts;
                     }
                 }
                 if (!board.CanShift(at.piece, direction)) break;
@@ -374,10 +374,10 @@ bool Bot::PlanPlacement(const WellView& well) {
             }
         }
     }
-    if (choice.turns < 0) m_Plan.push_back(kCounter);
-    for (int i = 0; i < choice.turns; ++i) m_Plan.push_back(kClockwise);
-    for (int i = 0; i < (choice.shifts < 0 ? -choice.shifts : choice.shifts); ++i)
-        m_Plan.push_back(choice.shifts < 0 ? kLeft : kRight);
+    if (choiceTurns < 0) m_Plan.push_back(kCounter);
+    for (int i = 0; i < choiceTurns; ++i) m_Plan.push_back(kClockwise);
+    for (int i = 0; i < (choiceShifts < 0 ? -choiceShifts : choiceShifts); ++i)
+        m_Plan.push_back(choiceShifts < 0 ? kLeft : kRight);
     m_Plan.push_back(kHard);
     // A seeded pause before the first press.
     m_Think = Next(kThinkSteps);
