@@ -214,22 +214,27 @@ void BZynPolyminos::CreatePolyminos() {
     // Cells still carrying the id of no polymino (their polymino was dissolved or removed while
     // they had moved away from its records) are grouped anew, like every unclaimed mino. Cells of
     // one polymino mostly follow each other, so the last id looked up is kept.
-    // The marks are cleared in the same pass. The map's ids mostly rise in its order (new ones are
-    // counted up); then an id is looked up by halves.
-    bool rising = true;
-    for (int i = 1; i < m_Polyminos.Size() && rising; ++i)
-        rising = m_Polyminos.PairAt(i - 1).first < m_Polyminos.PairAt(i).first;
-    auto known = [&](uint32_t id) {
-        if (!rising) return m_Polyminos.Find(id) >= 0;
-        int low = 0, high = m_Polyminos.Size();
-        while (low < high) {
-            const int middle = (low + high) / 2;
-            if (m_Polyminos.PairAt(middle).first < id)
-                low = middle + 1;
-            else
-                high = middle;
+    // The marks are cleared in the same pass. The map's ids go into a small table first (on
+    // boards small enough for it), where each cell's id is found at once.
+    const bool table = m_Polyminos.Size() <= static_cast<int>(ID_SLOTS / 2);
+    if (table) {
+        if (++m_IdStamp == 0) {
+            for (uint32_t& stamp : m_IdStamps) stamp = 0;
+            m_IdStamp = 1;
         }
-        return low < m_Polyminos.Size() && m_Polyminos.PairAt(low).first == id;
+        for (int i = 0; i < m_Polyminos.Size(); ++i) {
+            const uint32_t id = m_Polyminos.PairAt(i).first;
+            uint32_t slot = IdSlot(id);
+            while (m_IdStamps[slot] == m_IdStamp && m_IdKeys[slot] != id) slot = (slot + 1) & (ID_SLOTS - 1);
+            m_IdStamps[slot] = m_IdStamp;
+            m_IdKeys[slot] = id;
+        }
+    }
+    auto known = [&](uint32_t id) {
+        if (!table) return m_Polyminos.Find(id) >= 0;
+        for (uint32_t slot = IdSlot(id); m_IdStamps[slot] == m_IdStamp; slot = (slot + 1) & (ID_SLOTS - 1))
+            if (m_IdKeys[slot] == id) return true;
+        return false;
     };
     int lastId = -1;
     bool lastKnown = false;

@@ -115,6 +115,13 @@ private:
     // Polymino ids met by other polyminos' fills during one reconciliation.
     BUtlObjectVector<uint32_t> m_JoinedList;
     WellSpace* m_pCurrentCell = nullptr;
+    // The ids of the map during one reconciliation, by slot of an open table: a slot holds a key
+    // when its stamp is the reconciliation's.
+    static constexpr uint32_t ID_SLOTS = 1024;
+    static uint32_t IdSlot(uint32_t id) { return (id * 2654435761u) >> 22; }
+    uint32_t m_IdKeys[ID_SLOTS] = {};
+    uint32_t m_IdStamps[ID_SLOTS] = {};
+    uint32_t m_IdStamp = 0;
     // The spare rooms still big: [0, m_SpareRooms).
     BUtlObjectVector<BUtlObjectVector<SZynMino>> m_SpareRoom;
     int m_SpareRooms = 0;
