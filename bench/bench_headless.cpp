@@ -42,6 +42,7 @@
 namespace {
 
 using bot_games::BotGame;
+using bot_games::InputTape;
 using bot_games::kBotGameSteps;
 
 typedef BenchCountingAllocator CountingAllocator;
@@ -61,40 +62,6 @@ double ThreadSeconds() {
 }
 
 double Goal(const BotGame& game) { return game.players > 1 ? 5000 : 10000; }
-
-// Every player's input at every step, recorded from a game's bots and played back in place of
-// them.
-class InputTape : public zvplay::InputHook {
-public:
-    bool Input(int, bool due, uint32_t* pressed, uint32_t* held) override {
-        if (!m_Replay) {
-            m_Entries.push_back({due, *pressed, *held});
-            return due;
-        }
-        if (m_Next >= m_Entries.size()) return false;
-        const Entry& entry = m_Entries[m_Next++];
-        *pressed = entry.pressed;
-        *held = entry.held;
-        return entry.due;
-    }
-    void Record() {
-        m_Replay = false;
-        m_Entries.clear();
-    }
-    void Replay() {
-        m_Replay = true;
-        m_Next = 0;
-    }
-
-private:
-    struct Entry {
-        bool due;
-        uint32_t pressed, held;
-    };
-    std::vector<Entry> m_Entries;
-    bool m_Replay = false;
-    size_t m_Next = 0;
-};
 
 // "" when the game ends on the digest the tests hold, else what it ended on.
 std::string CheckDigest(const zvplay::HeadlessGame& game, const BotGame& golden) {

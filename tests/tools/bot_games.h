@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "headless_game.h"
 #include "headless_options.h"
@@ -55,5 +56,40 @@ inline void PlayTo(zvplay::HeadlessGame& game, uint64_t steps) {
         game.RunFrame();
     }
 }
+
+// Every player's input at every step, recorded from a game's bots (Record) and played back in
+// place of them (Replay), through the game's input hook.
+class InputTape : public zvplay::InputHook {
+public:
+    bool Input(int, bool due, uint32_t* pressed, uint32_t* held) override {
+        if (!m_Replay) {
+            m_Entries.push_back({due, *pressed, *held});
+            return due;
+        }
+        if (m_Next >= m_Entries.size()) return false;
+        const Entry& entry = m_Entries[m_Next++];
+        *pressed = entry.pressed;
+        *held = entry.held;
+        return entry.due;
+    }
+    void Record() {
+        m_Replay = false;
+        m_Entries.clear();
+    }
+    void Replay() {
+        m_Replay = true;
+        m_Next = 0;
+    }
+    size_t GetSize() const { return m_Entries.size(); }
+
+private:
+    struct Entry {
+        bool due;
+        uint32_t pressed, held;
+    };
+    std::vector<Entry> m_Entries;
+    bool m_Replay = false;
+    size_t m_Next = 0;
+};
 
 }  // namespace bot_games

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cinttypes>
-#include <vector>
+#include <cstdio>
 
 #include "bot_games.h"
 #include "headless_game.h"
@@ -40,39 +40,11 @@ TEST_P(GoldenBotGame, EndsOnItsDigest) {
 INSTANTIATE_TEST_SUITE_P(HeadlessGame, GoldenBotGame, ::testing::ValuesIn(kBotGames),
                          [](const ::testing::TestParamInfo<BotGame>& info) { return bot_games::Name(info.param); });
 
-// Records every player's input at every step, or plays it back in place of the game's own.
-class InputTape : public zvplay::InputHook {
-public:
-    struct Entry {
-        bool due;
-        uint32_t pressed, held;
-    };
-    bool Input(int, bool due, uint32_t* pressed, uint32_t* held) override {
-        if (!m_Replay) {
-            entries.push_back({due, *pressed, *held});
-            return due;
-        }
-        if (m_Next >= entries.size()) return false;
-        const Entry& entry = entries[m_Next++];
-        *pressed = entry.pressed;
-        *held = entry.held;
-        return entry.due;
-    }
-    void Replay() {
-        m_Replay = true;
-        m_Next = 0;
-    }
-    std::vector<Entry> entries;
-
-private:
-    bool m_Replay = false;
-    size_t m_Next = 0;
-};
-
 TEST(HeadlessGame, ABotGameReplayedFromItsBotsInputEndsOnTheSameDigest) {
     const BotGame& golden = kBotGames[sizeof kBotGames / sizeof kBotGames[0] - 3];
     ASSERT_EQ(golden.players, 4);
-    InputTape tape;
+    bot_games::InputTape tape;
+    tape.Record();
     uint64_t recorded = 0;
     {
         zvplay::HeadlessGame game;
@@ -82,7 +54,7 @@ TEST(HeadlessGame, ABotGameReplayedFromItsBotsInputEndsOnTheSameDigest) {
         bot_games::PlayTo(game, 3000);
         recorded = game.Digest();
     }
-    EXPECT_EQ(tape.entries.size(), 4u * 3000u);
+    EXPECT_EQ(tape.GetSize(), 4u * 3000u);
     tape.Replay();
     zvplay::Options options = bot_games::Options(golden, ZV_DISC_DIR);
     options.input = zvplay::InputKind::Idle;
