@@ -12,6 +12,8 @@
 #include "guSingleton.h"
 
 typedef BUtlSmartPointer<BMsgMessage> (*BMsgCreator)();
+typedef void (*BMsgDestroyer)(BUtlSmartPointer<BMsgMessage> msg);
+
 // A sender's note of where the factory keeps a class it creates often: the name it was found
 // under and the registrations it was found after. A sender keeps one per class (a static);
 // the factory fills it at the first creation and looks the name up again only when the name or
@@ -21,7 +23,6 @@ struct BMsgClassHandle {
     int index = -1;
     uint32_t generation = 0;
 };
-typedef void (*BMsgDestroyer)(BUtlSmartPointer<BMsgMessage> msg);
 
 class BMsgFactory : public guSingleton<BMsgFactory> {
 public:

@@ -81,7 +81,7 @@ bool BZynPattern::Match() {
     const bool line = m_Type >= HORIZONTAL && m_Type <= DIAG_NWSE && threshold > 0;
     const LineStep step = line ? kLineSteps[m_Type] : LineStep{0, 0};
     // A shape is tried a row at a time from bit masks of the cells it may take, on boards small
-    // enough that the placing never wraps; the masks are read again after every search.
+    // enough that the placing never wraps; the masks are read again after every match.
     const bool byRows = shape && ShapeByRows(*shape);
     if (byRows) ReadFreeRows();
     uint64_t fits = 0;
@@ -110,8 +110,8 @@ bool BZynPattern::Match() {
                 found = true;
                 // The match's scripts ran: the board is read afresh.
                 ReadBoard();
-                // Its cells are marked and the scripts may have changed the board. (A search that
-                // found no match released every cell it marked.)
+                // Its cells are marked and the scripts may have changed the board. (A shape's search
+                // that found no match released every cell it marked.)
                 if (byRows) {
                     ReadFreeRows();
                     fits = FitsInRow(y, *shape);
