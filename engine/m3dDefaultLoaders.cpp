@@ -6,6 +6,8 @@
 
 #include "tContext.h"
 #include "tDebug.h"
+#include "tImageHandlers.h"
+#include "tImageLoader.h"
 #include "tLoadManager.h"
 #include "tM3DFileHandler.h"
 #include "tPlatform.h"
@@ -13,6 +15,14 @@
 namespace {
 
 tFileHandler* NewSceneFileHandler() { return new (std::nothrow) tM3DFileHandler(m3d::SCENE_FILE_HANDLER_SLOTS); }
+template <class Handler>
+tFileHandler* NewFileHandler() {
+    return new (std::nothrow) Handler();
+}
+template <class Loader>
+tChunkHandler* NewChunkLoader() {
+    return new (std::nothrow) Loader();
+}
 
 m3d::DefaultLoader FileHandler(const char* name, const char* extension, m3d::FileHandlerMaker maker = nullptr) {
     return {name, extension, 0, maker, nullptr};
@@ -24,10 +34,10 @@ m3d::DefaultLoader ChunkLoader(const char* name, unsigned int id, m3d::ChunkLoad
 // Registration order. A row without a maker is a loader not built yet.
 m3d::DefaultLoader s_Loaders[m3d::DEFAULT_LOADER_ROWS] = {
     FileHandler("tM3DFileHandler", "m3d", NewSceneFileHandler),
-    FileHandler("tTargaHandler", "tga"),
-    FileHandler("tPNGHandler", "png"),
-    FileHandler("tIPUHandler", "ipu"),
-    FileHandler("tBMPHandler", "bmp"),
+    FileHandler("tTargaHandler", "tga", NewFileHandler<tTargaHandler>),
+    FileHandler("tPNGHandler", "png", NewFileHandler<tPNGHandler>),
+    FileHandler("tIPUHandler", "ipu", NewFileHandler<tIPUHandler>),
+    FileHandler("tBMPHandler", "bmp", NewFileHandler<tBMPHandler>),
     FileHandler("tTypeFaceHandler", "ttf"),
     ChunkLoader("tGeometryLoader", 0x10000),
     ChunkLoader("tGeometryLoaderV13", 0x3100),
@@ -41,7 +51,7 @@ m3d::DefaultLoader s_Loaders[m3d::DEFAULT_LOADER_ROWS] = {
     ChunkLoader("tLocatorLoader", 0x14000),
     ChunkLoader("tNewLightLoader", 0x13000),
     ChunkLoader("tLightGroupLoader", 0x2380),
-    ChunkLoader("tImageLoader", 0x3510),
+    ChunkLoader("tImageLoader", 0x3510, NewChunkLoader<tImageLoader>),
     ChunkLoader("tTextureFontLoader", 0x3064),
     ChunkLoader("tImageFontLoader", 0x3066),
     ChunkLoader("tSpriteLoader", 0x19005),
