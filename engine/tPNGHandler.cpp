@@ -95,6 +95,10 @@ void ReadPalette(PngDecode* d, mddiColour* palette) {
     const int channels = palettised ? 1 : colourType == PNG_COLOR_TYPE_RGB ? 3 : 4;
     if (channels * bitDepth != 32) png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
     if (palettised && bitDepth <= 2) png_set_expand(png);
+    // The palette and its transparency before the update, which drops the transparency of a
+    // file whose alpha is stripped.
+    mddiColour palette[256];
+    if (palettised) ReadPalette(d, palette);
     png_read_update_info(png, info);
 
     const size_t rowBytes = png_get_rowbytes(png, info);
@@ -107,8 +111,6 @@ void ReadPalette(PngDecode* d, mddiColour* palette) {
     auto* row = static_cast<png_bytep>(d->row);
 
     if (indexed) {
-        mddiColour palette[256];
-        ReadPalette(d, palette);
         if (bitDepth == 4) {
             d->indices = static_cast<uint8_t*>(m3d::MallocTemp(static_cast<unsigned int>(width)));
             if (!d->indices) return;

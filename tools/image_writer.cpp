@@ -390,6 +390,7 @@ std::vector<ImageFixture> ImageFixtures() {
     for (int depth : {1, 2, 4, 8}) {
         PngSpec s = Png(7, 4, 3, depth, 3);
         s.alphas = {0x00, 0x80, 0xFF};
+        s.alphas.resize(size_t(depth == 1 ? 2 : 3));  // at most one a palette entry
         f.push_back(Accepted("png_palette" + std::to_string(depth), kFormatPng, WritePng(s), 7, 4, depth >= 4 ? 8 : 32));
     }
     {

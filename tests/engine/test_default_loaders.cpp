@@ -17,10 +17,6 @@ using namespace load_test;
 
 // Loaders not built yet. Empty once every loader of the engine, animation and effects has landed.
 const std::set<std::string> kPending = {
-    "tTargaHandler",
-    "tPNGHandler",
-    "tIPUHandler",
-    "tBMPHandler",
     "tTypeFaceHandler",
     "tGeometryLoader",
     "tGeometryLoaderV13",
@@ -34,7 +30,6 @@ const std::set<std::string> kPending = {
     "tLocatorLoader",
     "tNewLightLoader",
     "tLightGroupLoader",
-    "tImageLoader",
     "tTextureFontLoader",
     "tImageFontLoader",
     "tSpriteLoader",
@@ -198,6 +193,12 @@ TEST_F(DefaultLoadersTest, InstallRegistersEveryBuiltLoaderInTableOrderAndTheRes
 }
 
 TEST_F(DefaultLoadersTest, MakersHandedInInAnyOrderAreInstalledInTableOrder) {
+    // Only the makers handed in here, beside the scene-file handler's.
+    for (int i = 1; i < m3d::DEFAULT_LOADER_ROWS; ++i) {
+        const m3d::DefaultLoader& row = *m3d::GetDefaultLoader(i);
+        if (IsFileHandler(row)) m3d::SetDefaultLoaderMaker(row.name, static_cast<m3d::FileHandlerMaker>(nullptr));
+        else m3d::SetDefaultLoaderMaker(row.name, static_cast<m3d::ChunkLoaderMaker>(nullptr));
+    }
     const int seq = m3d::FindDefaultLoader("tSEQFileHandler");
     const int targa = m3d::FindDefaultLoader("tTargaHandler");
     ASSERT_EQ(seq, 54);
