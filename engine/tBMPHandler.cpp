@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 
+#include "byte_order.h"
 #include "m3dTempAlloc.h"
 #include "tFile.h"
 #include "tImageHandlers.h"
@@ -84,7 +85,8 @@ bool tBMPHandler::CreateImage(tFile* file, Builder* builder) {
     mddiColour palette[256];
     const int rowBytes = bits == 24 ? width * 3 : bits == 8 ? width : (width + 1) / 2;
     const int padding = (4 - rowBytes % 4) % 4;
-    auto* bytes = static_cast<uint8_t*>(m3d::MallocTemp(static_cast<unsigned int>(rowBytes)));
+    // One spare byte: 24-bit pixels are taken as little-endian words of four bytes.
+    auto* bytes = static_cast<uint8_t*>(m3d::MallocTemp(static_cast<unsigned int>(rowBytes) + 1));
     auto* colours = static_cast<uint32_t*>(m3d::MallocTemp(static_cast<unsigned int>(width) * 4));
     if (!bytes || !colours) {
         m3d::FreeTemp(bytes);
@@ -111,7 +113,8 @@ bool tBMPHandler::CreateImage(tFile* file, Builder* builder) {
             for (int x = 0; x < width; ++x) indices[x] = x & 1 ? bytes[x / 2] & 0x0F : bytes[x / 2] >> 4;
             builder->ProcessScanline8(indices);
         } else {
-            for (int x = 0; x < width; ++x) colours[x] = Colour(bytes[3 * x], bytes[3 * x + 1], bytes[3 * x + 2]);
+            bytes[rowBytes] = 0;
+            for (int x = 0; x < width; ++x) colours[x] = 0xFF000000u | ReadLE32(bytes + 3 * x);
             builder->ProcessScanline32(colours);
         }
         if (padding) file->Advance(static_cast<unsigned int>(padding));

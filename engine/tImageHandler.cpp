@@ -105,7 +105,6 @@ void ImageBuilder::BeginImage(int width, int height, int bitsPerPixel, tImageHan
         return;
     }
     const int bytes = image->GetDepth() / 8;
-    std::memset(image->GetPixels(), 0, size_t(width) * size_t(height) * size_t(bytes));
     image->SetHasAlpha(true);
     image->SetAlphaDepth(bitsPerPixel == 32 ? 8 : 1);
     stride = width * bytes;
@@ -114,6 +113,16 @@ void ImageBuilder::BeginImage(int width, int height, int bitsPerPixel, tImageHan
         row += size_t(height - 1) * size_t(stride);
         stride = -stride;
     }
+}
+
+void ImageBuilder::EndImage() {
+    // Rows the file did not deliver are black: they lie together at the far end of the order.
+    if (!image) return;
+    const int missing = image->GetHeight() - rows;
+    if (missing <= 0) return;
+    const size_t rowBytes = size_t(stride < 0 ? -stride : stride);
+    auto* pixels = static_cast<unsigned char*>(image->GetPixels());
+    std::memset(stride < 0 ? pixels : pixels + size_t(rows) * rowBytes, 0, size_t(missing) * rowBytes);
 }
 
 unsigned char* ImageBuilder::NextRow() {

@@ -132,16 +132,17 @@ public:
     ImageBuilder& operator=(const ImageBuilder&) = delete;
 
     // A tImage32 when the requested depth or bitsPerPixel is above 8, else a tImage8 with the
-    // palette's 1 << bitsPerPixel colours (the rest 0) and as many used colours. The pixels start
-    // at 0, so rows a file does not deliver stay black; has-alpha is set, the alpha depth is 8 for
-    // 32-bit files and 1 for others. No image when a side is refused or memory runs out.
+    // palette's 1 << bitsPerPixel colours (the rest 0) and as many used colours; has-alpha is
+    // set, the alpha depth is 8 for 32-bit files and 1 for others. No image when a side is
+    // refused or memory runs out.
     void BeginImage(int width, int height, int bitsPerPixel, tImageHandler::Origin origin,
                     const mddiColour* palette) override;
     // Into a tImage32 only (a palettised image cannot take colours).
     void ProcessScanline32(const uint32_t* row) override;
     // Copied into a tImage8; looked up in BeginImage's palette for a tImage32.
     void ProcessScanline8(const uint8_t* row) override;
-    void EndImage() override {}
+    // Rows that were not delivered are set to 0.
+    void EndImage() override;
 
     tImage* GetImage() const { return image; }
     // The image, which the caller now owns (no reference taken); the builder lets go of it.

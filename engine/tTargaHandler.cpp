@@ -31,7 +31,8 @@ bool tTargaHandler::CreateImage(tFile* file, Builder* builder) {
     if (idLength) file->Advance(static_cast<unsigned int>(idLength));
 
     const int pixelBytes = depth / 8;
-    auto* bytes = static_cast<uint8_t*>(m3d::MallocTemp(static_cast<unsigned int>(width * pixelBytes)));
+    // One spare byte: 24-bit pixels are taken as little-endian words of four bytes.
+    auto* bytes = static_cast<uint8_t*>(m3d::MallocTemp(static_cast<unsigned int>(width * pixelBytes) + 1));
     auto* colours = static_cast<uint32_t*>(m3d::MallocTemp(static_cast<unsigned int>(width) * 4));
     if (!bytes || !colours) {
         m3d::FreeTemp(bytes);
@@ -65,9 +66,8 @@ bool tTargaHandler::CreateImage(tFile* file, Builder* builder) {
                 file->GetData(colours, static_cast<unsigned int>(width), tFile::DWORD);
             } else {
                 file->GetData(bytes, static_cast<unsigned int>(width * 3), tFile::BYTE);
-                for (int x = 0; x < width; ++x)
-                    colours[x] = 0xFF000000u | uint32_t{bytes[3 * x + 2]} << 16 | uint32_t{bytes[3 * x + 1]} << 8 |
-                                 bytes[3 * x];
+                bytes[width * 3] = 0;
+                for (int x = 0; x < width; ++x) colours[x] = 0xFF000000u | ReadLE32(bytes + 3 * x);
             }
             builder->ProcessScanline32(colours);
         }
