@@ -23,7 +23,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+double Seconds(Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double>(b - a).count();
+}
 
 // Smooth colours with some noise in the low bits, as a painted texture has.
 std::vector<uint32_t> Picture(int w, int h, bool alpha) {
@@ -31,9 +33,10 @@ std::vector<uint32_t> Picture(int w, int h, bool alpha) {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             uint32_t& p = pixels[size_t(y * w + x)];
-            const uint32_t r = uint32_t(x * 255 / w), g = uint32_t(y * 255 / h), b = uint32_t((x + y) * 127 / (w + h));
-            p = (alpha ? (255 - uint32_t(x * 128 / w)) << 24 : 0xFF000000u) | (r ^ (p & 7)) << 16 | (g ^ (p >> 8 & 7)) << 8 |
-                (b ^ (p >> 16 & 7));
+            const uint32_t r = uint32_t(x * 255 / w), g = uint32_t(y * 255 / h),
+                           b = uint32_t((x + y) * 127 / (w + h));
+            p = (alpha ? (255 - uint32_t(x * 128 / w)) << 24 : 0xFF000000u) | (r ^ (p & 7)) << 16 |
+                (g ^ (p >> 8 & 7)) << 8 | (b ^ (p >> 16 & 7));
         }
     return pixels;
 }
@@ -45,7 +48,8 @@ std::string PngFile(bool palette) {
         s.colourType = 3;
         s.palette = Picture(256, 1, false);
         for (int y = 0; y < 256; ++y)
-            for (int x = 0; x < 256; ++x) s.indices.push_back(uint8_t((x + y / 2) ^ (zvtools::PatternColour(x, y, 3) & 3)));
+            for (int x = 0; x < 256; ++x)
+                s.indices.push_back(uint8_t((x + y / 2) ^ (zvtools::PatternColour(x, y, 3) & 3)));
     } else {
         s.colourType = 6;
         s.pixels = Picture(256, 256, true);
@@ -60,7 +64,8 @@ struct Reader {
     unsigned char* buffer;
     uint64_t checksum = 0;
 
-    Reader(tImageHandler& h, const std::string& b) : handler(h), bytes(b), buffer(new unsigned char[b.size()]) {
+    Reader(tImageHandler& h, const std::string& b)
+        : handler(h), bytes(b), buffer(new unsigned char[b.size()]) {
         std::memcpy(buffer, b.data(), b.size());
     }
     ~Reader() { delete[] buffer; }
@@ -104,8 +109,12 @@ void PngBenchmark(benchmark::State& state, bool palette) {
     state.counters["file_bytes"] = static_cast<double>(bytes.size());
 }
 
-void BM_PngRgba(benchmark::State& state) { PngBenchmark(state, false); }
-void BM_PngPalette(benchmark::State& state) { PngBenchmark(state, true); }
+void BM_PngRgba(benchmark::State& state) {
+    PngBenchmark(state, false);
+}
+void BM_PngPalette(benchmark::State& state) {
+    PngBenchmark(state, true);
+}
 
 void FileBenchmark(benchmark::State& state, tImageHandler& handler, const std::string& bytes) {
     Reader reader(handler, bytes);

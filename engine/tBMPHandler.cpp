@@ -43,7 +43,8 @@ void ReadPalette(tFile* file, mddiColour* palette, int capacity, uint32_t colour
 void SkipToData(tFile* file, int start, uint32_t dataOffset) {
     const int64_t target = int64_t{start} + dataOffset;
     const int64_t here = file->GetPosition();
-    if (target > here) file->Advance(static_cast<unsigned int>(target - here > UINT_MAX ? UINT_MAX : target - here));
+    if (target > here)
+        file->Advance(static_cast<unsigned int>(target - here > UINT_MAX ? UINT_MAX : target - here));
 }
 
 }  // namespace

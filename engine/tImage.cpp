@@ -10,27 +10,37 @@ tImage::AllocType tImage::s_PendingType = tImage::ALLOC_HEAP;
 
 void* tImage::operator new(size_t size, AllocType type) noexcept {
     void* block = nullptr;
-    if (type == ALLOC_HEAP) block = ::operator new[](size, std::nothrow);
-    else if (size <= UINT_MAX) block = m3d::MallocTemp(static_cast<unsigned int>(size));
+    if (type == ALLOC_HEAP)
+        block = ::operator new[](size, std::nothrow);
+    else if (size <= UINT_MAX)
+        block = m3d::MallocTemp(static_cast<unsigned int>(size));
     if (block) s_PendingType = type;
     return block;
 }
 
 void tImage::operator delete(void* block, AllocType type) noexcept {
-    if (type == ALLOC_HEAP) ::operator delete[](block);
-    else m3d::FreeTemp(block);
+    if (type == ALLOC_HEAP)
+        ::operator delete[](block);
+    else
+        m3d::FreeTemp(block);
 }
 
 void tImage::operator delete(tImage* image, std::destroying_delete_t) noexcept {
     const bool heap = image->heapAllocated;
     image->~tImage();
-    if (heap) ::operator delete[](image);
-    else m3d::FreeTemp(image);
+    if (heap)
+        ::operator delete[](image);
+    else
+        m3d::FreeTemp(image);
 }
 
-tImage::tImage(int bits) : heapAllocated(s_PendingType == ALLOC_HEAP), depth(bits) { s_PendingType = ALLOC_HEAP; }
+tImage::tImage(int bits) : heapAllocated(s_PendingType == ALLOC_HEAP), depth(bits) {
+    s_PendingType = ALLOC_HEAP;
+}
 
-tImage::~tImage() { FreePixels(pixels); }
+tImage::~tImage() {
+    FreePixels(pixels);
+}
 
 void* tImage::AllocatePixels(size_t bytes) const {
     if (bytes == 0 || bytes > INT_MAX) return nullptr;  // row strides stay within int
@@ -40,8 +50,10 @@ void* tImage::AllocatePixels(size_t bytes) const {
 
 void tImage::FreePixels(void* block) const {
     if (!block) return;
-    if (heapAllocated) delete[] static_cast<unsigned char*>(block);
-    else m3d::FreeTemp(block);
+    if (heapAllocated)
+        delete[] static_cast<unsigned char*>(block);
+    else
+        m3d::FreeTemp(block);
 }
 
 void tImage::SetSize(int w, int h) {
@@ -86,8 +98,16 @@ bool tImage::ClipRegion(const tImage* source, int& sourceX, int& sourceY, int& w
     // In 64 bits: rectangles may come straight from files.
     int64_t sx = sourceX, sy = sourceY, cw = w, ch = h, dx = destX, dy = destY;
     auto clip = [](int64_t& s, int64_t& d, int64_t& extent, int64_t sLimit, int64_t dLimit) {
-        if (s < 0) { d -= s; extent += s; s = 0; }
-        if (d < 0) { s -= d; extent += d; d = 0; }
+        if (s < 0) {
+            d -= s;
+            extent += s;
+            s = 0;
+        }
+        if (d < 0) {
+            s -= d;
+            extent += d;
+            d = 0;
+        }
         if (s + extent > sLimit) extent = sLimit - s;
         if (d + extent > dLimit) extent = dLimit - d;
     };
@@ -110,7 +130,9 @@ tImage8::tImage8() : tImage(8) {
     for (mddiColour& c : palette) c = 0u;
 }
 
-uint32_t tImage8::GetColour(int x, int y) { return palette[GetIndices()[size_t(y) * size_t(width) + size_t(x)]]; }
+uint32_t tImage8::GetColour(int x, int y) {
+    return palette[GetIndices()[size_t(y) * size_t(width) + size_t(x)]];
+}
 
 void tImage8::SetColour(int x, int y, uint32_t value) {
     GetIndices()[size_t(y) * size_t(width) + size_t(x)] = static_cast<uint8_t>(value);
@@ -135,14 +157,19 @@ mddiColour tImage8::GetPaletteEntry(int index) {
     return index >= 0 && index < PALETTE_ENTRIES ? palette[index] : mddiColour(0u);
 }
 
-void tImage8::SetPixelIndex(int x, int y, int index) { SetColour(x, y, static_cast<uint32_t>(index)); }
+void tImage8::SetPixelIndex(int x, int y, int index) {
+    SetColour(x, y, static_cast<uint32_t>(index));
+}
 
-int tImage8::GetPixelIndex(int x, int y) { return GetIndices()[size_t(y) * size_t(width) + size_t(x)]; }
+int tImage8::GetPixelIndex(int x, int y) {
+    return GetIndices()[size_t(y) * size_t(width) + size_t(x)];
+}
 
 void tImage8::CopyRegion(tImage* source, int sx, int sy, int w, int h, int dx, int dy) {
     if (!source || source->GetDepth() != 8 || !ClipRegion(source, sx, sy, w, h, dx, dy)) return;
     const int sourceWidth = source->GetWidth();
-    const uint8_t* s = static_cast<const uint8_t*>(source->GetPixels()) + size_t(sy) * size_t(sourceWidth) + size_t(sx);
+    const uint8_t* s =
+        static_cast<const uint8_t*>(source->GetPixels()) + size_t(sy) * size_t(sourceWidth) + size_t(sx);
     uint8_t* d = GetIndices() + size_t(dy) * size_t(width) + size_t(dx);
     if (!source->GetColourKeyEnabled()) {
         m3dBlockCopy(s, d, w, h, sourceWidth, width);
@@ -158,9 +185,13 @@ void tImage8::CopyRegion(tImage* source, int sx, int sy, int w, int h, int dx, i
 
 tImage32::tImage32() : tImage(32) {}
 
-uint32_t tImage32::GetColour(int x, int y) { return GetColours()[size_t(y) * size_t(width) + size_t(x)]; }
+uint32_t tImage32::GetColour(int x, int y) {
+    return GetColours()[size_t(y) * size_t(width) + size_t(x)];
+}
 
-void tImage32::SetColour(int x, int y, uint32_t value) { GetColours()[size_t(y) * size_t(width) + size_t(x)] = value; }
+void tImage32::SetColour(int x, int y, uint32_t value) {
+    GetColours()[size_t(y) * size_t(width) + size_t(x)] = value;
+}
 
 void tImage32::Clear(uint32_t value) {
     if (pixels) std::fill_n(GetColours(), size_t(width) * size_t(height), value);
@@ -209,8 +240,10 @@ void tImage32::CopyRegion(tImage* source, int sx, int sy, int w, int h, int dx, 
             }
             if ((colour & 0x00FFFFFFu) == key) continue;
             const int a = int(colour >> 24);
-            if (a == 255) d[x] = colour;
-            else if (a != 0) d[x] = Blend(colour, d[x], a);
+            if (a == 255)
+                d[x] = colour;
+            else if (a != 0)
+                d[x] = Blend(colour, d[x], a);
         }
     }
 }

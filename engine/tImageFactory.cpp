@@ -17,8 +17,9 @@ tImageHandler* NewHandler() {
 }  // namespace
 
 tImageFactory::tImageFactory() {
-    for (tImageHandler* handler : {NewHandler<tPNGHandler>(), NewHandler<tBMPHandler>(), NewHandler<tTargaHandler>(),
-                                   NewHandler<tRawImageHandler>(), NewHandler<tDXTNHandler>()})
+    for (tImageHandler* handler :
+         {NewHandler<tPNGHandler>(), NewHandler<tBMPHandler>(), NewHandler<tTargaHandler>(),
+          NewHandler<tRawImageHandler>(), NewHandler<tDXTNHandler>()})
         AddHandler(handler);
 }
 
@@ -45,7 +46,8 @@ tImageHandler* tImageFactory::FindHandler(tImageHandler::Format format) {
     return nullptr;
 }
 
-void tImageFactory::SetTextureHints(int alpha, int mipMaps, mddiTextureType type, mddiTextureUsageHint usage) {
+void tImageFactory::SetTextureHints(int alpha, int mipMaps, mddiTextureType type,
+                                    mddiTextureUsageHint usage) {
     alphaDepth = alpha;
     numMipMaps = mipMaps;
     textureType = type;

@@ -25,7 +25,9 @@ public:
     // Takes a reference and appends; false (nothing taken) for null or beyond 32 handlers.
     bool AddHandler(tImageHandler* handler);
     int GetHandlerCount() const { return handlerCount; }
-    tImageHandler* GetHandler(int index) const { return index >= 0 && index < handlerCount ? handlers[index] : nullptr; }
+    tImageHandler* GetHandler(int index) const {
+        return index >= 0 && index < handlerCount ? handlers[index] : nullptr;
+    }
 
     // Stored for every later texture decode.
     void SetTextureHints(int alphaDepth, int numMipMaps, mddiTextureType type, mddiTextureUsageHint usage);

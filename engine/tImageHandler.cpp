@@ -23,7 +23,8 @@ bool tImageHandler::CheckExtension(const char* name) {
     if (length < extensionLength) return false;
     const char* tail = name + (length - extensionLength);
     for (size_t i = 0; i < extensionLength; ++i)
-        if (std::tolower(static_cast<unsigned char>(tail[i])) != std::tolower(static_cast<unsigned char>(extension[i])))
+        if (std::tolower(static_cast<unsigned char>(tail[i])) !=
+            std::tolower(static_cast<unsigned char>(extension[i])))
             return false;
     return true;
 }
@@ -66,7 +67,9 @@ tLoadStatus tImageHandler::Load(tFile* file, tEntityStore* store) {
 
 // ---- ImageBuilder ----
 
-ImageBuilder::~ImageBuilder() { Discard(); }
+ImageBuilder::~ImageBuilder() {
+    Discard();
+}
 
 void ImageBuilder::Discard() {
     if (image) image->Release();

@@ -47,7 +47,9 @@ public:
     bool CanLoad() override { return true; }
     bool CanSave() override { return false; }
     const char* GetExtension() override { return "raw"; }
-    bool CheckFormat(Format format) override { return format >= FORMAT_RAW_FIRST && format <= FORMAT_RAW_LAST; }
+    bool CheckFormat(Format format) override {
+        return format >= FORMAT_RAW_FIRST && format <= FORMAT_RAW_LAST;
+    }
     bool CreateImage(tFile* file, Builder* builder) override;
 };
 
@@ -60,7 +62,9 @@ public:
     bool CanLoad() override { return true; }
     bool CanSave() override { return false; }
     const char* GetExtension() override { return "dds"; }
-    bool CheckFormat(Format format) override { return format >= FORMAT_DDS_FIRST && format <= FORMAT_DDS_LAST; }
+    bool CheckFormat(Format format) override {
+        return format >= FORMAT_DDS_FIRST && format <= FORMAT_DDS_LAST;
+    }
     bool CreateImage(tFile* file, Builder* builder) override;
 };
 

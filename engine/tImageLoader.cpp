@@ -9,9 +9,13 @@
 
 tImageLoader::tImageLoader() : tSimpleChunkHandler(CHUNK_ID), factory(new (std::nothrow) tImageFactory()) {}
 
-tImageLoader::~tImageLoader() { delete factory; }
+tImageLoader::~tImageLoader() {
+    delete factory;
+}
 
-tEntity* tImageLoader::LoadObject(tChunkFile* file, tEntityStore*) { return LoadImage(file, depth); }
+tEntity* tImageLoader::LoadObject(tChunkFile* file, tEntityStore*) {
+    return LoadImage(file, depth);
+}
 
 tImage* tImageLoader::LoadImage(tChunkFile* chunks, int) {
     if (!chunks || !factory) return nullptr;

@@ -37,13 +37,17 @@ void m3d_png_err(png_structp png, png_const_charp text) {
     png_longjmp(png, 1);
 }
 
-void m3d_png_warn(png_structp, png_const_charp text) { s_PngLog = &(tDebug::Log(tDebug::DEBUG_WARNING) << text); }
+void m3d_png_warn(png_structp, png_const_charp text) {
+    s_PngLog = &(tDebug::Log(tDebug::DEBUG_WARNING) << text);
+}
 
 png_voidp m3d_png_malloc(png_structp, png_alloc_size_t size) {
     return size <= UINT_MAX ? m3d::MallocTemp(static_cast<unsigned int>(size)) : nullptr;
 }
 
-void m3d_png_free(png_structp, png_voidp block) { m3d::FreeTemp(block); }
+void m3d_png_free(png_structp, png_voidp block) {
+    m3d::FreeTemp(block);
+}
 
 // Everything that must outlive a long jump out of ReadPng.
 struct PngDecode {
@@ -63,7 +67,8 @@ void ReadPalette(PngDecode* d, mddiColour* palette) {
     int count = 0;
     if (png_get_PLTE(d->png, d->info, &entries, &count) && entries)
         for (int i = 0; i < count && i < 256; ++i)
-            palette[i] = 0xFF000000u | uint32_t{entries[i].red} << 16 | uint32_t{entries[i].green} << 8 | entries[i].blue;
+            palette[i] = 0xFF000000u | uint32_t{entries[i].red} << 16 | uint32_t{entries[i].green} << 8 |
+                         entries[i].blue;
     png_bytep alphas = nullptr;
     int alphaCount = 0;
     png_color_16p transparent = nullptr;
@@ -81,7 +86,8 @@ void ReadPalette(PngDecode* d, mddiColour* palette) {
     png_read_info(png, info);
     const int bitDepth = png_get_bit_depth(png, info);
     const int colourType = png_get_color_type(png, info);
-    if (colourType != PNG_COLOR_TYPE_RGB && colourType != PNG_COLOR_TYPE_PALETTE && colourType != PNG_COLOR_TYPE_RGBA)
+    if (colourType != PNG_COLOR_TYPE_RGB && colourType != PNG_COLOR_TYPE_PALETTE &&
+        colourType != PNG_COLOR_TYPE_RGBA)
         return;
     if (png_get_interlace_type(png, info) != PNG_INTERLACE_NONE) return;
     const int width = static_cast<int>(png_get_image_width(png, info));
@@ -103,7 +109,8 @@ void ReadPalette(PngDecode* d, mddiColour* palette) {
 
     const size_t rowBytes = png_get_rowbytes(png, info);
     const bool indexed = palettised && (bitDepth == 4 || bitDepth == 8);
-    const size_t needed = indexed ? (bitDepth == 8 ? size_t(width) : size_t(width + 1) / 2) : size_t(width) * 4;
+    const size_t needed =
+        indexed ? (bitDepth == 8 ? size_t(width) : size_t(width + 1) / 2) : size_t(width) * 4;
     // The rows libpng gives must be what the reader takes.
     if (rowBytes != needed) return;
     d->row = m3d::MallocTemp(static_cast<unsigned int>((rowBytes + 3) & ~size_t{3}));
@@ -127,8 +134,8 @@ void ReadPalette(PngDecode* d, mddiColour* palette) {
         }
     } else {
         auto* colours = static_cast<uint32_t*>(d->row);
-        builder->BeginImage(width, height, colourType == PNG_COLOR_TYPE_RGBA ? 32 : 24, tImageHandler::ORIGIN_TOP,
-                            nullptr);
+        builder->BeginImage(width, height, colourType == PNG_COLOR_TYPE_RGBA ? 32 : 24,
+                            tImageHandler::ORIGIN_TOP, nullptr);
         for (int y = 0; y < height; ++y) {
             png_read_row(png, row, nullptr);
             // Blue, green, red, alpha bytes: the colour word in little-endian order.

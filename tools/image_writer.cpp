@@ -45,7 +45,9 @@ uint32_t Mix(uint32_t v) {
 }
 
 // Row y of the file for a picture row order top to bottom: bottom-up files start at the last row.
-int PictureRow(int fileRow, int height, bool bottomUp) { return bottomUp ? height - 1 - fileRow : fileRow; }
+int PictureRow(int fileRow, int height, bool bottomUp) {
+    return bottomUp ? height - 1 - fileRow : fileRow;
+}
 
 template <class T>
 T At(const std::vector<T>& v, size_t i) {
@@ -55,13 +57,15 @@ T At(const std::vector<T>& v, size_t i) {
 }  // namespace
 
 uint32_t PatternColour(int x, int y, uint32_t seed) {
-    return Mix(static_cast<uint32_t>(x) * 0x9E3779B1u ^ static_cast<uint32_t>(y) * 0x85EBCA77u ^ seed * 0xC2B2AE3Du);
+    return Mix(static_cast<uint32_t>(x) * 0x9E3779B1u ^ static_cast<uint32_t>(y) * 0x85EBCA77u ^
+               seed * 0xC2B2AE3Du);
 }
 
 std::vector<uint32_t> PatternPixels(int width, int height, uint32_t seed, bool opaque) {
     std::vector<uint32_t> pixels;
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) pixels.push_back(PatternColour(x, y, seed) | (opaque ? 0xFF000000u : 0u));
+        for (int x = 0; x < width; ++x)
+            pixels.push_back(PatternColour(x, y, seed) | (opaque ? 0xFF000000u : 0u));
     return pixels;
 }
 
@@ -69,7 +73,8 @@ std::vector<uint8_t> PatternIndices(int width, int height, int colours, uint32_t
     std::vector<uint8_t> indices;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            indices.push_back(static_cast<uint8_t>(PatternColour(x, y, seed) % static_cast<uint32_t>(colours)));
+            indices.push_back(
+                static_cast<uint8_t>(PatternColour(x, y, seed) % static_cast<uint32_t>(colours)));
     return indices;
 }
 
@@ -117,7 +122,8 @@ std::string WriteBmp(const BmpSpec& s) {
                 row[size_t(x)] = char(At(s.indices, i));
             } else if (bits == 4 || bits == 1) {
                 const int shift = 8 - bits - (x * bits) % 8;
-                row[size_t(x * bits / 8)] = char(row[size_t(x * bits / 8)] | (At(s.indices, i) & ((1 << bits) - 1)) << shift);
+                row[size_t(x * bits / 8)] =
+                    char(row[size_t(x * bits / 8)] | (At(s.indices, i) & ((1 << bits) - 1)) << shift);
             }
         }
         b.Append(row);
@@ -147,8 +153,10 @@ std::string WriteTga(const TgaSpec& s) {
         for (int i = 0; i < mapLength; ++i) {
             const uint32_t c = At(s.palette, size_t(i));
             b.U8(c), b.U8(c >> 8), b.U8(c >> 16);
-            if (s.mapEntryBits == 32) b.U8(c >> 24);
-            else if (s.mapEntryBits != 24) b.Zeros(s.mapEntryBits / 8 > 3 ? s.mapEntryBits / 8 - 3 : 0);
+            if (s.mapEntryBits == 32)
+                b.U8(c >> 24);
+            else if (s.mapEntryBits != 24)
+                b.Zeros(s.mapEntryBits / 8 > 3 ? s.mapEntryBits / 8 - 3 : 0);
         }
     }
     for (int fileRow = 0; fileRow < s.height; ++fileRow) {
@@ -161,8 +169,10 @@ std::string WriteTga(const TgaSpec& s) {
             }
             const uint32_t c = At(s.pixels, i);
             b.U8(c), b.U8(c >> 8), b.U8(c >> 16);
-            if (s.pixelDepth == 32) b.U8(c >> 24);
-            else if (s.pixelDepth != 24) b.Zeros(s.pixelDepth / 8 > 3 ? s.pixelDepth / 8 - 3 : 0);
+            if (s.pixelDepth == 32)
+                b.U8(c >> 24);
+            else if (s.pixelDepth != 24)
+                b.Zeros(s.pixelDepth / 8 > 3 ? s.pixelDepth / 8 - 3 : 0);
         }
     }
     return b.Out();
@@ -199,8 +209,8 @@ void PutSample(std::vector<png_byte>& row, size_t i, int depth, uint32_t value) 
 }
 
 // The libpng calls, apart from everything with a destructor (a libpng error jumps out of them).
-bool EncodePng(png_structp png, png_infop info, PngOut* out, const PngSpec& s, png_colorp palette, int paletteCount,
-               png_bytepp rows) {
+bool EncodePng(png_structp png, png_infop info, PngOut* out, const PngSpec& s, png_colorp palette,
+               int paletteCount, png_bytepp rows) {
     if (setjmp(out->jump)) return false;
     png_set_write_fn(png, out, PngWrite, PngFlush);
     png_set_IHDR(png, info, png_uint_32(s.width), png_uint_32(s.height), s.bitDepth, s.colourType,
@@ -220,7 +230,8 @@ bool EncodePng(png_structp png, png_infop info, PngOut* out, const PngSpec& s, p
 std::string WritePng(const PngSpec& s) {
     const int channels = s.colourType == 2 ? 3 : s.colourType == 4 ? 2 : s.colourType == 6 ? 4 : 1;
     const size_t rowBytes = (size_t(s.width) * size_t(channels) * size_t(s.bitDepth) + 7) / 8;
-    std::vector<std::vector<png_byte>> rows(size_t(s.height), std::vector<png_byte>(rowBytes ? rowBytes : 1, 0));
+    std::vector<std::vector<png_byte>> rows(size_t(s.height),
+                                            std::vector<png_byte>(rowBytes ? rowBytes : 1, 0));
     std::vector<png_bytep> rowPointers;
     const int scale = s.bitDepth == 16 ? 257 : 1;
     for (int y = 0; y < s.height; ++y) {
@@ -229,10 +240,15 @@ std::string WritePng(const PngSpec& s) {
             const size_t i = size_t(y) * size_t(s.width) + size_t(x);
             const uint32_t c = At(s.pixels, i);
             const size_t at = size_t(x) * size_t(channels);
-            const uint32_t grey = s.bitDepth < 8 ? (c & 0xFF) >> (8 - s.bitDepth) : (c & 0xFF) * uint32_t(scale);
+            const uint32_t grey =
+                s.bitDepth < 8 ? (c & 0xFF) >> (8 - s.bitDepth) : (c & 0xFF) * uint32_t(scale);
             switch (s.colourType) {
-                case 3: PutSample(row, size_t(x), s.bitDepth, At(s.indices, i)); break;
-                case 0: PutSample(row, at, s.bitDepth, grey); break;
+                case 3:
+                    PutSample(row, size_t(x), s.bitDepth, At(s.indices, i));
+                    break;
+                case 0:
+                    PutSample(row, at, s.bitDepth, grey);
+                    break;
                 case 4:
                     PutSample(row, at, s.bitDepth, grey);
                     PutSample(row, at + 1, s.bitDepth, (c >> 24) * uint32_t(scale));
@@ -255,7 +271,8 @@ std::string WritePng(const PngSpec& s) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &out, PngError, PngWarning);
     if (!png) return {};
     png_infop info = png_create_info_struct(png);
-    const bool written = info && EncodePng(png, info, &out, s, palette.data(), int(palette.size()), rowPointers.data());
+    const bool written =
+        info && EncodePng(png, info, &out, s, palette.data(), int(palette.size()), rowPointers.data());
     png_destroy_write_struct(&png, info ? &info : nullptr);
     return written ? out.bytes : std::string();
 }
@@ -267,7 +284,8 @@ std::string WriteDds(const DdsSpec& s) {
     b.Append(s.magic.substr(0, 4));
     const uint32_t rowBytes = static_cast<uint32_t>(s.width) * s.bitCount / 8;
     const uint32_t pitch = s.pitchOrLinearSize >= 0 ? static_cast<uint32_t>(s.pitchOrLinearSize)
-                                                      : s.linearSize ? static_cast<uint32_t>(s.data.size()) : rowBytes;
+                           : s.linearSize           ? static_cast<uint32_t>(s.data.size())
+                                                    : rowBytes;
     b.U32(124);
     b.U32(0x1007u | (s.linearSize ? 0x00080000u : 0x8u) | (s.mipmaps ? 0x20000u : 0u));
     b.U32(static_cast<uint32_t>(s.height));
@@ -292,7 +310,8 @@ std::string WriteDds(const DdsSpec& s) {
 std::string DxtBlocks(int width, int height, bool dxt1, uint32_t seed) {
     const size_t blocks = size_t((width + 3) / 4) * size_t((height + 3) / 4);
     std::string data(blocks * (dxt1 ? 8 : 16), '\0');
-    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(Mix(static_cast<uint32_t>(i) ^ seed * 977u));
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<char>(Mix(static_cast<uint32_t>(i) ^ seed * 977u));
     return data;
 }
 
@@ -316,7 +335,8 @@ std::string WriteRaw(const RawSpec& s) {
     b.U32(static_cast<uint32_t>(s.width));
     b.U32(static_cast<uint32_t>(s.height));
     b.U32(static_cast<uint32_t>(s.bitsPerPixel));
-    b.U32(s.paletteSize >= 0 ? static_cast<uint32_t>(s.paletteSize) : static_cast<uint32_t>(s.palette.size()));
+    b.U32(s.paletteSize >= 0 ? static_cast<uint32_t>(s.paletteSize)
+                             : static_cast<uint32_t>(s.palette.size()));
     b.U32(s.dataSize >= 0 ? static_cast<uint32_t>(s.dataSize) : static_cast<uint32_t>(s.data.size()));
     b.Append(s.palette);
     b.Append(s.data);
@@ -327,7 +347,9 @@ std::string WriteRaw(const RawSpec& s) {
 
 namespace {
 
-std::vector<uint32_t> Palette(int count, uint32_t seed, bool opaque = true) { return PatternPixels(count, 1, seed, opaque); }
+std::vector<uint32_t> Palette(int count, uint32_t seed, bool opaque = true) {
+    return PatternPixels(count, 1, seed, opaque);
+}
 
 ImageFixture Accepted(std::string name, int format, std::string bytes, int w, int h, int depth) {
     return {std::move(name), format, std::move(bytes), true, w, h, depth};
@@ -384,14 +406,17 @@ std::vector<ImageFixture> ImageFixtures() {
     // PNG: colour types 2, 3 and 6 at every depth libpng reads for them; grey and interlaced files
     // are refused, as are sides above 4,096 and a broken IDAT.
     for (int depth : {8, 16}) {
-        f.push_back(Accepted("png_rgb" + std::to_string(depth), kFormatPng, WritePng(Png(5, 3, 2, depth, 1)), 5, 3, 32));
-        f.push_back(Accepted("png_rgba" + std::to_string(depth), kFormatPng, WritePng(Png(5, 3, 6, depth, 2)), 5, 3, 32));
+        f.push_back(Accepted("png_rgb" + std::to_string(depth), kFormatPng, WritePng(Png(5, 3, 2, depth, 1)),
+                             5, 3, 32));
+        f.push_back(Accepted("png_rgba" + std::to_string(depth), kFormatPng, WritePng(Png(5, 3, 6, depth, 2)),
+                             5, 3, 32));
     }
     for (int depth : {1, 2, 4, 8}) {
         PngSpec s = Png(7, 4, 3, depth, 3);
         s.alphas = {0x00, 0x80, 0xFF};
         s.alphas.resize(size_t(depth == 1 ? 2 : 3));  // at most one a palette entry
-        f.push_back(Accepted("png_palette" + std::to_string(depth), kFormatPng, WritePng(s), 7, 4, depth >= 4 ? 8 : 32));
+        f.push_back(Accepted("png_palette" + std::to_string(depth), kFormatPng, WritePng(s), 7, 4,
+                             depth >= 4 ? 8 : 32));
     }
     {
         PngSpec s = Png(4, 4, 2, 8, 4);
@@ -412,14 +437,20 @@ std::vector<ImageFixture> ImageFixtures() {
         f.push_back(Refused("png_wide", kFormatPng, WritePng(Png(4097, 1, 3, 1, 9))));
         std::string broken = WritePng(Png(16, 16, 2, 8, 10));
         const size_t idat = broken.find("IDAT");
-        if (idat != std::string::npos && idat + 10 < broken.size()) broken[idat + 8] = char(broken[idat + 8] ^ 0x5A);
+        if (idat != std::string::npos && idat + 10 < broken.size())
+            broken[idat + 8] = char(broken[idat + 8] ^ 0x5A);
         f.push_back(Refused("png_bad_idat", kFormatPng, broken));
     }
 
     // TGA: colour-mapped with 24- and 32-bit maps, true colour of 24 and 32 bits.
     {
         TgaSpec s = Tga(6, 3, 1, 8, 11);
-        f.push_back(Accepted("tga_map32", kFormatTga, WriteTga([&] { auto t = s; t.mapEntryBits = 32; return t; }()), 6, 3, 8));
+        f.push_back(Accepted("tga_map32", kFormatTga, WriteTga([&] {
+                                 auto t = s;
+                                 t.mapEntryBits = 32;
+                                 return t;
+                             }()),
+                             6, 3, 8));
         f.push_back(Accepted("tga_map24", kFormatTga, WriteTga(s), 6, 3, 8));
         f.push_back(Accepted("tga_rgb24", kFormatTga, WriteTga(Tga(5, 4, 2, 24, 12)), 5, 4, 32));
         TgaSpec top = Tga(5, 4, 2, 32, 13);

@@ -25,13 +25,13 @@ struct BmpSpec {
     int height = 1;  // negative: stored top row first
     uint16_t bitsPerPixel = 24;
     uint32_t compression = 0;
-    uint32_t infoSize = 40;     // bytes of the information header written (at least 40)
-    uint32_t coloursUsed = 0;   // written as given
-    uint32_t paletteEntries = 0;  // entries written (from `palette`, zero-filled)
-    uint32_t gap = 0;           // bytes between the palette and the pixel data
-    std::vector<uint32_t> palette;   // 0xAARRGGBB, written blue, green, red, 0
-    std::vector<uint8_t> indices;    // 1-, 4- and 8-bit files
-    std::vector<uint32_t> pixels;    // 24-bit files
+    uint32_t infoSize = 40;         // bytes of the information header written (at least 40)
+    uint32_t coloursUsed = 0;       // written as given
+    uint32_t paletteEntries = 0;    // entries written (from `palette`, zero-filled)
+    uint32_t gap = 0;               // bytes between the palette and the pixel data
+    std::vector<uint32_t> palette;  // 0xAARRGGBB, written blue, green, red, 0
+    std::vector<uint8_t> indices;   // 1-, 4- and 8-bit files
+    std::vector<uint32_t> pixels;   // 24-bit files
 };
 std::string WriteBmp(const BmpSpec& spec);
 
@@ -44,7 +44,7 @@ struct TgaSpec {
     int width = 1;
     int height = 1;
     std::string id;
-    int mapLength = -1;  // -1: the palette's size
+    int mapLength = -1;             // -1: the palette's size
     std::vector<uint32_t> palette;  // 0xAARRGGBB map entries (24 bits: blue, green, red)
     std::vector<uint8_t> indices;   // colour-mapped rows
     std::vector<uint32_t> pixels;   // true-colour rows
@@ -74,7 +74,7 @@ struct DdsSpec {
     std::string fourCC = "DXT1";
     int width = 4;
     int height = 4;
-    bool linearSize = true;  // the linear-size flag: the compressed path
+    bool linearSize = true;          // the linear-size flag: the compressed path
     int64_t pitchOrLinearSize = -1;  // -1: the data's size (linear) or its row bytes
     uint32_t bitCount = 0;
     uint32_t mipmaps = 0;

@@ -64,8 +64,10 @@ int main(int argc, char** argv) {
     const std::string command = argv[1];
     if (command == "list" && argc == 2) {
         for (const ImageFixture& f : ImageFixtures()) {
-            if (f.decodes) std::printf("%s %d %dx%d %d-bit\n", f.name.c_str(), f.format, f.width, f.height, f.depth);
-            else std::printf("%s %d refused\n", f.name.c_str(), f.format);
+            if (f.decodes)
+                std::printf("%s %d %dx%d %d-bit\n", f.name.c_str(), f.format, f.width, f.height, f.depth);
+            else
+                std::printf("%s %d refused\n", f.name.c_str(), f.format);
         }
         return 0;
     }

@@ -62,9 +62,10 @@ inline std::vector<uint32_t> Colours(tImage* image) {
 // texture's memory.
 class RecordingBuilder final : public tImageHandler::Builder {
 public:
-    void BeginImage(int width, int height, int bpp, tImageHandler::Origin origin, const mddiColour* colours) override {
-        Log("BeginImage(" + std::to_string(width) + "," + std::to_string(height) + "," + std::to_string(bpp) + "," +
-            std::to_string(origin) + ")");
+    void BeginImage(int width, int height, int bpp, tImageHandler::Origin origin,
+                    const mddiColour* colours) override {
+        Log("BeginImage(" + std::to_string(width) + "," + std::to_string(height) + "," + std::to_string(bpp) +
+            "," + std::to_string(origin) + ")");
         this->width = width;
         begunPalette.clear();
         if (colours && bpp >= 1 && bpp <= 8)
@@ -97,7 +98,9 @@ public:
         Log("SetExpectedFileSize(" + std::to_string(size) + ")");
     }
     int GetExpectedFileSize() override { return expected; }
-    void SetTextureType(mddiTextureType type) override { Log("SetTextureType(" + std::to_string(type) + ")"); }
+    void SetTextureType(mddiTextureType type) override {
+        Log("SetTextureType(" + std::to_string(type) + ")");
+    }
     void EndImage() override { Log("EndImage"); }
 
     // The calls other than the rows, joined by spaces.

@@ -47,7 +47,8 @@ protected:
     // The image of that name in the section "images".
     tImage* Found(const char* name) {
         tSafeEntityCaster<tImage> images;
-        return static_cast<tImage*>(inventory->SearchSection(inventory->AddSection("images"), images, tEntity::MakeUID(name)));
+        return static_cast<tImage*>(
+            inventory->SearchSection(inventory->AddSection("images"), images, tEntity::MakeUID(name)));
     }
     // Loads the file through the render context's load manager into the section "images".
     tLoadStatus LoadIntoSection(tFile* file) {
@@ -105,7 +106,8 @@ TEST_F(ImageFactoryTest, HandlersAcceptTheirExtensionsAndFormats) {
         SCOPED_TRACE(r.extension);
         EXPECT_STREQ(r.handler->GetExtension(), r.extension);
         for (int format = 0; format <= 15; ++format)
-            EXPECT_EQ(r.handler->CheckFormat(tImageHandler::Format(format)), format >= r.firstFormat && format <= r.lastFormat)
+            EXPECT_EQ(r.handler->CheckFormat(tImageHandler::Format(format)),
+                      format >= r.firstFormat && format <= r.lastFormat)
                 << format;
         EXPECT_TRUE(r.handler->CanLoad());
         EXPECT_EQ(r.handler->CanSave(), r.canSave);
@@ -120,7 +122,7 @@ TEST_F(ImageFactoryTest, HandlersAcceptTheirExtensionsAndFormats) {
         const char* name;
         bool png;
     } names[] = {{"SKY.PNG", true}, {"png", true}, {"tex\\a.Png", true}, {"apng", true},
-                 {"sky.pn", false}, {"pn", false},  {"", false},          {"sky.png.bak", false}};
+                 {"sky.pn", false}, {"pn", false}, {"", false},          {"sky.png.bak", false}};
     for (const Name& n : names) EXPECT_EQ(png.CheckExtension(n.name), n.png) << n.name;
     EXPECT_FALSE(png.CheckExtension(nullptr));
 }
@@ -286,7 +288,8 @@ TEST_F(ImageFactoryTest, ImageChunksGiveTheirImageAtTheirDepthAndKeepTheScenesBy
         inventory->RemoveSectionElements("images");
     }
     // The default loaders' fixture row of the image chunk loads one image.
-    EXPECT_EQ(LoadIntoSection(Named(WriteScene(OneChunkOfEach({tImageLoader::CHUNK_ID})), "one.m3d")), LOAD_OK);
+    EXPECT_EQ(LoadIntoSection(Named(WriteScene(OneChunkOfEach({tImageLoader::CHUNK_ID})), "one.m3d")),
+              LOAD_OK);
     ASSERT_NE(Found("image"), nullptr);
     EXPECT_EQ(Found("image")->GetColour(0, 0), 0xFF102030u);
     g_debugText.clear();

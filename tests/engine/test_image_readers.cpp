@@ -47,7 +47,8 @@ protected:
             if (h->CheckFormat(tImageHandler::Format(format))) return *h;
         return png;
     }
-    std::string Record(tImageHandler& handler, const std::string& bytes, RecordingBuilder& builder, bool* ended = nullptr) {
+    std::string Record(tImageHandler& handler, const std::string& bytes, RecordingBuilder& builder,
+                       bool* ended = nullptr) {
         MemoryFile file(bytes);
         const bool done = handler.CreateImage(file.get(), &builder);
         if (ended) *ended = done;
@@ -178,7 +179,8 @@ TEST_F(ReaderTest, TgaRowsAreTakenBottomRowFirstWhateverTheDescriptorSays) {
     // Colour maps: 24-bit entries are opaque, 32-bit ones keep their alpha; entries past the
     // map's length are 0.
     TgaSpec mapped;
-    mapped.imageType = 1, mapped.colourMapType = 1, mapped.pixelDepth = 8, mapped.width = 3, mapped.height = 1;
+    mapped.imageType = 1, mapped.colourMapType = 1, mapped.pixelDepth = 8, mapped.width = 3,
+    mapped.height = 1;
     mapped.palette = {0x80102030u, 0x00405060u};
     mapped.indices = {0, 1, 2};
     for (uint8_t bits : {uint8_t(24), uint8_t(32)}) {
@@ -198,7 +200,8 @@ TEST_F(ReaderTest, TgaRowsAreTakenBottomRowFirstWhateverTheDescriptorSays) {
 
     // Run-length files, 4,097 pixels of width, maps of other sizes, colour-mapped files of
     // another depth, 8-bit true colour and unknown map types give nothing.
-    for (const char* name : {"tga_rle", "tga_wide", "tga_map16", "tga_map_depth24", "tga_grey8", "tga_depth16", "tga_map_type2"}) {
+    for (const char* name : {"tga_rle", "tga_wide", "tga_map16", "tga_map_depth24", "tga_grey8",
+                             "tga_depth16", "tga_map_type2"}) {
         RecordingBuilder none;
         EXPECT_EQ(Record(tga, Fixture(name).bytes, none), "") << name;
     }
@@ -321,7 +324,8 @@ TEST_F(ReaderTest, PngColourTypesDepthsAndTransparency) {
     Record(png, WritePng(one), rec1);
     EXPECT_EQ(rec1.Calls(), "BeginImage(5,2,24,0) Row32 EndImage");
     ASSERT_EQ(rec1.rows32.size(), 2u);
-    EXPECT_EQ(rec1.rows32[0], (std::vector<uint32_t>{0xFF102030u, 0xFFA0B0C0u, 0xFFA0B0C0u, 0xFF102030u, 0xFFA0B0C0u}));
+    EXPECT_EQ(rec1.rows32[0],
+              (std::vector<uint32_t>{0xFF102030u, 0xFFA0B0C0u, 0xFFA0B0C0u, 0xFF102030u, 0xFFA0B0C0u}));
 }
 
 TEST_F(ReaderTest, PngFilesThatAreRefusedOrBrokenGiveNothingAndBrokenOnesAnErrorLine) {
@@ -357,8 +361,9 @@ TEST_F(ReaderTest, DdsHandsTheTopLevelsBlocksOverWhereverTheFileStands) {
     for (int n = 1; n <= 5; ++n) {
         RecordingBuilder rec;
         Record(dds, Fixture("dds_dxt" + std::to_string(n)).bytes, rec);
-        EXPECT_EQ(rec.Calls(), "SetTextureType(" + std::to_string(3 + n) + ") BeginImage(8,8,2,0) DirectCopy(" +
-                                   std::to_string(n == 1 ? 32 : 64) + ") EndImage");
+        EXPECT_EQ(rec.Calls(), "SetTextureType(" + std::to_string(3 + n) +
+                                   ") BeginImage(8,8,2,0) DirectCopy(" + std::to_string(n == 1 ? 32 : 64) +
+                                   ") EndImage");
     }
     // Embedded behind 13 bytes of something else and followed by a second level: exactly the
     // linear size is delivered and the file stands at the end of the picture. At the file's end
@@ -409,8 +414,9 @@ TEST_F(ReaderTest, IpuHandsItsCodedPictureToTheBuilder) {
         rec.expected = expected;
         Record(ipu, bytes, rec);
         const int size = expected >= 0 && expected < int(bytes.size()) ? expected : int(bytes.size());
-        EXPECT_EQ(rec.Calls(), "SetTextureType(9) SetExpectedFileSize(-1) BeginImage(32,16,32,0) SetCompressedData(0," +
-                                   std::to_string(size) + ") EndImage");
+        EXPECT_EQ(rec.Calls(),
+                  "SetTextureType(9) SetExpectedFileSize(-1) BeginImage(32,16,32,0) SetCompressedData(0," +
+                      std::to_string(size) + ") EndImage");
         EXPECT_EQ(rec.compressed, bytes.substr(0, size_t(size)));
     }
     // Little-endian fields when the file object reads so; an image builder keeps a black picture
@@ -433,7 +439,8 @@ TEST_F(ReaderTest, CutAndChangedFilesDecodeOrAreRefusedWithoutAFault) {
     int decoded = 0, refused = 0;
     for (const ImageFixture& f : ImageFixtures()) {
         std::vector<std::string> variants = Truncations(f.bytes, 10);
-        for (uint32_t seed = 0; seed < 100; ++seed) variants.push_back(FlipByte(f.bytes, seed * 131 + uint32_t(f.format)));
+        for (uint32_t seed = 0; seed < 100; ++seed)
+            variants.push_back(FlipByte(f.bytes, seed * 131 + uint32_t(f.format)));
         for (const std::string& bytes : variants) {
             for (int depth : {0, 32}) {
                 ImagePtr image = Decode(For(f.format), bytes, depth);

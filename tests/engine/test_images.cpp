@@ -84,7 +84,7 @@ TEST_F(ImageTest, ImagesAndPixelsComeFromTheAllocatorOfTheirType) {
 TEST_F(ImageTest, ASizeThatCannotBeAllocatedLeavesNoPixels) {
     ImagePtr image = Make<tImage32>(4, 4);
     TempCount::failFrom = TempCount::made;  // every allocation from here fails
-    image->ReSize(8, 8);  // kept as it was
+    image->ReSize(8, 8);                    // kept as it was
     EXPECT_EQ(image->GetWidth(), 4);
     EXPECT_NE(image->GetPixels(), nullptr);
     image->SetSize(16, 16);
@@ -190,8 +190,9 @@ TEST_F(ImageTest, CopyRegionClipsToBothImages) {
         dest8->Clear(0);
         dest8->CopyRegion(source8.get(), c.sx, c.sy, c.w, c.h, c.dx, c.dy);
         for (int i = 0; i < 42; ++i) {
-            const uint32_t want = expected[size_t(i)] >= 0x5000 ? 0 : (expected[size_t(i)] - 0x1000) / 16 * 6 +
-                                                                        (expected[size_t(i)] - 0x1000) % 16 + 1;
+            const uint32_t want = expected[size_t(i)] >= 0x5000 ? 0
+                                                                : (expected[size_t(i)] - 0x1000) / 16 * 6 +
+                                                                      (expected[size_t(i)] - 0x1000) % 16 + 1;
             EXPECT_EQ(static_cast<tImage8*>(dest8.get())->GetIndices()[i], want) << "pixel " << i;
         }
     }
@@ -221,11 +222,13 @@ TEST_F(ImageTest, AnEightBitSourceWithAColourKeyBlendsByItsAlphaIntoA32BitImage)
     dest->CopyRegion(source.get(), 0, 0, 5, 1, 0, 0);
     EXPECT_TRUE(dest->GetHasAlpha());
     const uint32_t blendLight = (0xC0u << 24) |  // min(255, 64 + 128)
-                                      uint32_t(0xFF + ((64 * (0x20 - 0xFF)) >> 8)) << 16 |
-                                uint32_t(0xFF + ((64 * (0x40 - 0xFF)) >> 8)) << 8 | uint32_t(0xFF + ((64 * (0x80 - 0xFF)) >> 8));
+                                uint32_t(0xFF + ((64 * (0x20 - 0xFF)) >> 8)) << 16 |
+                                uint32_t(0xFF + ((64 * (0x40 - 0xFF)) >> 8)) << 8 |
+                                uint32_t(0xFF + ((64 * (0x80 - 0xFF)) >> 8));
     EXPECT_EQ(image_test::Colours(dest.get()),
-              (std::vector<uint32_t>{0xFF000000u | (128 * 0xC8) >> 8 << 16 | (128 * 0x64) >> 8 << 8 | (128 * 0x32) >> 8,
-                                     0xFF000000u, 0xFF123456u, 0xFF000000u, blendLight}));
+              (std::vector<uint32_t>{
+                  0xFF000000u | (128 * 0xC8) >> 8 << 16 | (128 * 0x64) >> 8 << 8 | (128 * 0x32) >> 8,
+                  0xFF000000u, 0xFF123456u, 0xFF000000u, blendLight}));
     EXPECT_EQ(dest->GetColour(0, 0), 0xFF643219u);
 
     // Without the key every colour is stored as it is.
@@ -246,7 +249,8 @@ TEST_F(ImageTest, AMasked32BitCopyComparesOnlyRgbAndStoresTheRestUnchanged) {
     dest->SetHasAlpha(true);
     dest->CopyRegion(source.get(), 0, 0, 4, 1, 0, 0);
     EXPECT_FALSE(dest->GetHasAlpha());  // the source's
-    EXPECT_EQ(image_test::Colours(dest.get()), (std::vector<uint32_t>{0xFFEEEEEEu, 0xFFEEEEEEu, 0x80102030u, 1u}));
+    EXPECT_EQ(image_test::Colours(dest.get()),
+              (std::vector<uint32_t>{0xFFEEEEEEu, 0xFFEEEEEEu, 0x80102030u, 1u}));
     // A key with a top byte matches no pixel's low 24 bits.
     source->SetColourKey(0x01FF00FF);
     dest->CopyRegion(source.get(), 0, 0, 4, 1, 0, 0);
@@ -261,7 +265,8 @@ TEST_F(ImageTest, AMasked32BitCopyComparesOnlyRgbAndStoresTheRestUnchanged) {
     s8->SetColourKeyEnabled(true);
     d8->Clear(1);
     d8->CopyRegion(s8.get(), 0, 0, 4, 1, 0, 0);
-    EXPECT_EQ(std::vector<uint8_t>(static_cast<tImage8*>(d8.get())->GetIndices(), static_cast<tImage8*>(d8.get())->GetIndices() + 4),
+    EXPECT_EQ(std::vector<uint8_t>(static_cast<tImage8*>(d8.get())->GetIndices(),
+                                   static_cast<tImage8*>(d8.get())->GetIndices() + 4),
               (std::vector<uint8_t>{1, 3, 1, 9}));
     EXPECT_EQ(uint32_t(static_cast<tImage8*>(d8.get())->GetPaletteEntry(3)), 0u);
     // A 32-bit image is no source for an 8-bit one.
