@@ -1,6 +1,7 @@
 // DirectDraw surfaces: the magic "DDS ", a 124-byte description of 31 little-endian words, then
 // the picture. Only the top level of a DXT1 to DXT5 picture is read.
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "m3dTempAlloc.h"
@@ -62,7 +63,8 @@ bool tDXTNHandler::CreateImage(tFile* file, Builder* builder) {
         file->GetData(buffer, span, tFile::BYTE);
         builder->DirectCopy(buffer + lead, linearSize);
         m3d::FreeTemp(buffer);
-        file->SetPosition(position + int(linearSize));
+        const int64_t end = int64_t{position} + linearSize;
+        file->SetPosition(end > INT_MAX ? INT_MAX : int(end));
     } else {
         auto* memory = static_cast<unsigned char*>(builder->GetMemoryImagePtr());
         const int pitch = builder->GetMemoryImagePitch();

@@ -8,40 +8,29 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/image_readers.h"
 #include "orvDebug.h"
 #include "tDebug.h"
 #include "tFile.h"
 #include "tImage.h"
-#include "tImageHandlers.h"
 
 namespace {
 
-struct Readers {
-    Readers() {
-        // libpng's messages would flood the output.
+// libpng's messages would flood the output.
+struct Quiet {
+    Quiet() {
         g_pDebugHandler = [](const char*) {};
         for (auto& severity : tDebug::debugHandlers)
             for (tDebug::Handler& handler : severity) handler = nullptr;
     }
-    tImageHandler* For(int format) {
-        for (tImageHandler* h : all)
-            if (h->CheckFormat(tImageHandler::Format(format))) return h;
-        return nullptr;
-    }
-    tPNGHandler png;
-    tTargaHandler tga;
-    tBMPHandler bmp;
-    tIPUHandler ipu;
-    tDXTNHandler dds;
-    tRawImageHandler raw;
-    tImageHandler* all[6] = {&png, &tga, &bmp, &ipu, &dds, &raw};
 };
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1 || size > (1u << 20)) return 0;
-    static Readers readers;
+    static Quiet quiet;
+    static image_test::Readers readers;
     tImageHandler* handler = readers.For(data[0] & 0x0F);
     if (!handler) return 0;
     auto* bytes = new unsigned char[size];

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/engine_file_test.h"
+#include "image_readers.h"
 #include "image_test_support.h"
 #include "image_writer.h"
 #include "loader_table.h"
@@ -87,20 +88,15 @@ protected:
 };
 
 TEST_F(ImageFactoryTest, HandlersAcceptTheirExtensionsAndFormats) {
-    tPNGHandler png;
-    tTargaHandler tga;
-    tBMPHandler bmp;
-    tIPUHandler ipu;
-    tDXTNHandler dds;
-    tRawImageHandler raw;
+    Readers r;
     struct Row {
         tImageHandler* handler;
         const char* extension;
         int firstFormat, lastFormat;
         bool canSave;
     } rows[] = {
-        {&png, "png", 1, 1, false}, {&tga, "tga", 2, 2, true},   {&bmp, "bmp", 3, 3, false},
-        {&ipu, "ipu", 4, 4, false}, {&dds, "dds", 5, 10, false}, {&raw, "raw", 11, 14, false},
+        {&r.png, "png", 1, 1, false}, {&r.tga, "tga", 2, 2, true},   {&r.bmp, "bmp", 3, 3, false},
+        {&r.ipu, "ipu", 4, 4, false}, {&r.dds, "dds", 5, 10, false}, {&r.raw, "raw", 11, 14, false},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.extension);
@@ -123,8 +119,8 @@ TEST_F(ImageFactoryTest, HandlersAcceptTheirExtensionsAndFormats) {
         bool png;
     } names[] = {{"SKY.PNG", true}, {"png", true}, {"tex\\a.Png", true}, {"apng", true},
                  {"sky.pn", false}, {"pn", false}, {"", false},          {"sky.png.bak", false}};
-    for (const Name& n : names) EXPECT_EQ(png.CheckExtension(n.name), n.png) << n.name;
-    EXPECT_FALSE(png.CheckExtension(nullptr));
+    for (const Name& n : names) EXPECT_EQ(r.png.CheckExtension(n.name), n.png) << n.name;
+    EXPECT_FALSE(r.png.CheckExtension(nullptr));
 }
 
 TEST_F(ImageFactoryTest, TheFactoryFindsItsHandlersInRegistrationOrder) {

@@ -8,9 +8,10 @@
 #include <vector>
 
 #include "byte_order.h"
+#include "image_readers.h"
 #include "image_test_support.h"
 #include "image_writer.h"
-#include "os_control.h"
+#include "report_capture.h"
 #include "tImageHandlers.h"
 
 namespace {
@@ -18,35 +19,10 @@ namespace {
 using namespace image_test;
 using namespace zvtools;
 
-// What reaches the engine log (every severity), line by line.
-class LogCapture {
-public:
-    LogCapture() {
-        Text().clear();
-        hostOsControlSetReportSink([](const char* text) { Text() += text; });
-    }
-    ~LogCapture() { hostOsControlSetReportSink(nullptr); }
-    std::string Take() {
-        std::string t;
-        t.swap(Text());
-        return t;
-    }
-
-private:
-    static std::string& Text() {
-        static std::string text;
-        return text;
-    }
-};
-
 class ReaderTest : public ::testing::Test {
 protected:
     // The handler of each format value.
-    tImageHandler& For(int format) {
-        for (tImageHandler* h : std::initializer_list<tImageHandler*>{&png, &tga, &bmp, &ipu, &dds, &raw})
-            if (h->CheckFormat(tImageHandler::Format(format))) return *h;
-        return png;
-    }
+    tImageHandler& For(int format) { return *readers.For(format); }
     std::string Record(tImageHandler& handler, const std::string& bytes, RecordingBuilder& builder,
                        bool* ended = nullptr) {
         MemoryFile file(bytes);
@@ -62,18 +38,19 @@ protected:
         return all.front();
     }
 
-    tPNGHandler png;
-    tTargaHandler tga;
-    tBMPHandler bmp;
-    tIPUHandler ipu;
-    tDXTNHandler dds;
-    tRawImageHandler raw;
+    Readers readers;
+    tPNGHandler& png = readers.png;
+    tTargaHandler& tga = readers.tga;
+    tBMPHandler& bmp = readers.bmp;
+    tIPUHandler& ipu = readers.ipu;
+    tDXTNHandler& dds = readers.dds;
+    tRawImageHandler& raw = readers.raw;
 };
 
 // The table's files: each decodes to its size and depth, or gives nothing; at a requested depth of
 // 32 palettised files become 32-bit images with the same colours.
 TEST_F(ReaderTest, EveryFixtureDecodesOrIsRefusedAsItsRowSays) {
-    LogCapture log;
+    ReportCapture log;
     for (const ImageFixture& f : ImageFixtures()) {
         SCOPED_TRACE(f.name);
         ASSERT_FALSE(f.bytes.empty());
@@ -247,7 +224,7 @@ TEST_F(ReaderTest, RawImagesCopyTheirBytesIntoTheBuildersMemory) {
     EXPECT_EQ(Colours(image.get()), std::vector<uint32_t>(8, 0u));
 
     // A wrong magic: nothing, and one message with the file's name without folders.
-    LogCapture log;
+    ReportCapture log;
     MemoryFile wrong(Fixture("raw_magic").bytes, "sprites\\pic.raw");
     RecordingBuilder none;
     EXPECT_FALSE(raw.CreateImage(wrong.get(), &none));
@@ -329,7 +306,7 @@ TEST_F(ReaderTest, PngColourTypesDepthsAndTransparency) {
 }
 
 TEST_F(ReaderTest, PngFilesThatAreRefusedOrBrokenGiveNothingAndBrokenOnesAnErrorLine) {
-    LogCapture log;
+    ReportCapture log;
     for (const char* name : {"png_grey8", "png_grey_alpha8", "png_interlaced"}) {
         RecordingBuilder none;
         EXPECT_EQ(Record(png, Fixture(name).bytes, none), "") << name;
@@ -435,7 +412,7 @@ TEST_F(ReaderTest, IpuHandsItsCodedPictureToTheBuilder) {
 // builder at depths 0 and 32 and through a builder that offers memory as a locked texture does:
 // each decodes or is refused, and an image that comes out is no larger than the readers allow.
 TEST_F(ReaderTest, CutAndChangedFilesDecodeOrAreRefusedWithoutAFault) {
-    LogCapture log;
+    ReportCapture log;
     int decoded = 0, refused = 0;
     for (const ImageFixture& f : ImageFixtures()) {
         std::vector<std::string> variants = Truncations(f.bytes, 10);
