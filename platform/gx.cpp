@@ -18,6 +18,7 @@ void PowerOn(State& s) {
     const int inits = s.mirror.inits;
     s.mirror = HostGxState{};
     s.mirror.inits = inits;
+    s.mirror.zCompBeforeTexture = true;  // the processor's power-on setting
     s.fifo = HostGxFifoObj{};
     s.vertexFill = 0;
     s.redirectNext = nullptr;

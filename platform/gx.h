@@ -420,7 +420,8 @@ void hostGxSetNumTevStages(uint8_t count);
 void hostGxSetNumTexGens(uint8_t count);
 void hostGxSetTexCoordGen2(uint32_t coord, uint32_t type, uint32_t source, uint32_t matrix, bool normalize,
                            uint32_t postMatrix);
-// Depth compared before texturing (true) or after (false, so the alpha test can discard first).
+// Depth compared before texturing (true, the power-on setting: a fragment the alpha test then
+// discards has still written its depth) or after (false, so the alpha test can discard first).
 void hostGxSetZCompLoc(bool beforeTexture);
 void hostGxSetTevColor(uint32_t reg, HostGxColor color);
 
