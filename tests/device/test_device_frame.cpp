@@ -6,47 +6,21 @@
 #include <string>
 #include <vector>
 
-#include "device_test_support.h"
+#include "console_test.h"
 #include "gx_log_lines.h"
-#include "test_shader.h"
 
 namespace {
 
 using Lines = std::vector<std::string>;
 
-class FrameTest : public DeviceTest {
+class FrameTest : public ConsoleTest {
 protected:
-    void SetUp() override {
-        DeviceTest::SetUp();
-        TestShader::Install();
-        Open(640, 480, DISPLAY_NTSC);
-    }
-    void TearDown() override {
-        Close();
-        DeviceTest::TearDown();
-    }
-    void Open(int width, int height, mddiDisplayMode mode) {
-        display = NewDisplay(width, height, mode);
-        ASSERT_NE(display, nullptr);
-        context = static_cast<gcContext*>(device->NewRenderContext(display));
-        ASSERT_NE(context, nullptr);
-    }
-    void Close() {
-        if (context) context->Release();  // and the display with it
-        context = nullptr;
-    }
-    TestShader* ClearShader() { return static_cast<TestShader*>(context->GetClearShader()); }
-    const HostGxState& M() { return *hostGxControlState(); }
-
     // The last call of an operation since `from`.
     static HostGxCall Last(HostGxOp op, int from = 0) {
         HostGxCall found{};
         for (int i = hostGxControlFind(op, from); i >= 0; i = hostGxControlFind(op, i + 1)) found = hostGxControlCall(i);
         return found;
     }
-
-    gcDisplay* display = nullptr;
-    gcContext* context = nullptr;
 };
 
 std::string Num(float f) {
