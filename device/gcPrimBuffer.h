@@ -129,6 +129,7 @@ public:
     // Describes the vertex and calls the list; a refused or unchecked buffer draws nothing.
     void Display();
 
+    gcContext* GetContext() const { return m_Context; }
     bool IsRefused() const { return m_Refused; }
     mddiPrimType GetPrimType() const { return m_PrimType; }
     unsigned int GetVertexFormat() const { return m_VertexFormat; }
