@@ -408,8 +408,8 @@ typedef int32_t Rgba32 __attribute__((vector_size(16)));
     const Rgba32 q = __builtin_convertvector(low * scale + half, Rgba32);
     uint32_t out;
     if (p.blendType != HOST_GX_BM_BLEND && p.blendType != HOST_GX_BM_SUBTRACT) {
-        out = static_cast<uint32_t>(q[0]) | static_cast<uint32_t>(q[1]) << 8 | static_cast<uint32_t>(q[2]) << 16 |
-              static_cast<uint32_t>(alpha) << 24;
+        const Rgba32 shifted = q << Rgba32{0, 8, 16, 0};
+        out = static_cast<uint32_t>(shifted[0] | shifted[1] | shifted[2]) | static_cast<uint32_t>(alpha) << 24;
     } else {
         const int src[4] = {q[0], q[1], q[2], alpha};
         const uint32_t old = *color;
