@@ -427,19 +427,21 @@ uint32_t DepthOf(double z) {
     return static_cast<uint32_t>(z + 0.5);
 }
 
-// Depth in 24.16 fixed point for stepping along a span: a start held within a little more than
-// the range (so stepping cannot overflow), and a step.
+// Depth in 24.16 fixed point for stepping along a span. The start is held within 2^50 and the
+// step within 2^40 (far beyond the range's 2^40), so 640 steps cannot overflow.
 constexpr int64_t kMaxFixedDepth = int64_t{kMaxDepth} << 16;
 int64_t FixedDepth(double z) {
+    constexpr double kLimit = 1125899906842624.0;  // 2^50
     const double f = z * 65536.0;
-    if (!(f > -1e12)) return int64_t{-1} << 40;
-    if (f > 1e12) return int64_t{1} << 40;
+    if (!(f > -kLimit)) return -static_cast<int64_t>(kLimit);
+    if (f > kLimit) return static_cast<int64_t>(kLimit);
     return static_cast<int64_t>(std::floor(f));
 }
 int64_t FixedStep(double dz) {
+    constexpr double kLimit = 1099511627776.0;  // 2^40
     const double f = dz * 65536.0;
-    if (!(f > -1e12)) return 0;
-    if (f > 1e12) return 0;
+    if (!(f > -kLimit)) return -static_cast<int64_t>(kLimit);
+    if (f > kLimit) return static_cast<int64_t>(kLimit);
     return static_cast<int64_t>(std::floor(f + 0.5));
 }
 
