@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ar_control.h"
+#include "ar_internal.h"
 #include "os_internal.h"
 
 namespace {
@@ -178,6 +179,8 @@ bool hostArqPostRequest(HostArqRequest* request, void* owner, uint32_t type, uin
     (priority == HOST_ARQ_PRIORITY_HIGH ? s.high : s.low).push_back({request, s.latency});
     return true;
 }
+
+const unsigned char* hostArDeviceMemory(void) { return Memory(); }
 
 // ---- controls ----
 void hostArControlReset(void) {

@@ -64,8 +64,20 @@ void orvSoundBufferAsyncLoaderGcn::OnDataSourceFramesLoaded(unsigned int frames)
         m_TotalBytes = m_LoadedBytes + m_ChunkBytes;
     }
     if (UsesInterleaveBuffer()) Deinterleave();
+    PadChannels();
     m_CurrentChannel = 0;
     CopyChannel();
+}
+
+void orvSoundBufferAsyncLoaderGcn::PadChannels() {
+    IOrvSoundHalAudioFormat* format = Format();
+    unsigned int channels = format->GetNumberOfChannels();
+    unsigned int data = orvSoundDivide(m_ChunkBytes, channels);
+    unsigned int perChannel = orvMemoryRoundUp(data, 32);
+    if (perChannel == data) return;
+    unsigned char fill = format->GetBitResolution() == 8 ? 0x80 : 0x00;
+    unsigned char* base = UsesInterleaveBuffer() ? s_pMainMemoryInterleaveBuffer : s_pMainMemoryTransferBuffer;
+    for (unsigned int k = 0; k < channels; ++k) std::memset(base + size_t{k} * perChannel + data, fill, perChannel - data);
 }
 
 void orvSoundBufferAsyncLoaderGcn::Deinterleave() {

@@ -85,6 +85,9 @@ private:
     bool UsesInterleaveBuffer();
     void LoadNextChunk();
     void Deinterleave();
+    // Each channel's copy is rounded up to 32 bytes: the rounding carries silence, not what the
+    // staging buffer held before.
+    void PadChannels();
     void CopyChannel();
     void Finish();
 

@@ -12,14 +12,17 @@
 #include "ar_control.h"
 #include "ax_control.h"
 #include "core/core_test_support.h"
+#include "dvd_control.h"
 #include "orvDebug.h"
 #include "orvFileSystem.h"
 #include "orvSoundBufferAsyncRequestGcn.h"
 #include "orvSoundBufferGcn.h"
 #include "orvSoundHalAudioFormat.h"
 #include "orvSoundHalSystem.h"
+#include "orvSoundFileDataSource.h"
 #include "os_control.h"
 #include "sound/memory_data_source.h"
+#include "support/temp_folder.h"
 
 namespace sound_test {
 
@@ -76,6 +79,28 @@ inline std::vector<unsigned char> ReadAram(uint32_t address, uint32_t bytes) {
     return out;
 }
 
+// The mixer's output for a sample at full envelope and hardware level `level`.
+inline int16_t Mixed(int sample, int level) { return static_cast<int16_t>(((sample * 0x7FFF) >> 15) * level >> 15); }
+
+// Big-endian 16-bit samples, as PCMB holds them.
+inline std::vector<unsigned char> Pcmb(const std::vector<int16_t>& samples) {
+    std::vector<unsigned char> bytes(samples.size() * 2);
+    for (size_t i = 0; i < samples.size(); ++i) {
+        bytes[2 * i] = static_cast<unsigned char>(static_cast<uint16_t>(samples[i]) >> 8);
+        bytes[2 * i + 1] = static_cast<unsigned char>(samples[i]);
+    }
+    return bytes;
+}
+
+// One channel of what the capture holds: 0 left, 1 right, 2 surround.
+inline std::vector<int16_t> Captured(int channel) {
+    std::vector<int16_t> out(hostAxControlCapturedPairs());
+    const int16_t* pairs = hostAxControlCapturedSamples();
+    const int16_t* surround = hostAxControlCapturedSurround();
+    for (size_t i = 0; i < out.size(); ++i) out[i] = channel == 2 ? surround[i] : pairs[2 * i + channel];
+    return out;
+}
+
 // A fresh host audio layer and audio RAM, the file system's dispatcher on allocator 1, and the
 // debug text captured. Every sound object must be gone and the audio libraries must have seen no
 // fault when a case ends.
@@ -108,6 +133,18 @@ protected:
         EXPECT_EQ(orvSoundObject::s_SoundObjectCount, 0);
     }
 
+    // One audio frame of 5 ms: it is mixed at the delivery point, then the game's services run
+    // (file service first, as in the sound update).
+    static void Frame(IOrvSoundHalSystem* system, int frames = 1) {
+        for (int i = 0; i < frames; ++i) {
+            hostOsControlAdvanceTime(HOST_OS_TIMER_CLOCK / 1000 * HOST_AX_FRAME_MILLISECONDS);
+            hostOsControlDeliver();
+            orvFileService();
+            system->Service();
+            system->ServiceOncePerFrame();
+        }
+    }
+
     // The game's start-up: the system in the sound allocator, then its memory.
     IOrvSoundHalSystem* Start(unsigned int bytes = 0x580000, unsigned int auxSends = 2, unsigned int rate = 32000) {
         orvSoundHalSystemInitialize(kSound);
@@ -115,6 +152,39 @@ protected:
         if (system) system->InitializeMemory(bytes, auxSends, rate);
         return system;
     }
+};
+
+// A sound system started over a temporary host disc: sound files are put on it and opened by
+// the file data source.
+class SoundDiscTest : public SoundTest {
+protected:
+    void SetUp() override {
+        SoundTest::SetUp();
+        hostDvdControlReset();
+        hostDvdControlSetRoot(disc.path().c_str());
+        system = Start();
+    }
+    void TearDown() override {
+        SoundTest::TearDown();
+        hostDvdControlReset();
+    }
+
+    void Put(const std::string& name, const std::string& bytes) {
+        disc.Write(name, bytes);
+        hostDvdControlRemount();
+    }
+    // A source on the file, served until it is ready or has failed.
+    ref<IOrvSoundFileDataSource> Open(const char* name, unsigned int position = 0,
+                                      IOrvSoundHalAudioFormat::SizeType type = IOrvSoundHalAudioFormat::SIZE_MILLISECONDS,
+                                      IOrvSoundHalAudioFormat* format = nullptr) {
+        ref<IOrvSoundFileDataSource> source = orvSoundFileDataSourceCreate(kSound);
+        source->InitializeFromFileName(name, position, type, format);
+        for (int i = 0; i < 100 && source->GetState() == IOrvSoundHalDataSource::STATE_NOT_READY; ++i) orvFileService();
+        return source;
+    }
+
+    TempFolder disc;
+    IOrvSoundHalSystem* system = nullptr;
 };
 
 }  // namespace sound_test

@@ -198,6 +198,7 @@ TEST_F(SystemTest, TerminateWaitsForQueuedOperations) {
     ref<IOrvSoundHalAudioFormat> format = MakeFormat(IOrvSoundHalAudioFormat::ENCODING_PCMB, 32000, 1, 16);
     IOrvMemoryObject* memory = nullptr;
     system->GetRootMemoryRegion()->CreateMemoryObject(&memory, 64, "held");
+    auto address = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(memory->GetMemoryAddress()));
     ref<IOrvSoundHalBuffer> buffer = orvSoundHalBufferCreate(kSound);
     buffer->Initialize(format, memory, 32, false);
     memory->Release();
@@ -227,7 +228,7 @@ TEST_F(SystemTest, TerminateWaitsForQueuedOperations) {
     EXPECT_EQ(log, (std::vector<std::string>{"load 32"}));
     EXPECT_TRUE(orvSoundBufferAsyncRequestGcn::IsQueueEmpty());
     EXPECT_EQ(orvSoundHalSystemGet(), nullptr);
-    EXPECT_EQ(ReadAram(hostArGetBaseAddress(), 64), Pattern(64));
+    EXPECT_EQ(ReadAram(address, 64), Pattern(64));
 }
 
 TEST_F(SystemTest, StatsCountBuffersAndFreeAudioRam) {
@@ -242,7 +243,7 @@ TEST_F(SystemTest, StatsCountBuffersAndFreeAudioRam) {
     EXPECT_EQ(stats.positionalVoicesPlaying, 0u);
     EXPECT_EQ(stats.bufferBytes, 0u);
     EXPECT_EQ(stats.reserved, 0u);
-    EXPECT_EQ(stats.freeAudioRamBytes, 5767168u);
+    EXPECT_EQ(stats.freeAudioRamBytes, 5767168u - 1280u);  // the voices' silent buffer
 
     ref<IOrvSoundHalAudioFormat> format = MakeFormat(IOrvSoundHalAudioFormat::ENCODING_PCMB, 24000, 2, 16);
     IOrvMemoryObject* memory = nullptr;
@@ -255,7 +256,7 @@ TEST_F(SystemTest, StatsCountBuffersAndFreeAudioRam) {
     system->GetStats(&stats);
     EXPECT_EQ(stats.buffers, 2u);
     EXPECT_EQ(stats.bufferBytes, 4000u);
-    EXPECT_EQ(stats.freeAudioRamBytes, 5767168u - 4000u);  // the child's own rest counts
+    EXPECT_EQ(stats.freeAudioRamBytes, 5767168u - 1280u - 4000u);  // the child's own rest counts
 }
 
 TEST_F(SystemTest, AuxEffectsAttachOnceAndFeedTheirBus) {

@@ -1,0 +1,98 @@
+// Fuzz target: arbitrary bytes as an .ozd file on the host disc, opened by the file data source,
+// loaded by a clip and played by a clip player for 50 ms of mixing.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "ax_control.h"
+#include "dvd_control.h"
+#include "orvDebug.h"
+#include "orvFileSystem.h"
+#include "orvMemory.h"
+#include "orvPlatform.h"
+#include "orvSoundBufferAsyncRequestGcn.h"
+#include "orvSoundClipPlayer.h"
+#include "orvSoundFileDataSource.h"
+#include "os_control.h"
+
+namespace {
+
+constexpr int kSound = 3;
+constexpr uint64_t kFrameTicks = HOST_OS_TIMER_CLOCK / 1000 * HOST_AX_FRAME_MILLISECONDS;
+
+std::string g_Folder;
+IOrvSoundHalSystem* g_System = nullptr;
+
+void Quiet(const char*) {}
+
+void Setup() {
+    char pattern[] = "/tmp/zv-fuzz-sound-XXXXXX";
+    if (!mkdtemp(pattern)) std::abort();
+    g_Folder = pattern;
+    std::atexit([] {
+        std::error_code ec;
+        std::filesystem::remove_all(g_Folder, ec);
+    });
+    orvMemoryInitialize();
+    orvPlatformInitialize();
+    g_pDebugHandler = Quiet;
+    hostDvdControlSetRoot(g_Folder.c_str());
+    orvFileInitialize(100, 38, 1);
+    orvSoundHalSystemInitialize(kSound);
+    g_System = orvSoundHalSystemGet();
+    if (!g_System) std::abort();
+    g_System->InitializeMemory(0x580000, 2, 32000);
+}
+
+void Service() {
+    orvFileService();
+    g_System->Service();
+    g_System->ServiceOncePerFrame();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static bool ready = (Setup(), true);
+    (void)ready;
+    if (size > (1u << 20)) return 0;
+    std::string path = g_Folder + "/f.ozd";
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) std::abort();
+    if (size && std::fwrite(data, 1, size, f) != size) std::abort();
+    std::fclose(f);
+    hostDvdControlRemount();
+
+    {
+        ref<IOrvSoundFileDataSource> source = orvSoundFileDataSourceCreate(kSound);
+        source->InitializeFromFileName("f.ozd", 0, IOrvSoundHalAudioFormat::SIZE_MILLISECONDS, nullptr);
+        ref<IOrvSoundClip> clip = orvSoundClipCreate(kSound);
+        clip->Initialize(source, nullptr, size & 1, "fuzz");
+        ref<IOrvSoundClipPlayer> player = orvSoundClipPlayerCreate(kSound);
+        player->SetClip(clip);
+        player->Play();
+        for (int i = 0; i < 40 && clip->GetState() != IOrvSoundClip::STATE_LOADED &&
+                        source->GetState() != IOrvSoundHalDataSource::STATE_FAILED;
+             ++i)
+            Service();
+        // 50 ms of mixing.
+        for (int i = 0; i < 10; ++i) {
+            hostOsControlAdvanceTime(kFrameTicks);
+            hostOsControlDeliver();
+            Service();
+        }
+        if (source->GetState() == IOrvSoundHalDataSource::STATE_READY) {
+            IOrvSoundHalAudioFormat* format = source->GetFormat();
+            if (!format || format->GetNumberOfChannels() < 1 || format->GetNumberOfChannels() > 2) std::abort();
+        }
+    }
+    while (!orvSoundBufferAsyncRequestGcn::IsQueueEmpty()) Service();
+    for (int i = 0; i < 4; ++i) Service();
+    if (hostAxControlFaults() != 0 || hostAxControlVoicesAcquired() != 0) std::abort();
+    return 0;
+}
