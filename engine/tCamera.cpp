@@ -108,18 +108,12 @@ bool tCamera::SphereVisible(const Vector& centre, float radius) {
 unsigned int tCamera::PointClipCode(const Vector& p) {
     unsigned int code = 0;
     const float sx = p.x * scaleX, sy = p.y * scaleY;
-    if (p.z > farPlane)
-        code |= CLIP_FAR;
-    else if (p.z < nearPlane)
-        code |= CLIP_NEAR;
-    if (sy * aspect > p.z)
-        code |= CLIP_TOP;
-    else if (-sy * aspect > p.z)
-        code |= CLIP_BOTTOM;
-    if (sx > p.z)
-        code |= CLIP_RIGHT;
-    else if (-sx > p.z)
-        code |= CLIP_LEFT;
+    if (p.z > farPlane) code |= CLIP_FAR;
+    else if (p.z < nearPlane) code |= CLIP_NEAR;
+    if (sy * aspect > p.z) code |= CLIP_TOP;
+    else if (-sy * aspect > p.z) code |= CLIP_BOTTOM;
+    if (sx > p.z) code |= CLIP_RIGHT;
+    else if (-sx > p.z) code |= CLIP_LEFT;
     return code;
 }
 
