@@ -1,7 +1,7 @@
 // Scene figures beside baselines from the same run:
-// - DisplayList: 500 entries added, sorted back to front and displayed (Display: a push, a
-//   multiply, a read and a pop per entry to find its depth, then a push, a multiply, the drawable
-//   and a pop to draw it) on the console context over the host graphics processor with its call
+// - DisplayList: 500 entries added, sorted back to front and displayed (Display: each entry's
+//   depth from the top, then a push, a multiply, the drawable and a pop to draw it) on the console
+//   context over the host graphics processor with its call
 //   log on, beside std::sort of 500 floats; per_entry is one entry. BM_DisplayListRatio times both
 //   alternately in one loop (goal: at most 20 x the plain sort).
 // - Cameras: PointClipCode and SphereVisibleCamera of the default camera over 1,024 camera-space

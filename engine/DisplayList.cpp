@@ -11,6 +11,7 @@
 #include "tPlatform.h"
 
 using OrvanicMathLibrary::Matrix;
+using OrvanicMathLibrary::Vector;
 
 namespace {
 
@@ -19,9 +20,6 @@ tMatrixStack* TheMatrixStack() {
     tContext* context = platform ? platform->GetContext() : nullptr;
     return context ? context->GetMatrixStack(M3D_MATRIX_WORLD) : nullptr;
 }
-
-// Scratch translation of an entry placed at its bounding sphere's centre.
-Matrix s_Translation = OrvanicMathLibrary::identity;
 
 }  // namespace
 
@@ -64,23 +62,26 @@ void DisplayList::Purge() {
 void DisplayList::Sort() {
     tMatrixStack* stack = TheMatrixStack();
     if (!stack || count < 2) return;
+    // An entry's depth is element 14 of (its world matrix x the top): what a push, a multiply and
+    // a read of the top would give, worked out here from the top's third column, so that finding
+    // the order sends nothing to the device.
+    const Matrix& top = *stack->GetMatrix();
+    const float t2 = top.m[2], t6 = top.m[6], t10 = top.m[10], t14 = top.m[14];
     for (int i = 0; i < count; ++i) {
         DisplayListDrawable* entry = items[i];
         tDrawable* drawable = entry ? entry->GetDrawable() : nullptr;
         // Empty entries go last; so does a depth that is not a number, which would break the order.
         float depth = -std::numeric_limits<float>::infinity();
         if (drawable) {
-            stack->Push();
-            if (Matrix* world = entry->GetWorldMatrix()) {
-                stack->Multiply(*world);
+            Vector at;
+            if (const Matrix* world = entry->GetWorldMatrix()) {
+                at = Vector(world->m[12], world->m[13], world->m[14]);
             } else {
                 tSphere sphere;
                 drawable->GetBoundingSphere(&sphere);
-                s_Translation.FillTranslate(sphere.centre);
-                stack->Multiply(s_Translation);
+                at = sphere.centre;
             }
-            const float z = stack->GetMatrix()->m[14];
-            stack->Pop();
+            const float z = at.x * t2 + at.y * t6 + at.z * t10 + t14;
             if (!std::isnan(z)) depth = z;
         }
         keys[i] = {depth, entry};

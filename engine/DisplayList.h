@@ -35,8 +35,8 @@ public:
     // Empties every slot; count 0.
     void Purge();
     // Farthest first: an entry's depth is the view-space z of its world matrix (or, without one, of
-    // the centre of its drawable's bounding sphere) on the matrix stack's current top. Entries of
-    // equal depth keep no particular order.
+    // the centre of its drawable's bounding sphere) on the matrix stack's current top, which it
+    // leaves as it was. Entries of equal depth keep no particular order.
     void Sort();
     // Sorts, then draws each entry at the current top times its world matrix, then empties the list.
     void Display();
