@@ -14,6 +14,26 @@ mddiRenderContext* Device() {
     return platform ? platform->GetRenderDevice() : nullptr;
 }
 
+void Store(float (&to)[3], float a, float b, float c) {
+    to[0] = a;
+    to[1] = b;
+    to[2] = c;
+}
+
+void Load(const float (&from)[3], float* a, float* b, float* c) {
+    *a = from[0];
+    *b = from[1];
+    *c = from[2];
+}
+
+// Position, attenuation and range: what point and spot lights send alike.
+void SendPlaced(mddiRenderContext* device, int slot, const OrvanicMathLibrary::Vector& position,
+                const float (&attenuation)[3], float range) {
+    device->SetLightPosition(slot, &position);
+    device->SetLightAttenuation(slot, attenuation[0], attenuation[1], attenuation[2]);
+    device->SetLightRange(slot, range);
+}
+
 }  // namespace
 
 // ---- Light ----
@@ -72,25 +92,19 @@ void tPointLight::SetPosition(float x, float y, float z) {
 }
 
 void tPointLight::SetAttenuation(float constant, float linear, float quadratic) {
-    attenuation[0] = constant;
-    attenuation[1] = linear;
-    attenuation[2] = quadratic;
+    Store(attenuation, constant, linear, quadratic);
     Update();
 }
 
 void tPointLight::GetAttenuation(float* constant, float* linear, float* quadratic) const {
-    *constant = attenuation[0];
-    *linear = attenuation[1];
-    *quadratic = attenuation[2];
+    Load(attenuation, constant, linear, quadratic);
 }
 
 void tPointLight::Update() {
     mddiRenderContext* device = Device();
     if (!active || !device) return;
     SendCommon(LIGHT_POINT);
-    device->SetLightPosition(slot, &position);
-    device->SetLightAttenuation(slot, attenuation[0], attenuation[1], attenuation[2]);
-    device->SetLightRange(slot, range);
+    SendPlaced(device, slot, position, attenuation, range);
 }
 
 // ---- Spot ----
@@ -115,29 +129,21 @@ void tSpotLight::SetRange(float r) {
 }
 
 void tSpotLight::SetAttenuation(float constant, float linear, float quadratic) {
-    attenuation[0] = constant;
-    attenuation[1] = linear;
-    attenuation[2] = quadratic;
+    Store(attenuation, constant, linear, quadratic);
     Update();
 }
 
 void tSpotLight::SetCone(float phi, float theta, float falloff) {
-    cone[0] = phi;
-    cone[1] = theta;
-    cone[2] = falloff;
+    Store(cone, phi, theta, falloff);
     Update();
 }
 
 void tSpotLight::GetAttenuation(float* constant, float* linear, float* quadratic) const {
-    *constant = attenuation[0];
-    *linear = attenuation[1];
-    *quadratic = attenuation[2];
+    Load(attenuation, constant, linear, quadratic);
 }
 
 void tSpotLight::GetCone(float* phi, float* theta, float* falloff) const {
-    *phi = cone[0];
-    *theta = cone[1];
-    *falloff = cone[2];
+    Load(cone, phi, theta, falloff);
 }
 
 void tSpotLight::Update() {
@@ -145,9 +151,7 @@ void tSpotLight::Update() {
     if (!active || !device) return;
     SendCommon(LIGHT_SPOT);
     device->SetLightDirection(slot, &direction);
-    device->SetLightPosition(slot, &position);
-    device->SetLightAttenuation(slot, attenuation[0], attenuation[1], attenuation[2]);
-    device->SetLightRange(slot, range);
+    SendPlaced(device, slot, position, attenuation, range);
     device->SetLightCone(slot, cone[0], cone[1], cone[2]);
 }
 

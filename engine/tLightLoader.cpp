@@ -22,52 +22,64 @@ Vector GetVector(tChunkFile* chunks) {
     return v;
 }
 
+// The fields both chunks share, in their build order.
+struct LightFields {
+    char name[tChunkFile::STRING_BUFFER_SIZE];
+    mddiColour colour = 0u;
+    float attenuation[3] = {};
+    bool enabled = false;
+};
+
+tPointLight* NewPointLight(const LightFields& f, const Vector& position) {
+    tPointLight* light = new (std::nothrow) tPointLight();
+    if (!light) return nullptr;
+    light->SetName(f.name);
+    light->SetColour(f.colour);
+    light->SetPosition(position.x, position.y, position.z);
+    light->Enable(f.enabled);
+    light->SetAttenuation(f.attenuation[0], f.attenuation[1], f.attenuation[2]);
+    return light;
+}
+
+tDirectionalLight* NewDirectionalLight(const LightFields& f, const Vector& direction) {
+    tDirectionalLight* light = new (std::nothrow) tDirectionalLight();
+    if (!light) return nullptr;
+    light->SetName(f.name);
+    light->SetColour(f.colour);
+    light->SetDirection(direction.x, direction.y, direction.z);
+    light->Enable(f.enabled);
+    return light;
+}
+
+void GetAttenuationAndEnabled(tChunkFile* chunks, LightFields* f) {
+    for (float& a : f->attenuation) a = chunks->GetFloat();
+    f->enabled = chunks->GetFile()->GetDWord() != 0;
+}
+
 }  // namespace
 
 tEntity* tLightLoader::LoadObject(tChunkFile* chunks, tEntityStore*) {
     tFile* file = chunks->GetFile();
-    char name[tChunkFile::STRING_BUFFER_SIZE];
-    chunks->GetString(name);
+    LightFields f;
+    chunks->GetString(f.name);
     file->GetDWord();  // version
     const uint32_t type = file->GetDWord();
     const Vector vector = GetVector(chunks);
-    const mddiColour colour = file->GetDWord();
-    float attenuation[3];
-    for (float& a : attenuation) a = chunks->GetFloat();
-    const bool enabled = file->GetDWord() != 0;
-
-    if (type == FILE_POINT) {
-        tPointLight* light = new (std::nothrow) tPointLight();
-        if (!light) return nullptr;
-        light->SetName(name);
-        light->SetColour(colour);
-        light->SetPosition(vector.x, vector.y, vector.z);
-        light->Enable(enabled);
-        light->SetAttenuation(attenuation[0], attenuation[1], attenuation[2]);
-        return light;
-    }
-    if (type == FILE_DIRECTIONAL) {
-        tDirectionalLight* light = new (std::nothrow) tDirectionalLight();
-        if (!light) return nullptr;
-        light->SetName(name);
-        light->SetColour(colour);
-        light->SetDirection(vector.x, vector.y, vector.z);
-        light->Enable(enabled);
-        return light;
-    }
+    f.colour = file->GetDWord();
+    GetAttenuationAndEnabled(chunks, &f);
+    if (type == FILE_POINT) return NewPointLight(f, vector);
+    if (type == FILE_DIRECTIONAL) return NewDirectionalLight(f, vector);
     return nullptr;
 }
 
 tEntity* tNewLightLoader::LoadObject(tChunkFile* chunks, tEntityStore*) {
     tFile* file = chunks->GetFile();
-    char name[tChunkFile::STRING_BUFFER_SIZE];
-    chunks->GetString(name);
+    LightFields f;
+    chunks->GetString(f.name);
     file->GetDWord();  // version
     const uint32_t type = file->GetDWord();
-    const mddiColour colour = file->GetDWord();
-    float attenuation[3];
-    for (float& a : attenuation) a = chunks->GetFloat();
-    const bool enabled = file->GetDWord() != 0;
+    f.colour = file->GetDWord();
+    GetAttenuationAndEnabled(chunks, &f);
     if (type != FILE_POINT && type != FILE_DIRECTIONAL && type != FILE_SPOT) return nullptr;
 
     // A sub-chunk that is missing leaves the light's own default.
@@ -90,35 +102,18 @@ tEntity* tNewLightLoader::LoadObject(tChunkFile* chunks, tEntityStore*) {
         chunks->EndChunk();
     }
 
-    if (type == FILE_POINT) {
-        tPointLight* light = new (std::nothrow) tPointLight();
-        if (!light) return nullptr;
-        light->SetName(name);
-        light->SetColour(colour);
-        light->SetPosition(position.x, position.y, position.z);
-        light->Enable(enabled);
-        light->SetAttenuation(attenuation[0], attenuation[1], attenuation[2]);
-        return light;
-    }
-    if (type == FILE_DIRECTIONAL) {
-        tDirectionalLight* light = new (std::nothrow) tDirectionalLight();
-        if (!light) return nullptr;
-        light->SetName(name);
-        light->SetColour(colour);
-        light->SetDirection(direction.x, direction.y, direction.z);
-        light->Enable(enabled);
-        return light;
-    }
+    if (type == FILE_POINT) return NewPointLight(f, position);
+    if (type == FILE_DIRECTIONAL) return NewDirectionalLight(f, direction);
     tSpotLight* light = new (std::nothrow) tSpotLight();
     if (!light) return nullptr;
-    light->SetName(name);
-    light->SetColour(colour);
+    light->SetName(f.name);
+    light->SetColour(f.colour);
     light->SetDirection(direction.x, direction.y, direction.z);
     light->SetPosition(position.x, position.y, position.z);
     light->SetCone(cone[0], cone[1], cone[2]);
     light->SetRange(cone[3]);
-    light->Enable(enabled);
-    light->SetAttenuation(attenuation[0], attenuation[1], attenuation[2]);
+    light->Enable(f.enabled);
+    light->SetAttenuation(f.attenuation[0], f.attenuation[1], f.attenuation[2]);
     return light;
 }
 
