@@ -1,5 +1,6 @@
 #include "tDrawable.h"
 
+#include "gcPrimStream.h"
 #include "mddiRenderContext.h"
 #include "tContext.h"
 #include "tPlatform.h"
@@ -22,10 +23,20 @@ void tDrawable::DisplayBoundingBox(mddiColour colour) {
     if (!device) return;
     tBox3D box;
     GetBoundingBox(&box);
-    (void)colour;
+    const Vector& l = box.low;
+    const Vector& h = box.high;
+    // Four closed strips: the low-z face, the high-z face, the high-x face, the low-x face.
+    const Vector strips[4][5] = {
+        {{l.x, l.y, l.z}, {h.x, l.y, l.z}, {h.x, h.y, l.z}, {l.x, h.y, l.z}, {l.x, l.y, l.z}},
+        {{h.x, h.y, h.z}, {l.x, h.y, h.z}, {l.x, l.y, h.z}, {h.x, l.y, h.z}, {h.x, h.y, h.z}},
+        {{h.x, h.y, h.z}, {h.x, l.y, h.z}, {h.x, l.y, l.z}, {h.x, h.y, l.z}, {h.x, h.y, h.z}},
+        {{l.x, h.y, h.z}, {l.x, l.y, h.z}, {l.x, l.y, l.z}, {l.x, h.y, l.z}, {l.x, h.y, h.z}},
+    };
     mddiShader* shader = DefaultDeviceShader();
-    for (int strip = 0; strip < 4; ++strip) {
+    for (const auto& strip : strips) {
         gcPrimStream* stream = device->BeginPrims(shader, PRIM_LINE_STRIP, MDDI_VERTEX_COLOUR, 5);
+        if (stream)
+            for (const Vector& v : strip) stream->Vertex(&v, colour);
         device->EndPrims(stream);
     }
 }

@@ -1,5 +1,6 @@
 #include "engine/scene_test_support.h"
 
+#include "device/test_shader.h"
 #include "gx_control.h"
 #include "m3dDefaultLoaders.h"
 #include "mddiDevice.h"
@@ -13,7 +14,9 @@ namespace {
 RecordingRenderContext* s_Recorder = nullptr;
 std::vector<std::string> s_Warnings;
 
-void Collect(const char* text) { s_Warnings.push_back(text); }
+void Collect(const char* text) {
+    s_Warnings.push_back(text);
+}
 
 }  // namespace
 
@@ -24,11 +27,12 @@ tContext* tPlatform::CreateContext(tContextInitData* init) {
     if (context) return context;
     const tContextInitData settings = init ? *init : tContextInitData();
     mddiDevice* device = nullptr;
-    if (mddiCreate(MDDI_VERSION_MAJOR, MDDI_VERSION_MINOR, &device) != MDDI_ERROR_NONE || !device) return nullptr;
+    if (mddiCreate(MDDI_VERSION_MAJOR, MDDI_VERSION_MINOR, &device) != MDDI_ERROR_NONE || !device)
+        return nullptr;
     mddiDisplay* display = device->NewDisplay(0);
     if (!display) return nullptr;
-    display->InitDisplay(settings.xsize, settings.ysize, settings.bpp, settings.pal ? DISPLAY_PAL : DISPLAY_NTSC, 2, 1,
-                         0);
+    display->InitDisplay(settings.xsize, settings.ysize, settings.bpp,
+                         settings.pal ? DISPLAY_PAL : DISPLAY_NTSC, 2, 1, 0);
     mddiRenderContext* console = device->NewRenderContext(display);
     if (!console) return nullptr;
     s_Recorder = new RecordingRenderContext(console);
@@ -50,6 +54,8 @@ void SceneTest::SetUp() {
         hostOsControlSetVirtualTime(true);
         hostGxControlReset();
         hostViControlReset();
+        // The clear shader of the console context is the "simple" type's.
+        TestShader::Install();
         tPlatform* platform = tPlatform::Create();
         ASSERT_NE(platform, nullptr);
         ASSERT_NE(platform->CreateContext(nullptr), nullptr);
@@ -57,6 +63,7 @@ void SceneTest::SetUp() {
     }
     Inventory()->AddSection("scene");
     Inventory()->PushSection("scene");
+    hostGxControlSetRasterizer(false);
     hostGxControlSetLogging(true);
     hostGxControlClearLog();
     Context()->SetView(nullptr);

@@ -7,6 +7,7 @@
 
 #include "DisplayList.h"
 #include "engine/scene_test_support.h"
+#include "gx_control.h"
 #include "mddiBaseContext.h"
 #include "tDrawable.h"
 #include "tMatrixStack.h"
@@ -55,6 +56,37 @@ struct Entry final : DisplayListDrawable {
     Matrix matrix = OrvanicMathLibrary::identity;
     bool hasMatrix = false;
 };
+
+// The primitives sent to the processor from call `first` of its log on, one line each:
+// "opcode/count", every position written, then the vertices' colour (or "mixed").
+std::vector<std::string> SentPrimitives(int first) {
+    std::vector<std::string> lines;
+    std::vector<uint32_t> colours;
+    auto finish = [&] {
+        if (lines.empty()) return;
+        char text[16];
+        std::snprintf(text, sizeof text, " %08X", colours.empty() ? 0u : colours[0]);
+        bool same = true;
+        for (uint32_t c : colours) same = same && c == colours[0];
+        lines.back() += same ? text : " mixed";
+        colours.clear();
+    };
+    for (int i = first; i < hostGxControlCallCount(); ++i) {
+        const HostGxCall call = hostGxControlCall(i);
+        if (call.op == HOST_GX_OP_BEGIN) {
+            finish();
+            char text[32];
+            std::snprintf(text, sizeof text, "%X/%u", call.arg[0].u, call.arg[2].u);
+            lines.push_back(text);
+        } else if (call.op == HOST_GX_OP_WRITE_F32 && !lines.empty()) {
+            lines.back() += " " + RecordingRenderContext::Num(call.arg[0].f);
+        } else if (call.op == HOST_GX_OP_WRITE_U32) {
+            colours.push_back(call.arg[0].u);
+        }
+    }
+    finish();
+    return lines;
+}
 
 class DrawableTest : public SceneTest {
 protected:
@@ -163,12 +195,21 @@ TEST_F(DrawableTest, TheDefaultBoundsAreTheUnitBoxAndSphereAndTheBoxIsOutlinedIn
 
     plain.DisplayBoundingSphere(0xFFFF0000u);
     EXPECT_TRUE(Device()->calls.empty());
+    const int first = hostGxControlCallCount();
     plain.DisplayBoundingBox(0xFFFF0000u);
     // Line strips (3) of five coloured (0x20) vertices each. The engine has no shader class yet,
     // so no device shader goes with them.
     const std::string strip = "BeginPrims(null,3,00000020,5)";
     EXPECT_EQ(Device()->calls, (std::vector<std::string>{strip, "EndPrims()", strip, "EndPrims()", strip,
                                                          "EndPrims()", strip, "EndPrims()"}));
+    // What reached the processor: four line strips (0xB0) of five red vertices, each closed.
+    const std::vector<std::string> corners = {
+        "0 0 0 1 0 0 1 1 0 0 1 0 0 0 0", "1 1 1 0 1 1 0 0 1 1 0 1 1 1 1", "1 1 1 1 0 1 1 0 0 1 1 0 1 1 1",
+        "0 1 1 0 0 1 0 0 0 0 1 0 0 1 1"};
+    EXPECT_EQ(
+        SentPrimitives(first),
+        (std::vector<std::string>{"B0/5 " + corners[0] + " FF0000FF", "B0/5 " + corners[1] + " FF0000FF",
+                                  "B0/5 " + corners[2] + " FF0000FF", "B0/5 " + corners[3] + " FF0000FF"}));
 }
 
 }  // namespace
