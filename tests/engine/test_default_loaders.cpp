@@ -9,6 +9,7 @@
 
 #include "loader_table.h"
 #include "load_test_support.h"
+#include "m3dAnimationLoaders.h"
 #include "m3dDefaultLoaders.h"
 
 namespace {
@@ -17,10 +18,6 @@ using namespace load_test;
 
 // Loaders not built yet. Empty once every loader of the engine, animation and effects has landed.
 const std::set<std::string> kPending = {
-    "tTargaHandler",
-    "tPNGHandler",
-    "tIPUHandler",
-    "tBMPHandler",
     "tTypeFaceHandler",
     "tGeometryLoader",
     "tGeometryLoaderV13",
@@ -28,28 +25,20 @@ const std::set<std::string> kPending = {
     "tTextureLoaderV13",
     "tMaterialLoader",
     "tShaderLoader",
-    "tCameraLoader",
     "tGameAttrLoader",
-    "tLightLoader",
     "tLocatorLoader",
-    "tNewLightLoader",
-    "tLightGroupLoader",
-    "tImageLoader",
     "tTextureFontLoader",
     "tImageFontLoader",
     "tSpriteLoader",
     "tSpriteLoaderV13",
     "tBillboardQuadLoader",
-    "tSkeletonLoader",
     "tPolySkinLoader",
     "tCompoundMeshLoader",
     "tCompositeDrawableLoader",
-    "tPoseAnimationLoader",
     "tCameraAnimationLoader",
     "tLightAnimationLoader",
     "tVisibilityAnimationLoader",
     "tTextureAnimationLoader",
-    "tFrameControllerLoader",
     "tMultiControllerLoader",
     "tParticleForceLoader",
     "tParticlePointForceLoader",
@@ -174,6 +163,8 @@ TEST_F(DefaultLoadersTest, TheTableHoldsTheFixtureRowsInOrderWithDistinctIds) {
 }
 
 TEST_F(DefaultLoadersTest, InstallRegistersEveryBuiltLoaderInTableOrderAndTheRestArePending) {
+    // The layers above the engine hand their makers in, as the shell does before installing.
+    m3d::SetAnimationLoaderMakers();
     std::set<std::string> pending;
     std::vector<const m3d::DefaultLoader*> files, chunks;
     for (int i = 0; i < m3d::DEFAULT_LOADER_ROWS; ++i) {
@@ -193,8 +184,14 @@ TEST_F(DefaultLoadersTest, InstallRegistersEveryBuiltLoaderInTableOrderAndTheRes
     EXPECT_EQ(fresh->GetM3DHandler(), scene);
     EXPECT_EQ(scene->GetHandlerCapacity(), m3d::SCENE_FILE_HANDLER_SLOTS);
     ASSERT_EQ(scene->GetHandlerCount(), static_cast<int>(chunks.size()));
-    for (size_t i = 0; i < chunks.size(); ++i)
-        EXPECT_TRUE(scene->GetHandlerAt(static_cast<int>(i))->CheckChunkID(chunks[i]->chunkID)) << chunks[i]->name;
+    // Each a simple chunk handler of exactly its row's id.
+    for (size_t i = 0; i < chunks.size(); ++i) {
+        auto* loader = dynamic_cast<tSimpleChunkHandler*>(scene->GetHandlerAt(static_cast<int>(i)));
+        ASSERT_NE(loader, nullptr) << chunks[i]->name;
+        EXPECT_EQ(loader->GetChunkID(), chunks[i]->chunkID) << chunks[i]->name;
+        EXPECT_TRUE(loader->CheckChunkID(chunks[i]->chunkID)) << chunks[i]->name;
+        EXPECT_FALSE(loader->CheckChunkID(chunks[i]->chunkID + 1)) << chunks[i]->name;
+    }
 }
 
 TEST_F(DefaultLoadersTest, MakersHandedInInAnyOrderAreInstalledInTableOrder) {
@@ -202,6 +199,12 @@ TEST_F(DefaultLoadersTest, MakersHandedInInAnyOrderAreInstalledInTableOrder) {
     const int targa = m3d::FindDefaultLoader("tTargaHandler");
     ASSERT_EQ(seq, 54);
     ASSERT_EQ(targa, 1);
+    // Only the makers handed in here count, beside the scene-file handler's.
+    for (int i = 1; i < m3d::DEFAULT_LOADER_ROWS; ++i) {
+        const m3d::DefaultLoader& row = *m3d::GetDefaultLoader(i);
+        if (IsFileHandler(row)) m3d::SetDefaultLoaderMaker(row.name, static_cast<m3d::FileHandlerMaker>(nullptr));
+        else m3d::SetDefaultLoaderMaker(row.name, static_cast<m3d::ChunkLoaderMaker>(nullptr));
+    }
     EXPECT_TRUE(m3d::SetDefaultLoaderMaker("tSEQFileHandler", &MakeStandInHandler<54>));
     EXPECT_TRUE(m3d::SetDefaultLoaderMaker("tVertexOffsetAnimationLoader", StandInLoaderFor(53)));
     EXPECT_TRUE(m3d::SetDefaultLoaderMaker("tCameraLoader", StandInLoaderFor(12)));
