@@ -253,6 +253,10 @@ unsigned int orvSoundStreamPlayer::GetPlaybackTimeInSamples() {
     } else if (m_Full) {
         ahead = ringSamples;
     }
-    const unsigned int played = format->FramesToSamples(m_LoadedFrames);
-    return played > ahead ? played - ahead : 0;
+    // Behind the data the ring also holds the silence written after its end: what lies ahead
+    // is taken from everything written, and the result never passes the data loaded.
+    const uint64_t written = format->FramesToSamples(static_cast<unsigned int>(m_WrittenFrames));
+    const unsigned int loaded = format->FramesToSamples(m_LoadedFrames);
+    const uint64_t played = written > ahead ? written - ahead : 0;
+    return played < loaded ? static_cast<unsigned int>(played) : loaded;
 }

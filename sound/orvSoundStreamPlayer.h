@@ -75,7 +75,7 @@ public:
     void SetPositionalGroup(IOrvSoundHalPositionalGroup* group) override { m_xVoice->SetPositionalGroup(group); }
     IOrvSoundHalPositionalGroup* GetPositionalGroup() override { return m_xVoice->GetPositionalGroup(); }
     // The samples played of what was loaded since the source was set: grows across the ring's
-    // wraps; 0 without a ring.
+    // wraps and stops at the data's end; 0 without a ring.
     unsigned int GetPlaybackTimeInSamples() override;
 
     void Initialize(IOrvSoundHalAudioFormat* format, unsigned int size, IOrvSoundHalAudioFormat::SizeType unit,
@@ -134,8 +134,8 @@ private:
     bool m_HasCallbackList = false;
     ref<IOrvString> m_xName;
 
-    // Debug statistic: frames the playback has passed and frames written (loaded or silence)
-    // since the source was set, and the playback position last seen.
+    // Frames written since the source was set (loaded or silence), for the playback time; with
+    // the frames the playback has passed and its position last seen, for the underrun count.
     uint64_t m_PlayedFrames = 0;
     uint64_t m_WrittenFrames = 0;
     unsigned int m_LastPlay = 0;
