@@ -22,6 +22,7 @@
 #include "orvPlatform.h"
 #include "orvSoundBufferAsyncRequestGcn.h"
 #include "orvSoundFileDataSource.h"
+#include "orvSoundHalSystem.h"
 #include "orvSoundStreamPlayer.h"
 #include "orvSoundVoiceGcn.h"
 #include "os_control.h"
@@ -111,10 +112,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // The ring is the last block of the root region: the guard band behind it, and the gap
         // between the silent buffer and the ring, must stay as they are.
         const uint32_t start = ring->GetAramStartAddressInBytes(0);
-        const uint32_t end = start + ring->GetMemoryObject()->GetSize();
+        const uint32_t end = start + ring->GetNumberOfChannels() * ring->GetAlignedBufferSize();
         IOrvMemoryObject* silent = orvSoundVoiceGcn::s_xIOrvMemoryObject_SilentBuffer;
-        const uint32_t silentEnd =
-            silent ? static_cast<uint32_t>(reinterpret_cast<uintptr_t>(silent->GetMemoryAddress())) + silent->GetSize() : start;
+        const uint32_t silentEnd = silent ? static_cast<uint32_t>(reinterpret_cast<uintptr_t>(silent->GetMemoryAddress())) +
+                                                orvSoundVoiceGcn::kSilentBufferBytes
+                                          : start;
         if (!Pattern(silentEnd, start, true) || !Pattern(end, end + kGuardBytes, true)) std::abort();
 
         ref<IOrvSoundFileDataSource> source = orvSoundFileDataSourceCreate(kSound);
@@ -123,9 +125,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         stream->SetDataSource(source);
         stream->Play();
         bool wasReady = false;
-        for (int i = 0; i < kMinuteOfFrames && stream->GetState() != IOrvSoundStreamPlayer::STATE_NO_SOURCE; ++i) {
+        // A refused file is watched for a few frames more; an accepted one until it ends.
+        int failedFrames = 0;
+        for (int i = 0; i < kMinuteOfFrames && stream->GetState() != IOrvSoundStreamPlayer::STATE_NO_SOURCE &&
+                        failedFrames < 20;
+             ++i) {
             Frame();
             wasReady |= source->GetState() == IOrvSoundHalDataSource::STATE_READY;
+            if (source->GetState() == IOrvSoundHalDataSource::STATE_FAILED) ++failedFrames;
         }
         if (wasReady && stream->GetState() != IOrvSoundStreamPlayer::STATE_NO_SOURCE) std::abort();
         if (!wasReady && stream->GetState() != IOrvSoundStreamPlayer::STATE_PLAY_REQUESTED) std::abort();

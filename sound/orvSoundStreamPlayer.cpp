@@ -168,8 +168,11 @@ void orvSoundStreamPlayer::Refill() {
     } else {
         m_Full = true;
     }
+    // Whole transfer units only (32 bytes of each channel): with the write position on a unit,
+    // no copy's rounding reaches past what is free or past a channel's part of the ring. Less
+    // than a unit waits for more.
     const unsigned int multiple = format->GetTransferMultipleInFrames();
-    if (multiple && free > multiple) free -= free % multiple;
+    if (multiple) free -= free % multiple;
     if (free == 0) return;
 
     if (m_EndCountdown == -1) {
@@ -192,14 +195,20 @@ void orvSoundStreamPlayer::Refill() {
 void orvSoundStreamPlayer::OnBufferLoadComplete(unsigned int frames) {
     IOrvSoundHalBuffer* ring = m_xVoice->GetBuffer();
     const unsigned int size = ring ? ring->GetSizeInFrames() : 0;
+    unsigned int written = frames;
     // Fewer frames than asked for: the source has ended.
     if (frames < m_FramesInFlight) {
-        m_Full = false;
         m_EndCountdown = static_cast<int32_t>(size);
+        // The load's last copy carried silence up to the transfer unit: the silence behind the
+        // data starts on the unit. Only when that falls short of what was asked is the ring not
+        // filled up to the playback.
+        const unsigned int multiple = ring && ring->GetFormat() ? ring->GetFormat()->GetTransferMultipleInFrames() : 0;
+        if (multiple) written = orvMemoryRoundUp(frames, multiple);
+        if (written < m_FramesInFlight) m_Full = false;
     }
-    m_WritePosition = size ? (m_WritePosition + frames) % size : 0;
+    m_WritePosition = size ? (m_WritePosition + written) % size : 0;
     m_LoadedFrames += frames;
-    m_WrittenFrames += frames;
+    m_WrittenFrames += written;
     m_FramesInFlight = 0;
 }
 

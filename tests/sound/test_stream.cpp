@@ -211,6 +211,33 @@ TEST_F(StreamTest, PlayBeforeTheSourceIsReadyStartsByItselfAndAShortSourceEndsIn
     EXPECT_EQ(Gcn(stream)->GetUnderrunCount(), 0u);
 }
 
+// Data that ends inside a transfer unit: the silence behind it starts on the next unit, so no
+// clear's rounding to 32 bytes reaches into the other channel's part or past the ring.
+TEST_F(StreamTest, DataEndingInsideATransferUnitWritesNothingBeyondTheRing) {
+    for (unsigned int frames : {1001u, 5999u, 7u}) {
+        SCOPED_TRACE(frames);
+        Put("odd.ozd", MusicFile(Ramp(frames)));
+        ref<IOrvSoundStreamPlayer> stream = orvSoundStreamPlayerCreate(kSound);
+        stream->Initialize(shared, 250, F::SIZE_MILLISECONDS, system->GetRootMemoryRegion(), "odd");
+        auto* ring = static_cast<orvSoundBufferGcn*>(Gcn(stream)->GetRing());
+        ASSERT_NE(ring, nullptr);
+        ASSERT_EQ(ring->GetSizeInFrames(), 6000u);
+        const uint32_t end = ring->GetAramStartAddressInBytes(1) + ring->GetAlignedBufferSize();
+        const std::vector<unsigned char> guard(8192, 0x5A);
+        hostArControlWrite(end, guard.data(), static_cast<uint32_t>(guard.size()));
+        ref<IOrvSoundFileDataSource> source = Music("odd.ozd");
+        stream->SetDataSource(source);
+        stream->Play();
+        FramesUntil(stream, S::STATE_PLAYING);
+        EXPECT_EQ(Gcn(stream)->GetLoadedFrames(), frames);
+        EXPECT_EQ(Gcn(stream)->GetWritePosition() % 16, 0u);
+        FramesUntil(stream, S::STATE_NO_SOURCE);
+        EXPECT_EQ(stream->GetState(), S::STATE_NO_SOURCE);
+        Drain(system);
+        EXPECT_EQ(ReadAram(end, static_cast<uint32_t>(guard.size())), guard);
+    }
+}
+
 TEST_F(StreamTest, ANewSourceRestartsFromTheRingsStartAndAnotherFormatGetsANewRing) {
     Put("a.ozd", MusicFile(Ramp(12 * kRate)));
     Put("b.ozd", MusicFile(Ramp(12 * kRate)));
