@@ -1,77 +1,124 @@
 #include "tFile.h"
 
+#include <bit>
 #include <cstring>
 #include <new>
 
-tFileVXT::tFileVXT(const char* name, bool synchronous) : m_Synchronous(synchronous) {
-    if (name) {
-        std::strncpy(m_Name, name, sizeof m_Name - 1);
-        m_Name[sizeof m_Name - 1] = '\0';
+#include "lzq.h"
+#include "m3dTempAlloc.h"
+
+tFile::~tFile() { m3d::FreeTemp(fullName); }
+
+void tFile::SetFilename(const char* name) {
+    // The copy is made before the old one goes: the name may be the file's own.
+    char* copy = nullptr;
+    const size_t length = name ? std::strlen(name) : 0;
+    if (name && (copy = static_cast<char*>(m3d::MallocTemp(static_cast<unsigned int>(length + 1)))))
+        std::memcpy(copy, name, length + 1);
+    m3d::FreeTemp(fullName);
+    fullName = copy;
+    fileName = extension = nullptr;
+    if (!fullName) return;
+    fileName = fullName;
+    extension = fullName + length;
+    for (char* c = fullName; *c; ++c) {
+        if (*c == '\\' || *c == '/') fileName = c + 1;
+        if (*c == '.') extension = c;
     }
 }
 
-tFileVXT::~tFileVXT() {
-    if (m_File) m_File->Release();
+uint8_t tFile::GetByte() {
+    uint8_t v = 0;
+    GetData(&v, 1, BYTE);
+    return v;
 }
 
-void tFileVXT::Open() {
-    if (m_Opened) return;
-    m_Opened = true;
-    orvFileOpen(&m_File, m_Name, false, orvFileOpen_Existing, orvFilePriority_1, 0, FILE_ALLOCATOR,
-                orvMemorySpace_Main);
-    if (!m_File) {
-        m_Error = orvFileError_NotFound;
-        return;
+uint16_t tFile::GetWord() {
+    uint16_t v = 0;
+    GetData(&v, 1, WORD);
+    return v;
+}
+
+uint32_t tFile::GetDWord() {
+    uint32_t v = 0;
+    GetData(&v, 1, DWORD);
+    return v;
+}
+
+uint64_t tFile::GetQWord() {
+    uint64_t v = 0;
+    GetData(&v, 1, QWORD);
+    return v;
+}
+
+bool tFile::UncompressBlock(const unsigned char* src, unsigned int packedSize, unsigned char* dst,
+                            unsigned int unpackedSize) {
+    return lzq_decompress(src, packedSize, dst, unpackedSize);
+}
+
+namespace {
+
+// Byte-reverses count elements of `size` bytes from src into dst (which may be src itself). Plain
+// loops of whole words, which the compiler turns into vector byte shuffles.
+#if defined(__x86_64__) && defined(__GNUC__)
+// The byte shuffles a vector unit needs for 4- and 8-byte elements come with SSSE3; the baseline
+// has only SSE2, so a copy for newer processors is made beside it and picked at start-up.
+__attribute__((target_clones("avx2", "default")))
+#endif
+void ReverseElements(unsigned char* dst, const unsigned char* src, unsigned int count, unsigned int size) {
+    switch (size) {
+        case 2:
+            for (unsigned int i = 0; i < count; ++i) {
+                uint16_t v;
+                std::memcpy(&v, src + 2 * size_t{i}, 2);
+                v = __builtin_bswap16(v);
+                std::memcpy(dst + 2 * size_t{i}, &v, 2);
+            }
+            break;
+        case 4:
+            for (unsigned int i = 0; i < count; ++i) {
+                uint32_t v;
+                std::memcpy(&v, src + 4 * size_t{i}, 4);
+                v = __builtin_bswap32(v);
+                std::memcpy(dst + 4 * size_t{i}, &v, 4);
+            }
+            break;
+        case 8:
+            for (unsigned int i = 0; i < count; ++i) {
+                uint64_t v;
+                std::memcpy(&v, src + 8 * size_t{i}, 8);
+                v = __builtin_bswap64(v);
+                std::memcpy(dst + 8 * size_t{i}, &v, 8);
+            }
+            break;
+        default:
+            if (dst != src) std::memcpy(dst, src, size_t{count} * size);
+            break;
     }
-    m_File->WaitForCompletion();
-    if (!m_File->IsOpen()) {
-        m_Error = m_File->GetLastError() != orvFileError_None ? m_File->GetLastError() : orvFileError_NotFound;
-        m_File->Release();
-        m_File = nullptr;
-        return;
-    }
-    unsigned int size = m_File->GetSize();
-    // The engine counts sizes and positions in signed words.
-    m_Size = size > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int>(size);
 }
 
-int tFileVXT::GetSize() {
-    Open();
-    return m_Size;
+}  // namespace
+
+bool tFile::InHostOrder() const {
+    // Big-endian unless swapped, against the host's own order.
+    return byteSwap == (std::endian::native == std::endian::little);
 }
 
-bool tFileVXT::EndOfFile() {
-    Open();
-    return m_Position >= m_Size;
+void tFile::ToHostOrder(void* elements, unsigned int count, unsigned int size) const {
+    if (size == 1 || InHostOrder()) return;
+    auto* p = static_cast<unsigned char*>(elements);
+    ReverseElements(p, p, count, size);
 }
 
-unsigned int tFileVXT::GetData(void* destination, unsigned int count, DataType type) {
-    Open();
-    if (!m_File || !destination || count == 0) return 0;
-    const unsigned int element = static_cast<unsigned int>(type);
-    if (element != 1 && element != 2 && element != 4 && element != 8) return 0;
-    const uint64_t left = static_cast<uint64_t>(m_Size - m_Position);
-    uint64_t wanted = static_cast<uint64_t>(count) * element;
-    if (wanted > left) wanted = left - left % element;
-    if (wanted == 0) return 0;
-    const unsigned int bytes = static_cast<unsigned int>(wanted);
-    m_File->SetPositionAsync(static_cast<unsigned int>(m_Position));
-    m_File->ReadAsync(destination, bytes, orvMemorySpace_Main);
-    m_File->WaitForCompletion();
-    m_Error = m_File->GetLastError();
-    if (m_Error != orvFileError_None) {
-        // What a failed read left in the destination is not known: the file reads as ended.
-        m_Position = m_Size;
-        return 0;
-    }
-    m_Position += static_cast<int>(bytes);
-    return bytes / element;
+void tFile::CopyToHostOrder(void* destination, const void* source, unsigned int count, unsigned int size) const {
+    auto* dst = static_cast<unsigned char*>(destination);
+    const auto* src = static_cast<const unsigned char*>(source);
+    if (size == 1 || InHostOrder()) std::memcpy(dst, src, size_t{count} * size);
+    else ReverseElements(dst, src, count, size);
 }
 
 namespace m3d {
 
-tFile* openFile(const char* name, bool synchronous) {
-    return new (std::nothrow) tFileVXT(name, synchronous);
-}
+tFile* openFile(const char* name, bool synchronous) { return new (std::nothrow) tFileVXT(name, synchronous); }
 
 }  // namespace m3d

@@ -20,6 +20,14 @@ inline uint32_t ReadLE32(const void* p) {
     auto b = static_cast<const unsigned char*>(p);
     return b[0] | (uint32_t{b[1]} << 8) | (uint32_t{b[2]} << 16) | (uint32_t{b[3]} << 24);
 }
+inline uint64_t ReadBE64(const void* p) {
+    auto b = static_cast<const unsigned char*>(p);
+    return (uint64_t{ReadBE32(b)} << 32) | ReadBE32(b + 4);
+}
+inline uint64_t ReadLE64(const void* p) {
+    auto b = static_cast<const unsigned char*>(p);
+    return ReadLE32(b) | (uint64_t{ReadLE32(b + 4)} << 32);
+}
 inline float ReadBEFloat(const void* p) {
     uint32_t u = ReadBE32(p);
     float f;
@@ -55,6 +63,16 @@ inline void WriteLE32(void* p, uint32_t v) {
     b[1] = static_cast<unsigned char>(v >> 8);
     b[2] = static_cast<unsigned char>(v >> 16);
     b[3] = static_cast<unsigned char>(v >> 24);
+}
+inline void WriteBE64(void* p, uint64_t v) {
+    auto b = static_cast<unsigned char*>(p);
+    WriteBE32(b, static_cast<uint32_t>(v >> 32));
+    WriteBE32(b + 4, static_cast<uint32_t>(v));
+}
+inline void WriteLE64(void* p, uint64_t v) {
+    auto b = static_cast<unsigned char*>(p);
+    WriteLE32(b, static_cast<uint32_t>(v));
+    WriteLE32(b + 4, static_cast<uint32_t>(v >> 32));
 }
 inline void WriteBEFloat(void* p, float f) {
     uint32_t u;

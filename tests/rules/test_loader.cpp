@@ -25,7 +25,8 @@ class LoaderTest : public FileSystemTest {
 protected:
     void SetUp() override {
         FileSystemTest::SetUp();
-        TestAllocator::Registered(tFileVXT::FILE_ALLOCATOR);
+        // The engine file's allocator is the game's temporary heap.
+        guMemoryStartSystem();
         dvd = Dvd();
         ASSERT_NE(dvd, nullptr);
         for (int i = 0; i < BZynZHSParser::SCRIPT_COUNT; ++i) {
@@ -118,13 +119,16 @@ TEST_F(LoaderTest, EngineFileReadsWholeElementsUpToItsEnd) {
     tFile* file = m3d::openFile("data/seven.bin", true);
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(file->GetSize(), 7);
-    uint8_t bytes[16] = {};
-    EXPECT_EQ(file->GetData(bytes, 2, tFile::WORD), 2u);
+    uint16_t words[2] = {};
+    EXPECT_EQ(file->GetData(words, 2, tFile::WORD), 2u);  // big-endian words
     EXPECT_EQ(file->GetPosition(), 4);
+    for (unsigned int i = 0; i < 2; ++i)
+        EXPECT_EQ(words[i], ScriptedDrive::PatternByte(2 * i) << 8 | ScriptedDrive::PatternByte(2 * i + 1)) << i;
+    uint8_t bytes[16] = {};
     EXPECT_EQ(file->GetData(bytes + 4, 4, tFile::BYTE), 3u);  // cut at the end
     EXPECT_TRUE(file->EndOfFile());
     EXPECT_EQ(file->GetData(bytes, 1, tFile::BYTE), 0u);
-    for (unsigned int i = 0; i < 7; ++i) EXPECT_EQ(bytes[i], ScriptedDrive::PatternByte(i)) << i;
+    for (unsigned int i = 4; i < 7; ++i) EXPECT_EQ(bytes[i], ScriptedDrive::PatternByte(i)) << i;
     file->Release();
 
     tFile* missing = m3d::openFile("DVD:data/none.bin", true);

@@ -1,0 +1,53 @@
+#include "tFrameControllerLoader.h"
+
+#include "tChunkFile.h"
+#include "tFile.h"
+
+tFrameControllerLoader::~tFrameControllerLoader() {
+    for (Handler*& handler : handlers) {
+        if (handler) handler->Release();
+        handler = nullptr;
+    }
+}
+
+void tFrameControllerLoader::AddHandler(Handler* handler) {
+    if (!handler) return;
+    for (Handler*& entry : handlers) {
+        if (entry) continue;
+        handler->AddRef();
+        entry = handler;
+        return;
+    }
+}
+
+bool tFrameControllerLoader::CheckFC(unsigned int type) {
+    const int code = static_cast<int>(type);
+    return (code >= 1 && code <= 8) || (code >= 13 && code <= 15);
+}
+
+tEntity* tFrameControllerLoader::LoadObject(tChunkFile* file, tEntityStore* store) {
+    if (!file) return nullptr;
+    char name[tChunkFile::STRING_BUFFER_SIZE];
+    file->GetString(name);
+    const unsigned int version = file->GetFile()->GetDWord();
+    const unsigned int type = file->GetFile()->GetDWord();
+    if (CheckFC(type)) return LoadFC(name, version, type, file, store);
+    for (Handler* handler : handlers) {
+        if (!handler || !handler->CheckFC(type)) continue;
+        tFrameController* controller = handler->LoadFC(name, version, type, file, store);
+        if (!controller) status = LOAD_ERROR;
+        return controller;
+    }
+    return nullptr;
+}
+
+tFrameController* tFrameControllerLoader::LoadFC(char*, unsigned int, unsigned int, tChunkFile* file, tEntityStore*) {
+    char target[tChunkFile::STRING_BUFFER_SIZE];
+    char animation[tChunkFile::STRING_BUFFER_SIZE];
+    file->GetString(target);
+    file->GetString(animation);
+    // Type 7 builds nothing. The other built-in types build the controllers of the camera (1),
+    // expression (2), light (3), pose (4, 5, 14), visibility (6, 15), texture (8) and effect (13)
+    // animations, which are read here once their classes exist; until then no object.
+    return nullptr;
+}
