@@ -142,14 +142,22 @@ void orvSoundStreamPlayer::Update(unsigned int) {
     }
 }
 
-void orvSoundStreamPlayer::Refill() {
+bool orvSoundStreamPlayer::RingPlayback(unsigned int* size, unsigned int* play) {
     IOrvSoundHalBuffer* ring = m_xVoice->GetBuffer();
-    if (!ring || !ring->GetFormat()) return;
-    F* format = ring->GetFormat();
+    F* format = ring ? ring->GetFormat() : nullptr;
+    if (!format) return false;
     const unsigned int samplesPerFrame = format->BytesToSamples(format->GetFrameSizeInBytes());
-    const unsigned int size = ring->GetSizeInFrames();
-    if (samplesPerFrame == 0 || size == 0) return;
-    const unsigned int play = m_xVoice->GetPlaybackPositionInSamples() / samplesPerFrame;
+    *size = ring->GetSizeInFrames();
+    if (samplesPerFrame == 0 || *size == 0) return false;
+    *play = m_xVoice->GetPlaybackPositionInSamples() / samplesPerFrame;
+    return true;
+}
+
+void orvSoundStreamPlayer::Refill() {
+    unsigned int size = 0, play = 0;
+    if (!RingPlayback(&size, &play)) return;
+    IOrvSoundHalBuffer* ring = m_xVoice->GetBuffer();
+    F* format = ring->GetFormat();
     const unsigned int write = m_WritePosition;
 
     if (play != write) m_Full = false;
@@ -213,13 +221,9 @@ void orvSoundStreamPlayer::OnBufferLoadComplete(unsigned int frames) {
 }
 
 void orvSoundStreamPlayer::TrackPlayback() {
-    IOrvSoundHalBuffer* ring = m_xVoice->GetBuffer();
-    if (!ring || !ring->GetFormat()) return;
-    F* format = ring->GetFormat();
-    const unsigned int samplesPerFrame = format->BytesToSamples(format->GetFrameSizeInBytes());
-    const unsigned int size = ring->GetSizeInFrames();
-    if (samplesPerFrame == 0 || size == 0) return;
-    const unsigned int play = m_xVoice->GetPlaybackPositionInSamples() / samplesPerFrame % size;
+    unsigned int size = 0, play = 0;
+    if (!RingPlayback(&size, &play)) return;
+    play %= size;
     m_PlayedFrames += play >= m_LastPlay ? play - m_LastPlay : size - (m_LastPlay - play);
     m_LastPlay = play;
     const bool behind = m_PlayedFrames > m_WrittenFrames;

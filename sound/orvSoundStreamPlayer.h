@@ -113,6 +113,8 @@ public:
 private:
     void SetState(State state);
     void AllocateResources(IOrvSoundHalAudioFormat* format);
+    // The ring's size and the playback position, in frames; false without a ring.
+    bool RingPlayback(unsigned int* size, unsigned int* play);
     void Refill();
     // Follows the playback against the frames written, for the underrun count.
     void TrackPlayback();

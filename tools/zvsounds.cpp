@@ -14,8 +14,6 @@
 //   world/FOLDER/rankup.txt           ten rank-up names a world (CR LF lines); the major ones
 //                                     (lines 2, 4 and 6) are streamed like the music and made in
 //                                     its format
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -24,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "archive_writer.h"
 #include "sound_writer.h"
 
 namespace {
@@ -427,19 +426,13 @@ void MakeRankUpEffect(const World& world, int line, Mix& mix) {
 
 // ---- Files ------------------------------------------------------------------------------------------
 
-// Writes the file under a temporary name and renames it, so that a build running beside this one
-// never reads a half-written file.
+// Writes the file beside its name and renames it (a build running beside this one never reads
+// a half-written file), making its folders first.
 bool Store(const std::string& path, const std::vector<unsigned char>& bytes) {
-    std::error_code error;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
-    const std::string temporary = path + "." + std::to_string(getpid()) + ".part";
-    FILE* f = std::fopen(temporary.c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = std::fclose(f) == 0 && ok;
-    if (ok) ok = std::rename(temporary.c_str(), path.c_str()) == 0;
-    if (!ok) std::remove(temporary.c_str());
-    return ok;
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
+    std::string error;
+    return zvtools::WriteWholeFile(path, std::string(bytes.begin(), bytes.end()), &error);
 }
 
 bool WriteSound(const std::string& path, const Mix& mix, const Format& format, double peak = 0.8) {

@@ -101,6 +101,16 @@ inline std::vector<int16_t> Captured(int channel) {
     return out;
 }
 
+// Fills the next bytes the system's root region hands out with junk, as if another sound had
+// been there.
+inline void Soil(IOrvSoundHalSystem* system, uint32_t bytes) {
+    IOrvMemoryObject* probe = nullptr;
+    system->GetRootMemoryRegion()->CreateMemoryObject(&probe, 1, "probe");
+    auto at = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(probe->GetMemoryAddress()));
+    probe->Release();
+    hostArControlWrite(at, std::vector<unsigned char>(bytes, 0x5A).data(), bytes);
+}
+
 // Virtual time from 0, fresh audio-RAM and audio layers, stereo output, the debug text captured.
 inline void ResetSoundHosts() {
     hostOsControlSetVirtualTime(true);

@@ -75,14 +75,6 @@ protected:
                                 "stream");
         return stream;
     }
-    // Fills the next bytes the root region hands out with junk, as if another sound had been there.
-    void Soil(uint32_t bytes) {
-        IOrvMemoryObject* probe = nullptr;
-        system->GetRootMemoryRegion()->CreateMemoryObject(&probe, 1, "probe");
-        auto at = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(probe->GetMemoryAddress()));
-        probe->Release();
-        hostArControlWrite(at, std::vector<unsigned char>(bytes, 0x5A).data(), bytes);
-    }
     // The file opened in the shared format, not waited for.
     ref<IOrvSoundFileDataSource> Music(const char* name) {
         ref<IOrvSoundFileDataSource> source = orvSoundFileDataSourceCreate(kSound);
@@ -173,7 +165,7 @@ TEST_F(StreamTest, TheRingIsFilledOnceThenRefilledByHalvesUpToItsEnd) {
 TEST_F(StreamTest, PlayBeforeTheSourceIsReadyStartsByItselfAndAShortSourceEndsInSilence) {
     const unsigned int frames = 30000;  // a quarter of the ring
     Put("short.ozd", MusicFile(Ramp(frames)));
-    Soil(4 * kRingFrames);
+    Soil(system, 4 * kRingFrames);
     ref<IOrvSoundStreamPlayer> stream = Stream();
     StateLog log;
     stream->RegisterStateCallback(StateLog::Record, &log);
