@@ -3,9 +3,10 @@
 //
 // The host executes every command when it is called. Each call updates the state mirror (what
 // every setter last set, always kept) and, while the call log is on, appends a typed record
-// (operation and arguments); tests and tools read both through gx_control.h. Completed vertices
-// and copies are where a software rasteriser takes over; until one is switched on, drawing only
-// counts primitives and vertices.
+// (operation and arguments); tests and tools read both through gx_control.h. Drawing counts
+// primitives and vertices; once a test or tool switches the rasteriser on (gx_control.h), the
+// vertices are also transformed, lit and drawn into the embedded frame buffer, and the display
+// copy writes the picture into the external frame buffer.
 //
 // Memory the processor reads (arrays, display lists, textures, palettes) and memory it writes
 // (the frame buffer, copied textures, the redirected write-gather pipe) is big-endian, as on the
@@ -49,7 +50,8 @@ extern "C" {
 #define HOST_GX_POS_XY 0u
 #define HOST_GX_POS_XYZ 1u
 #define HOST_GX_NRM_XYZ 0u
-#define HOST_GX_NRM_NBT 1u  // nine components: normal, binormal, tangent
+#define HOST_GX_NRM_NBT 1u   // nine components: normal, binormal, tangent
+#define HOST_GX_NRM_NBT3 2u  // the same by three indices, one a vector: normal, binormal, tangent
 #define HOST_GX_CLR_RGB 0u
 #define HOST_GX_CLR_RGBA 1u
 #define HOST_GX_TEX_S 0u
