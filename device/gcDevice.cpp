@@ -3,6 +3,7 @@
 
 #include "gcContext.h"
 #include "gcDisplay.h"
+#include "gcTexture.h"
 #include "mddiBaseShader.h"
 
 namespace {
@@ -47,8 +48,13 @@ mddiRenderContext* gcDevice::NewRenderContext(mddiDisplay* display) {
     return context;
 }
 
-mddiTexture* gcDevice::NewTexture(mddiRenderContext*) {
-    return nullptr;
+mddiTexture* gcDevice::NewTexture(mddiRenderContext* context) {
+    gcTexture* texture = new gcTexture(dynamic_cast<gcContext*>(context));
+    if (texture && texture->GetLastError() != MDDI_ERROR_NONE) {
+        texture->Release();
+        return nullptr;
+    }
+    return texture;
 }
 mddiPrimBuffer* gcDevice::NewPrimBuffer(mddiRenderContext*) {
     return nullptr;

@@ -13,8 +13,9 @@ public:
     // A new console context on the display if it reports no error, else null. The display must
     // be one of this device's (a gcDisplay); any other gives null.
     mddiRenderContext* NewRenderContext(mddiDisplay* display) override;
-    // Console textures and primitive buffers are not built in yet: null.
+    // A new, empty console texture (null when it cannot be allocated).
     mddiTexture* NewTexture(mddiRenderContext* context) override;
+    // Console primitive buffers are not built in yet: null.
     mddiPrimBuffer* NewPrimBuffer(mddiRenderContext* context) override;
     // A shader of the named type from the shader registry, or of its first type for a name it
     // does not know; the auxiliary name given here is never passed on.
