@@ -3,6 +3,7 @@
 
 #include "gcContext.h"
 #include "gcDisplay.h"
+#include "gcPrimBuffer.h"
 #include "gcTexture.h"
 #include "mddiBaseShader.h"
 
@@ -56,8 +57,9 @@ mddiTexture* gcDevice::NewTexture(mddiRenderContext* context) {
     }
     return texture;
 }
-mddiPrimBuffer* gcDevice::NewPrimBuffer(mddiRenderContext*) {
-    return nullptr;
+mddiPrimBuffer* gcDevice::NewPrimBuffer(mddiRenderContext* context) {
+    gcContext* console = dynamic_cast<gcContext*>(context);
+    return console ? new gcPrimBuffer(console) : nullptr;
 }
 
 mddiShader* gcDevice::NewShader(mddiRenderContext* context, const char* type, const char*) {

@@ -15,7 +15,8 @@ public:
     mddiRenderContext* NewRenderContext(mddiDisplay* display) override;
     // A new, empty console texture (null when it cannot be allocated).
     mddiTexture* NewTexture(mddiRenderContext* context) override;
-    // Console primitive buffers are not built in yet: null.
+    // A new, empty primitive buffer for a console context (null for any other context, or when
+    // it cannot be allocated).
     mddiPrimBuffer* NewPrimBuffer(mddiRenderContext* context) override;
     // A shader of the named type from the shader registry, or of its first type for a name it
     // does not know; the auxiliary name given here is never passed on.

@@ -69,6 +69,7 @@ public:
     // object into the unit.
     void LoadTexture(uint32_t unit);
     uint32_t GXTextureFormat() const { return m_HardwareFormat; }
+    gcContext* GetContext() const { return m_Context; }
     // Off for data already in the hardware layout.
     void SetSwizzleEnable(bool on) { m_Swizzle = on; }
     bool GetSwizzleEnable() const { return m_Swizzle; }

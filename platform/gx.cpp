@@ -18,6 +18,13 @@ void PowerOn(State& s) {
     const int inits = s.mirror.inits;
     s.mirror = HostGxState{};
     s.mirror.inits = inits;
+    // The processor's power-on settings that differ from zero: every matrix the identity, the
+    // depth compared before texturing.
+    for (uint32_t id = 0; id < HOST_GX_MAX_PNMTX; ++id)
+        for (int r = 0; r < 3; ++r) s.mirror.posMtx[id][r][r] = s.mirror.nrmMtx[id][r][r] = 1.0f;
+    for (uint32_t id = 0; id < HOST_GX_MAX_TEXMTX; ++id)
+        for (int r = 0; r < 3; ++r) s.mirror.texMtx[id][r][r] = 1.0f;
+    s.mirror.zCompBeforeTexture = true;
     s.fifo = HostGxFifoObj{};
     s.vertexFill = 0;
     s.redirectNext = nullptr;

@@ -288,7 +288,8 @@ typedef void (*HostGxDrawSyncCallback)(uint16_t token);
 // ---- Start-up and display (gcDisplay) -------------------------------------------------------------
 
 // Sets the processor up with its command FIFO in [base, base + size) and puts every setting back
-// to its power-on value. gcDisplay::InitDisplay, once. Records the FIFO; returns its descriptor.
+// to its power-on value: 0, except that every matrix is the identity and the depth is compared
+// before texturing. gcDisplay::InitDisplay, once. Records the FIFO; returns its descriptor.
 HostGxFifoObj* hostGxInit(void* base, uint32_t size);
 // Viewport in pixels and depth range. gcDisplay::InitDisplay and gcContext's projection set-up.
 void hostGxSetViewport(float left, float top, float width, float height, float nearZ, float farZ);
@@ -421,7 +422,8 @@ void hostGxSetNumTevStages(uint8_t count);
 void hostGxSetNumTexGens(uint8_t count);
 void hostGxSetTexCoordGen2(uint32_t coord, uint32_t type, uint32_t source, uint32_t matrix, bool normalize,
                            uint32_t postMatrix);
-// Depth compared before texturing (true) or after (false, so the alpha test can discard first).
+// Depth compared before texturing (true, the power-on setting: a fragment the alpha test then
+// discards has still written its depth) or after (false, so the alpha test can discard first).
 void hostGxSetZCompLoc(bool beforeTexture);
 void hostGxSetTevColor(uint32_t reg, HostGxColor color);
 

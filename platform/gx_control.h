@@ -235,7 +235,7 @@ struct HostGxState {
     bool colorUpdate, alphaUpdate;
     bool zEnable, zUpdate;
     uint32_t zCompare;
-    bool zCompBeforeTexture;
+    bool zCompBeforeTexture;  // true at power-on
     uint32_t alphaComp0, alphaComp1, alphaOp;
     uint8_t alphaRef0, alphaRef1;
     uint32_t blendType, blendSource, blendDestination, blendLogicOp;
