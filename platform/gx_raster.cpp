@@ -190,7 +190,8 @@ void Transform(const HostGxState& m, const Decoded& d, RasterVertex& out) {
         normal[r] = nm[r][0] * d.normal[0] + nm[r][1] * d.normal[1] + nm[r][2] * d.normal[2];
     }
     const float(*pr)[4] = m.projection;
-    for (int r = 0; r < 4; ++r) out.clip[r] = pr[r][0] * eye[0] + pr[r][1] * eye[1] + pr[r][2] * eye[2] + pr[r][3];
+    for (int r = 0; r < 4; ++r)
+        out.clip[r] = pr[r][0] * eye[0] + pr[r][1] * eye[1] + pr[r][2] * eye[2] + pr[r][3];
     out.var[kEye] = -eye[2];
     LightChannel(m, HOST_GX_COLOR0, 0, 3, eye, normal, d, out.var + kColor0);
     LightChannel(m, HOST_GX_ALPHA0, 3, 4, eye, normal, d, out.var + kColor0);
@@ -614,7 +615,8 @@ void Plot(State& s, const Pipe& pipe, const Tev& tev, const Rect& clip, int32_t 
 
 // A line by an integer stepper from the first end's pixel, one pixel a step along the longer
 // axis, the last pixel left to the next line; attributes linear along it.
-void RasterLine(State& s, const Pipe& pipe, const Tev& tev, const Rect& clip, const Screen& a, const Screen& b) {
+void RasterLine(State& s, const Pipe& pipe, const Tev& tev, const Rect& clip, const Screen& a,
+                const Screen& b) {
     const int32_t xa = a.x >> 4, ya = a.y >> 4, xb = b.x >> 4, yb = b.y >> 4;
     const int32_t dx = std::abs(xb - xa), dy = std::abs(yb - ya);
     const int32_t sx = xb < xa ? -1 : 1, sy = yb < ya ? -1 : 1;
@@ -669,7 +671,8 @@ void DrawLine(State& s, const RasterVertex& a, const RasterVertex& b) {
     }
     if (t0 > t1) return;
     Screen sa, sb;
-    if (!ToScreen(m, t0 > 0.0f ? Lerp(a, b, t0) : a, sa) || !ToScreen(m, t1 < 1.0f ? Lerp(a, b, t1) : b, sb)) return;
+    if (!ToScreen(m, t0 > 0.0f ? Lerp(a, b, t0) : a, sa) || !ToScreen(m, t1 < 1.0f ? Lerp(a, b, t1) : b, sb))
+        return;
     Tev tev;
     PrepareTev(m, nullptr, 0.0, &tev);  // textures at their largest level
     RasterLine(s, MakePipe(m), tev, ScissorRect(m), sa, sb);
@@ -790,7 +793,8 @@ void RasterCopyDisplay(State& s, void* destination, bool clear) {
             for (uint32_t x = 0; x < width; ++x) {
                 const uint32_t p = r.color[size_t{top + y} * kEfbWidth + left + x];
                 uint8_t* o = copy + (size_t{y} * width + x) * 3;
-                o[0] = static_cast<uint8_t>(p), o[1] = static_cast<uint8_t>(p >> 8), o[2] = static_cast<uint8_t>(p >> 16);
+                o[0] = static_cast<uint8_t>(p), o[1] = static_cast<uint8_t>(p >> 8),
+                o[2] = static_cast<uint8_t>(p >> 16);
             }
     }
 
@@ -811,7 +815,8 @@ void RasterCopyDisplay(State& s, void* destination, bool clear) {
                     v += ((112 * R - 94 * G - 18 * B + 128) >> 8) + 128;
                 }
                 uint8_t* o = out + (size_t{y} * dstWidth + x) * 2;
-                o[0] = ClampByte(yy[0]), o[1] = ClampByte(u / 2), o[2] = ClampByte(yy[1]), o[3] = ClampByte(v / 2);
+                o[0] = ClampByte(yy[0]), o[1] = ClampByte(u / 2), o[2] = ClampByte(yy[1]),
+                o[3] = ClampByte(v / 2);
             }
     }
 

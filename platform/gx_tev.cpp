@@ -21,7 +21,8 @@ void TexGens(const HostGxState& m, const float position[3], const float normal[3
             in[0] = normal[0], in[1] = normal[1], in[2] = normal[2];
         } else {
             uint32_t set = 8;
-            if (g.source >= HOST_GX_TG_TEX0 && g.source < HOST_GX_TG_TEX0 + 8) set = g.source - HOST_GX_TG_TEX0;
+            if (g.source >= HOST_GX_TG_TEX0 && g.source < HOST_GX_TG_TEX0 + 8)
+                set = g.source - HOST_GX_TG_TEX0;
             if (g.source >= HOST_GX_TG_TEXCOORD0 && g.source < HOST_GX_TG_TEXCOORD0 + 8)
                 set = g.source - HOST_GX_TG_TEXCOORD0;
             if (set >= 8) continue;
@@ -106,7 +107,8 @@ constexpr int kValues = 36;
 
 // Component k of colour input `code`.
 uint8_t ColourSource(uint32_t code, int k) {
-    if (code <= HOST_GX_CC_A2) return static_cast<uint8_t>(kRegisters + 4 * (code >> 1) + (code & 1u ? 3 : k));
+    if (code <= HOST_GX_CC_A2)
+        return static_cast<uint8_t>(kRegisters + 4 * (code >> 1) + (code & 1u ? 3 : k));
     switch (code) {
         case HOST_GX_CC_TEXC:
             return static_cast<uint8_t>(kTexture + k);
@@ -166,7 +168,8 @@ void PrepareTev(const HostGxState& m, const float* const var[3], double pixelAre
     }
     for (uint32_t r = 0; r < HOST_GX_MAX_TEVREG; ++r) {
         const HostGxColor c = m.tevColor[r];
-        out->registers[r][0] = c.r, out->registers[r][1] = c.g, out->registers[r][2] = c.b, out->registers[r][3] = c.a;
+        out->registers[r][0] = c.r, out->registers[r][1] = c.g, out->registers[r][2] = c.b,
+        out->registers[r][3] = c.a;
     }
 }
 
@@ -182,7 +185,8 @@ void ShadeTev(const Tev& tev, const float* var, float out[4]) {
     uint32_t colourOut = HOST_GX_TEVPREV, alphaOut = HOST_GX_TEVPREV;
     for (int i = 0; i < tev.stages; ++i) {
         const Tev::Stage& st = tev.stage[i];
-        for (int k = 0; k < 4; ++k) v[kRasterised + k] = st.rasterised >= 0 ? ToByte(var[st.rasterised + k]) : 0;
+        for (int k = 0; k < 4; ++k)
+            v[kRasterised + k] = st.rasterised >= 0 ? ToByte(var[st.rasterised + k]) : 0;
         if (st.sampler.valid) {
             const float* c = var + st.coord;
             const float q = c[2] != 0.0f ? c[2] : 1.0f;
@@ -193,7 +197,8 @@ void ShadeTev(const Tev& tev, const float* var, float out[4]) {
         }
         int colour[3];
         for (int k = 0; k < 3; ++k) {
-            const int in[4] = {v[st.colourIn[0][k]], v[st.colourIn[1][k]], v[st.colourIn[2][k]], v[st.colourIn[3][k]]};
+            const int in[4] = {v[st.colourIn[0][k]], v[st.colourIn[1][k]], v[st.colourIn[2][k]],
+                               v[st.colourIn[3][k]]};
             colour[k] = Combine(st.state.color, in);
         }
         const int in[4] = {v[st.alphaIn[0]], v[st.alphaIn[1]], v[st.alphaIn[2]], v[st.alphaIn[3]]};
@@ -203,7 +208,8 @@ void ShadeTev(const Tev& tev, const float* var, float out[4]) {
         colourOut = st.colourOut;
         alphaOut = st.alphaOut;
     }
-    for (int k = 0; k < 3; ++k) out[k] = static_cast<float>(Clamp(v[kRegisters + 4 * colourOut + k], 0, 255)) / 255.0f;
+    for (int k = 0; k < 3; ++k)
+        out[k] = static_cast<float>(Clamp(v[kRegisters + 4 * colourOut + k], 0, 255)) / 255.0f;
     out[3] = static_cast<float>(Clamp(v[kRegisters + 4 * alphaOut + 3], 0, 255)) / 255.0f;
 }
 

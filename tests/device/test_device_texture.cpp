@@ -350,6 +350,107 @@ TEST_F(DeviceTextureTest, SwizzledLevelsReadBackAsWritten) {
     }
 }
 
+// Draws level `level` of the texture one texel a pixel with its top left at (16, 16): a quad of
+// the level's size with coordinates 0 to 1, sampled through texture unit 0 with the nearest
+// texel of the nearest level, so the triangles' level of detail picks the level.
+void DrawLevel(gcTexture* t, int level) {
+    hostGxControlSetRasterizer(true);
+    const float identity[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
+    hostGxLoadPosMtxImm(identity, HOST_GX_PNMTX0);
+    hostGxSetCurrentMtx(HOST_GX_PNMTX0);
+    const float p[4][4] = {{2.0f / 640, 0, 0, -1}, {0, -2.0f / 528, 0, 1}, {0, 0, 1, -1}, {0, 0, 0, 1}};
+    hostGxSetProjection(p, HOST_GX_ORTHOGRAPHIC);
+    hostGxSetViewport(0, 0, 640, 528, 0, 1);
+    hostGxSetScissor(0, 0, 640, 528);
+    hostGxSetCullMode(HOST_GX_CULL_NONE);
+    hostGxSetZMode(false, HOST_GX_ALWAYS, false);
+    hostGxSetColorUpdate(true);
+    hostGxSetAlphaUpdate(true);
+    hostGxSetAlphaCompare(HOST_GX_ALWAYS, 0, HOST_GX_AOP_OR, HOST_GX_ALWAYS, 0);
+    hostGxSetBlendMode(HOST_GX_BM_NONE, HOST_GX_BL_ONE, HOST_GX_BL_ZERO, HOST_GX_LO_COPY);
+    hostGxSetNumTexGens(1);
+    // A matrix texgen from HOST_GX_TG_TEXCOORD0 reads vertex set 0, as the shaders send it.
+    hostGxSetTexCoordGen2(HOST_GX_TEXCOORD0, HOST_GX_TG_MTX2x4, HOST_GX_TG_TEXCOORD0, HOST_GX_IDENTITY, false,
+                          HOST_GX_PTIDENTITY);
+    hostGxSetNumTevStages(1);
+    hostGxSetTevOrder(HOST_GX_TEVSTAGE0, HOST_GX_TEXCOORD0, HOST_GX_TEXMAP0, HOST_GX_COLOR_NULL);
+    hostGxSetTevColorIn(HOST_GX_TEVSTAGE0, HOST_GX_CC_ZERO, HOST_GX_CC_ZERO, HOST_GX_CC_ZERO,
+                        HOST_GX_CC_TEXC);
+    hostGxSetTevColorOp(HOST_GX_TEVSTAGE0, HOST_GX_TEV_ADD, HOST_GX_TB_ZERO, HOST_GX_CS_SCALE_1, true,
+                        HOST_GX_TEVPREV);
+    hostGxSetTevAlphaIn(HOST_GX_TEVSTAGE0, HOST_GX_CA_ZERO, HOST_GX_CA_ZERO, HOST_GX_CA_ZERO,
+                        HOST_GX_CA_TEXA);
+    hostGxSetTevAlphaOp(HOST_GX_TEVSTAGE0, HOST_GX_TEV_ADD, HOST_GX_TB_ZERO, HOST_GX_CS_SCALE_1, true,
+                        HOST_GX_TEVPREV);
+    HostGxTexObj object = t->GetTexObj();
+    hostGxInitTexObjLOD(&object, 2 /* nearest texel, nearest level */, HOST_GX_NEAR, 0.0f,
+                        static_cast<float>(t->GetNumMipMaps()), 0.0f, false, false, HOST_GX_ANISO_1);
+    if (t->GetNumPaletteEntries() > 0) {
+        hostGxLoadTlut(&t->GetTlutObj(), HOST_GX_TLUT0);
+        object.tlut = HOST_GX_TLUT0;
+    }
+    hostGxLoadTexObj(&object, HOST_GX_TEXMAP0);
+    hostGxClearVtxDesc();
+    hostGxSetVtxDesc(HOST_GX_VA_POS, HOST_GX_DIRECT);
+    hostGxSetVtxAttrFmt(HOST_GX_VTXFMT0, HOST_GX_VA_POS, HOST_GX_POS_XYZ, HOST_GX_F32, 0);
+    hostGxSetVtxDesc(HOST_GX_VA_TEX0, HOST_GX_DIRECT);
+    hostGxSetVtxAttrFmt(HOST_GX_VTXFMT0, HOST_GX_VA_TEX0, HOST_GX_TEX_ST, HOST_GX_F32, 0);
+    const float w = static_cast<float>(std::max(1, t->GetWidth() >> level));
+    const float h = static_cast<float>(std::max(1, t->GetHeight() >> level));
+    const float corners[6][4] = {{16, 16, 0, 0}, {16 + w, 16, 1, 0},     {16 + w, 16 + h, 1, 1},
+                                 {16, 16, 0, 0}, {16 + w, 16 + h, 1, 1}, {16, 16 + h, 0, 1}};
+    hostGxBegin(HOST_GX_TRIANGLES, HOST_GX_VTXFMT0, 6);
+    for (const auto& c : corners) {
+        hostGxWriteF32(c[0]);
+        hostGxWriteF32(c[1]);
+        hostGxWriteF32(0.0f);
+        hostGxWriteF32(c[2]);
+        hostGxWriteF32(c[3]);
+    }
+}
+
+// The round trip through the rasteriser: every format and level size written through the lock
+// and sampled at texel centres gives the pattern back.
+TEST_F(DeviceTextureTest, SwizzledLevelsSampleBackAtTexelCentres) {
+    struct Size {
+        int width, height, mipmaps;
+    };
+    const Size sizes[] = {{1, 1, 0},         {2, 2, 0},   {4, 4, 0},   {8, 8, 0},
+                          {256, 128, 7 - 2}, {512, 8, 0}, {100, 12, 0}};
+    for (const texture_pattern::Format& f : texture_pattern::kFormats) {
+        for (const Size& size : sizes) {
+            gcTexture* t = New();
+            const std::string what =
+                std::string(f.name) + " " + std::to_string(size.width) + "x" + std::to_string(size.height);
+            ASSERT_TRUE(t->Create(size.width, size.height, f.depth, f.alphaDepth, size.mipmaps, f.type,
+                                  TEXTURE_USAGE_DEFAULT))
+                << what;
+            if (f.type == TEXTURE_PALETTIZED) texture_pattern::SetPalette(t, 9);
+            for (int level = 0; level <= size.mipmaps; ++level)
+                ASSERT_TRUE(texture_pattern::Write(t, level, static_cast<uint32_t>(level + 100)));
+            for (int level = 0; level <= size.mipmaps; ++level) {
+                DrawLevel(t, level);
+                const int w = std::max(1, size.width >> level), h = std::max(1, size.height >> level);
+                std::vector<uint8_t> efb(static_cast<size_t>(w) * h * 4);
+                ASSERT_TRUE(hostGxControlReadEfb(16, 16, static_cast<uint32_t>(w), static_cast<uint32_t>(h),
+                                                 efb.data()));
+                int wrong = 0;
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x) {
+                        const uint8_t* c = &efb[(static_cast<size_t>(y) * w + x) * 4];
+                        const Rgba got{c[0], c[1], c[2], c[3]};
+                        const Rgba want =
+                            texture_pattern::Expected(t, level, static_cast<uint32_t>(level + 100), 9, x, y);
+                        if (got != want && ++wrong <= 3)
+                            ADD_FAILURE() << what << " level " << level << " texel " << x << "," << y << ": "
+                                          << got << " want " << want;
+                    }
+                EXPECT_EQ(wrong, 0) << what << " level " << level;
+            }
+        }
+    }
+}
+
 TEST_F(DeviceTextureTest, TheReaderStaysInsideTheTextureObject) {
     gcTexture* t = New();
     ASSERT_TRUE(t->Create(8, 4, 32, 8, 2, TEXTURE_RGB, TEXTURE_USAGE_DEFAULT));
