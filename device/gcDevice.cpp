@@ -1,6 +1,7 @@
 // The console device and the device layer's entry.
 #include "gcDevice.h"
 
+#include "SimpleShader.h"
 #include "gcContext.h"
 #include "gcDisplay.h"
 #include "gcPrimBuffer.h"
@@ -8,10 +9,12 @@
 #include "mddiBaseShader.h"
 
 namespace {
-// Constructed during static initialisation, before main. The shader types the device offers are
-// installed into the registry by their own units' static initialisation, the first of them being
-// the fallback for unknown names.
+// Constructed during static initialisation, before main; then the shader types the device offers
+// are installed into the registry in their order, the first being the fallback for unknown names.
 gcDevice s_Device;
+struct InstallShaders {
+    InstallShaders() { SimpleShader::Install(); }
+} s_InstallShaders;
 }  // namespace
 
 gcDevice* gcDevice::Get() {
