@@ -8,6 +8,7 @@
 #include "console_test.h"
 #include "gcTEVState.h"
 #include "gcTexture.h"
+#include "mddiFont.h"
 #include "mddiMath.h"
 
 namespace {
@@ -319,6 +320,89 @@ TEST(DeviceMath, TransformsAndNormalize) {
     EXPECT_EQ(out.x, 1.0f);
     EXPECT_EQ(out.y, 2.0f);
     EXPECT_EQ(out.z, 3.0f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DebugFont, TheTablesHoldTheHersheyGlyphs) {
+    const int8_t(*s)[2] = mddiFont::StrokeTable;
+    auto glyph = [&](char c) {
+        const int16_t* g = mddiFont::GlyphTable[c - 32];
+        return std::vector<std::pair<int, int>>(
+            reinterpret_cast<const std::pair<int8_t, int8_t>*>(s + g[0]),
+            reinterpret_cast<const std::pair<int8_t, int8_t>*>(s + g[0] + g[1]));
+    };
+    using G = std::vector<std::pair<int, int>>;
+    EXPECT_EQ(glyph(' '), (G{{-8, 8}}));
+    EXPECT_EQ(glyph('!'), (G{{-5, 5}, {0, -12}, {0, 2}, {-50, 0}, {0, 7}, {-1, 8}, {0, 9}, {1, 8}, {0, 7}}));
+    EXPECT_EQ(glyph('A'),
+              (G{{-9, 9}, {0, -12}, {-8, 9}, {-50, 0}, {0, -12}, {8, 9}, {-50, 0}, {-5, 2}, {5, 2}}));
+    int total = 0;
+    for (const auto& g : mddiFont::GlyphTable) {
+        EXPECT_EQ(g[0], total);
+        total += g[1];
+    }
+    EXPECT_EQ(total, mddiFont::POINTS);
+}
+
+class DebugTextTest : public ConsoleTest {};
+
+// The x of every vertex the font writes.
+std::vector<float> VertexXs(int mark) {
+    std::vector<float> xs;
+    int n = 0;
+    for (int i = mark; i < hostGxControlCallCount(); ++i) {
+        const HostGxCall c = hostGxControlCall(i);
+        if (c.op == HOST_GX_OP_BEGIN) n = 0;
+        if (c.op == HOST_GX_OP_WRITE_F32 && n++ % 3 == 0) xs.push_back(c.arg[0].f);
+    }
+    return xs;
+}
+
+TEST_F(DebugTextTest, PrintPlacesGlyphsAndTabs) {
+    mddiFont font(device, context);
+    ASSERT_NE(font.GetShader(), nullptr);
+    EXPECT_STREQ(font.GetShader()->GetType(), "simple");
+    int mark = hostGxControlMark();
+    font.Print("A", 0, 0, 0.5f, 0xFFFFFFFFu);
+    std::vector<float> xs = VertexXs(mark);
+    // Three strokes of two ends (an open-ended stream pads its batch with the last one): the
+    // apex at the centre, 5 pixels right of 0.
+    ASSERT_EQ(xs.size(), static_cast<size_t>(gcPrimStream::BATCH));
+    EXPECT_EQ(xs[6], xs[5]);
+    EXPECT_EQ(xs[0], 5.0f);  // from (0, -12)
+    EXPECT_EQ(xs[1], 1.0f);  // to (-8, 9)
+    EXPECT_EQ(hostGxControlCountOp(HOST_GX_OP_BEGIN, mark), 1);
+    EXPECT_EQ(hostGxControlCall(hostGxControlFind(HOST_GX_OP_BEGIN, mark)).arg[0].u, HOST_GX_LINES);
+
+    mark = hostGxControlMark();
+    font.Print("A\tB\x01\n!", 0, 0, 0.5f, 0xFFFFFFFFu);
+    xs = VertexXs(mark);
+    int b = 0;
+    for (float x : xs) {
+        EXPECT_TRUE(x < 10.0f || x >= 40.0f) << x;  // B starts at 40
+        b += x >= 40.0f;
+    }
+    EXPECT_GT(b, 0);
+}
+
+TEST_F(DebugTextTest, DrawStringUsesTheFontAtTheNearPlane) {
+    context->SetCamera(2.0f, 100.0f, 1.0f, 1.0f);
+    const int mark = hostGxControlMark();
+    context->DrawString("i", 10, 20, 0xFF00FF00u);
+    int writes = 0;
+    for (int i = mark; i < hostGxControlCallCount(); ++i) {
+        const HostGxCall c = hostGxControlCall(i);
+        if (c.op == HOST_GX_OP_WRITE_U32) {
+            EXPECT_EQ(c.arg[0].u, 0x00FF00FFu);
+        }
+        if (c.op == HOST_GX_OP_WRITE_F32 && writes++ % 3 == 2) {
+            EXPECT_EQ(c.arg[0].f, 2.0001f);
+        }
+    }
+    EXPECT_GT(writes, 0);
 }
 
 }  // namespace
