@@ -1,7 +1,8 @@
 // Engine core figures beside baselines from the same run:
 // - inventory Find, hit and miss, at 1,600 entities a section across 8 sections (searched from
 //   section 0, so a hit in section k first misses in the sections before it), beside
-//   std::unordered_map<uint64_t, T*> lookups of the same keys; per_op is one lookup;
+//   std::unordered_map<uint64_t, T*> lookups of the same keys; per_op is one lookup; a variant
+//   stores every key a second time, in the next section, so that each name is held twice;
 // - the CycleTasks round trip with a task waiting (main -> task -> main), beside the bare
 //   condition-variable hand-over of two threads; per_op is one round trip.
 #include <benchmark/benchmark.h>
@@ -48,25 +49,30 @@ const Keys& TheKeys() {
     return keys;
 }
 
-tInventory* TheInventory() {
-    static tInventory* inventory = [] {
-        tInventory* inv = new tInventory();
-        inv->AddRef();
-        const Keys& keys = TheKeys();
-        char name[16];
-        for (int s = 0; s < kSections; ++s) {
-            std::snprintf(name, sizeof name, "S%d", s);
-            const int index = s == 0 ? 0 : inv->AddSection(name);
-            inv->SelectSection(inv->GetSection(index)->GetUID());
-            for (int i = 0; i < kPerSection; ++i) {
+// Section s holds the keys of section s; with shared names also those of section s - 1.
+tInventory* MakeInventory(bool sharedNames) {
+    tInventory* inv = new tInventory();
+    inv->AddRef();
+    const Keys& keys = TheKeys();
+    char name[16];
+    for (int s = 0; s < kSections; ++s) {
+        std::snprintf(name, sizeof name, "S%d", s);
+        const int index = s == 0 ? 0 : inv->AddSection(name);
+        inv->SelectSection(inv->GetSection(index)->GetUID());
+        for (int from : {s, sharedNames ? (s + kSections - 1) % kSections : -1}) {
+            for (int i = 0; from >= 0 && i < kPerSection; ++i) {
                 Texture* t = new Texture();
-                t->SetUID(keys.hits[static_cast<size_t>(s * kPerSection + i)]);
+                t->SetUID(keys.hits[static_cast<size_t>(from * kPerSection + i)]);
                 inv->Store(t);
             }
         }
-        inv->SelectSection(tEntity::MakeUID("default"));
-        return inv;
-    }();
+    }
+    inv->SelectSection(tEntity::MakeUID("default"));
+    return inv;
+}
+
+tInventory* TheInventory() {
+    static tInventory* inventory = MakeInventory(false);
     return inventory;
 }
 
@@ -76,8 +82,7 @@ std::vector<uint64_t> Shuffled(std::vector<uint64_t> keys) {
 }
 
 template <class T>
-void FindInInventory(benchmark::State& state, bool hit) {
-    tInventory* inventory = TheInventory();
+void FindInInventory(benchmark::State& state, bool hit, tInventory* inventory = TheInventory()) {
     const std::vector<uint64_t> keys = Shuffled(hit ? TheKeys().hits : TheKeys().misses);
     tSafeEntityCaster<T> textures;
     for (auto _ : state) {
@@ -109,11 +114,17 @@ void FindInMap(benchmark::State& state, bool hit) {
 void BM_InventoryFindHit(benchmark::State& state) { FindInInventory<Texture>(state, true); }
 void BM_InventoryFindHitAnyClass(benchmark::State& state) { FindInInventory<tEntity>(state, true); }
 
+void BM_InventoryFindHitSharedNames(benchmark::State& state) {
+    static tInventory* shared = MakeInventory(true);
+    FindInInventory<Texture>(state, true, shared);
+}
+
 void BM_UnorderedMapFindHit(benchmark::State& state) { FindInMap(state, true); }
 void BM_InventoryFindMiss(benchmark::State& state) { FindInInventory<Texture>(state, false); }
 void BM_UnorderedMapFindMiss(benchmark::State& state) { FindInMap(state, false); }
 BENCHMARK(BM_InventoryFindHit);
 BENCHMARK(BM_InventoryFindHitAnyClass);
+BENCHMARK(BM_InventoryFindHitSharedNames);
 BENCHMARK(BM_UnorderedMapFindHit);
 BENCHMARK(BM_InventoryFindMiss);
 BENCHMARK(BM_UnorderedMapFindMiss);

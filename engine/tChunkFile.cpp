@@ -65,7 +65,8 @@ unsigned int tChunkFile::Open(uint32_t id, int64_t start) {
     else if (dataLength < HEADER_SIZE) rule = "data length below 12";
     else if (dataLength > chunkLength) rule = "data length above chunk length";
     else if (top >= 0 && end > stack[top].start + stack[top].chunkLength) rule = "chunk ends past its parent";
-    else if (end > fileEnd) rule = "chunk ends past the end of the file";
+    else if (end > fileEnd && top >= 0) rule = "chunk ends past the end of the file";
+    else if (end > fileEnd) rootPastEnd = true;
     if (rule) {
         if (*rule) Fail(rule, start);
         e.id = 0;
@@ -104,6 +105,10 @@ unsigned int tChunkFile::BeginChunk() {
             start = dataEnd;
         }
     }
+    if (start + HEADER_SIZE > fileEnd) {
+        Fail("chunk ends past the end of the file", start);
+        return Open(0, start);
+    }
     const uint32_t id = file->GetDWord();
     return Open(id, start);
 }
@@ -131,7 +136,9 @@ bool tChunkFile::ChunksRemaining() {
         return false;
     }
     const Entry& e = stack[top];
-    return e.chunkLength > e.dataLength && position < e.start + e.chunkLength;
+    const bool remaining = e.chunkLength > e.dataLength && position < e.start + e.chunkLength;
+    if (!remaining && top == 0 && rootPastEnd) Fail("chunk ends past the end of the file", e.start);
+    return remaining;
 }
 
 unsigned int tChunkFile::GetCurrentID() const { return overflow || top < 0 ? 0 : stack[top].id; }

@@ -15,7 +15,9 @@
 // chunk length, end inside its parent and inside the file, and lie at most 32 levels deep with
 // the root. A chunk that breaks a rule, a file that ends early or fails to read, or fields read
 // past a chunk's end set the error flag and log one warning with the offset and the rule; from
-// then on ChunksRemaining is false, so every walk ends.
+// then on ChunksRemaining is false, so every walk ends. A root that ends past the end of the file
+// (a file cut short) is walked up to the first sub-chunk that does not fit, so the whole chunks
+// before the cut are read; the cut then sets the error flag.
 #pragma once
 #include <cstdint>
 
@@ -85,6 +87,7 @@ private:
     int top = -1;
     int overflow = 0;  // levels opened past the deepest allowed, not on the stack
     int64_t fileEnd = 0;
+    bool rootPastEnd = false;  // the root claims more bytes than the file holds
     bool error = false;
     tFile* file;  // one reference
 };

@@ -6,6 +6,7 @@
 #include "mddiExtensions.h"
 #include "mddiRenderContext.h"
 #include "tInventory.h"
+#include "tLoadManager.h"
 #include "tMatrixStack.h"
 #include "tPlatform.h"
 
@@ -27,6 +28,11 @@ tContext::tContext(mddiDevice* dev, mddiDisplay* disp, mddiRenderContext* contex
     matrixStack = new (std::nothrow) tMddiMatrixStack(renderContext, MATRIX_MODELVIEW);
     inventory = new (std::nothrow) tInventory();
     if (inventory) inventory->AddRef();
+    loadManager = new (std::nothrow) tLoadManager(64);
+    if (loadManager) {
+        loadManager->AddRef();
+        loadManager->SetDefaultStore(inventory);
+    }
     // A device object of another kind behind the id is not taken.
     if (mddiObject* skinning = renderContext->GetExtension(MDDI_EXT_HARDWARE_SKINNING)) {
         hardwareSkinning = dynamic_cast<mddiExtHardwareSkinning*>(skinning);
@@ -40,6 +46,8 @@ tContext::tContext(mddiDevice* dev, mddiDisplay* disp, mddiRenderContext* contex
 tContext::~tContext() {
     if (optionalExtension) optionalExtension->Release();
     if (hardwareSkinning) hardwareSkinning->Release();
+    // Queued loads end first, into the inventory.
+    if (loadManager) loadManager->Release();
     if (inventory) inventory->Release();
     delete matrixStack;
     renderContext->Release();
@@ -66,6 +74,7 @@ void tContext::BeginFrame() {
 void tContext::EndFrame(bool swap) {
     renderContext->EndFrame();
     if (tPlatform* platform = tPlatform::GetPlatform()) platform->CycleTasks();
+    if (loadManager) loadManager->TriggerCallbacks();
     if (swap) SwapBuffers();
 }
 

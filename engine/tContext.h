@@ -13,6 +13,7 @@ class mddiRenderContext;
 class mddiExtHardwareSkinning;
 class mddiObject;
 class tInventory;
+class tLoadManager;
 class tMatrixStack;
 class tView;
 
@@ -25,21 +26,22 @@ public:
     typedef OrvanicMathLibrary::Vector Vector;
 
     // Takes a reference on each device object; sets fill mode 0 and the depth buffer on; makes
-    // the matrix stack (model/world type) and the inventory, and takes the hardware-skinning
+    // the matrix stack (model/world type), the inventory and the load manager (64 file handlers,
+    // the inventory as its default store, its load task started), and takes the hardware-skinning
     // extension (and the optional 0x500003 one) when the render context offers them.
     tContext(mddiDevice* device, mddiDisplay* display, mddiRenderContext* renderContext);
     ~tContext();
     tContext(const tContext&) = delete;
     tContext& operator=(const tContext&) = delete;
 
-    // False when the matrix stack or inventory could not be allocated.
-    bool IsComplete() const { return matrixStack && inventory; }
+    // False when the matrix stack, inventory or load manager could not be allocated.
+    bool IsComplete() const { return matrixStack && inventory && loadManager; }
 
     // Counts the frame and starts the device's; with a clear mask, clears the whole display
     // (scissor 0, 0 to width, height) with the clear values; then the matrix stack's identity.
     void BeginFrame();
-    // Ends the device's frame, gives the tasks their turn (CycleTasks), and swaps the display's
-    // buffers only when swap is true.
+    // Ends the device's frame, gives the tasks their turn (CycleTasks), reports the finished
+    // queued loads (TriggerCallbacks), and swaps the display's buffers only when swap is true.
     void EndFrame(bool swap);
     // The display's SwapBuffers without a wait.
     void SwapBuffers();
@@ -61,6 +63,7 @@ public:
 
     mddiExtHardwareSkinning* GetHardwareSkinning() const { return hardwareSkinning; }
     tInventory* GetInventory() const { return inventory; }
+    tLoadManager* GetLoadManager() const { return loadManager; }
     mddiDevice* GetDevice() const { return device; }
     mddiDisplay* GetDisplay() const { return display; }
     mddiRenderContext* GetRenderContext() const { return renderContext; }
@@ -75,7 +78,8 @@ public:
     uint32_t clearMask = 0;  // the device's clear bits; 0 clears nothing
 
 private:
-    tInventory* inventory = nullptr;  // one reference
+    tInventory* inventory = nullptr;      // one reference
+    tLoadManager* loadManager = nullptr;  // one reference
     uint32_t frameCount = 0;
     tMatrixStack* matrixStack = nullptr;
     tView* view = nullptr;

@@ -3,6 +3,7 @@
 // returns only an object of the wanted class.
 #pragma once
 #include <cstdint>
+#include <type_traits>
 #include <typeinfo>
 
 #include "tRefCounted.h"
@@ -43,11 +44,18 @@ protected:
     ~tSafeEntityCasterBase() = default;
 };
 
-// Passes an entity of class T or a class derived from it (checked run-time cast).
+// Passes an entity of class T or a class derived from it (checked run-time cast). An entity of
+// exactly class T, the common case, is recognised by its type alone; only another class takes the
+// full cast (none for a final T, which has no derived classes).
 template <class T>
 class tSafeEntityCaster : public tSafeEntityCasterBase {
 public:
-    tEntity* safe_cast(tEntity* entity) override { return dynamic_cast<T*>(entity); }
+    tEntity* safe_cast(tEntity* entity) override {
+        if (!entity) return nullptr;
+        if (typeid(*entity) == typeid(T)) return static_cast<T*>(entity);
+        if constexpr (std::is_final_v<T>) return nullptr;
+        else return dynamic_cast<T*>(entity);
+    }
     // The entity a lookup through this filter found, as a T.
     static T* As(tEntity* found) { return static_cast<T*>(found); }
 };

@@ -61,6 +61,7 @@ void tEntityTable::Store(tEntity* entity) {
     Summarise(uid);
     entity->AddRef();
     ++count;
+    if (observer) observer->Entered(this, uid, entity);
 }
 
 void tEntityTable::Remove(tEntity* entity) {
@@ -73,10 +74,12 @@ void tEntityTable::Remove(tEntity* entity) {
         Slot& slot = slots[index];
         if (!slot.entity) return;
         if (slot.entity == entity) {
+            const uint64_t stored = slot.uid;
             slot.entity = &deletedMarker;
             slot.uid = deletedMarker.GetUID();
             --count;
             ++deletedCount;
+            if (observer) observer->Left(this, stored, entity);
             entity->Release();
             if (deletedCount > repackThreshold) Repack();
             return;
@@ -87,9 +90,11 @@ void tEntityTable::Remove(tEntity* entity) {
 
 void tEntityTable::RemoveAll() {
     for (int i = 0; i < capacity; ++i) {
-        tEntity* entity = slots[i].entity;
+        const Slot slot = slots[i];
         slots[i] = Slot{0, nullptr};
-        if (entity && entity != &deletedMarker) entity->Release();
+        if (!IsLive(slot)) continue;
+        if (observer) observer->Left(this, slot.uid, slot.entity);
+        slot.entity->Release();
     }
     count = 0;
     deletedCount = 0;
@@ -120,6 +125,10 @@ bool tEntityTable::Rehash(int newCapacity) {
                 // A rebuilt slot takes the entity's UID as it is now.
                 const uint64_t now = slot.entity->GetUID();
                 fresh[EmptySlot(fresh, newCapacity, now)] = Slot{now, slot.entity};
+                if (observer && now != uid) {
+                    observer->Left(this, uid, slot.entity);
+                    observer->Entered(this, now, slot.entity);
+                }
                 slot.entity = &deletedMarker;
             }
             index = (index + step) & mask;
@@ -134,6 +143,14 @@ bool tEntityTable::Rehash(int newCapacity) {
         for (int i = 0; i < capacity; ++i)
             if (slots[i].entity) Summarise(slots[i].uid);
     return true;
+}
+
+void tEntityTable::SetObserver(tEntityTableObserver* newObserver) {
+    for (int i = 0; i < capacity && observer; ++i)
+        if (IsLive(slots[i])) observer->Left(this, slots[i].uid, slots[i].entity);
+    observer = newObserver;
+    for (int i = 0; i < capacity && observer; ++i)
+        if (IsLive(slots[i])) observer->Entered(this, slots[i].uid, slots[i].entity);
 }
 
 tEntity* tEntityTable::Probe(tSafeEntityCasterBase& caster, uint64_t uid) const {

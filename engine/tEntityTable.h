@@ -8,6 +8,20 @@
 
 #include "tEntity.h"
 
+class tEntityTable;
+
+// Told of every entity that enters or leaves a table's slots, with the UID it is stored under (a
+// rebuild that finds an entity renamed reports it as leaving under the old UID and entering under
+// the new one). The inventory keeps its index of all sections with it.
+class tEntityTableObserver {
+public:
+    virtual void Entered(tEntityTable* table, uint64_t uid, tEntity* entity) = 0;
+    virtual void Left(tEntityTable* table, uint64_t uid, tEntity* entity) = 0;
+
+protected:
+    ~tEntityTableObserver() = default;
+};
+
 class tEntityTable : public tEntity {
 public:
     static constexpr int INITIAL_CAPACITY = 2048;
@@ -86,6 +100,12 @@ public:
     };
 
 private:
+    // Only the inventory watches its sections' tables.
+    friend class tInventory;
+    // The observer told of every change from now on (null: none). The one before is told that
+    // every stored entity left, the new one that every stored entity entered.
+    void SetObserver(tEntityTableObserver* newObserver);
+
     // A slot keeps the UID the entity was stored under beside it, so probes need not touch the
     // entity. Empty: entity null.
     struct Slot {
@@ -111,6 +131,7 @@ private:
 
     int capacity = 0;
     Slot* slots = nullptr;
+    tEntityTableObserver* observer = nullptr;
     // Without memory for a summary, one word with every bit set stands for it.
     uint64_t allPresent = ~0ull;
     uint64_t* filter = &allPresent;

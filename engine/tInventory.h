@@ -2,12 +2,18 @@
 // store into the current section; lookups search the current section first and then the others in
 // index order. A 16-entry stack lets code make a section current for a while (to load into it)
 // and return to the previous one: PushSection(name) ... PopSection().
+//
+// An index of every UID stored in any section, kept in step by the sections' tables, counts the
+// entities stored under each UID and, for a UID held once, records which entity and where: a
+// lookup of such a UID (the common case) or of a UID stored nowhere answers from one probe of the
+// index instead of a search through the sections, with the same result. A UID held more than
+// once is searched section by section.
 #pragma once
 #include <cstdint>
 
 #include "tEntityTable.h"
 
-class tInventory : public tEntityStore {
+class tInventory : public tEntityStore, private tEntityTableObserver {
 public:
     static constexpr int MAX_SECTIONS = 256;
     static constexpr int STACK_ENTRIES = 16;
@@ -64,6 +70,30 @@ public:
 
 private:
     int FindSectionByName(const char* name) { return FindSection(tEntity::MakeUID(name)); }
+    // The current section, then the others in index order.
+    tEntity* SearchSections(tSafeEntityCasterBase& caster, uint64_t uid);
+
+    // One UID of the index. Empty: count 0.
+    struct IndexEntry {
+        uint64_t uid;
+        tEntity* entity;  // the one entity when count is 1; null while not yet known
+        tEntityTable* table;
+        int count;
+    };
+    static constexpr int INDEX_INITIAL_CAPACITY = 1024;
+
+    void Entered(tEntityTable* table, uint64_t uid, tEntity* entity) override;
+    void Left(tEntityTable* table, uint64_t uid, tEntity* entity) override;
+    // Linear probing from the UID's hashed home; at most half the entries are in use.
+    int IndexHome(uint64_t uid) const { return static_cast<int>((uid * 0x9E3779B97F4A7C15ull) >> indexShift); }
+    // The UID's entry, or the empty entry where it would go.
+    IndexEntry& IndexSlot(uint64_t uid) const;
+    void EraseIndexEntry(int at);
+    bool GrowIndex();
+    // Without memory for the index, lookups search the sections from then on.
+    void LoseIndex();
+    // Finds the one entity of a UID held once; false when none is stored (not expected).
+    bool Resolve(IndexEntry& entry);
 
     int sectionCount = 0;
     int currentSection = 0;
@@ -71,4 +101,9 @@ private:
     int sectionStack[STACK_ENTRIES] = {};
     int stackTop = 0;
     tEntityTable* sections[MAX_SECTIONS] = {};
+
+    IndexEntry* uidIndex = nullptr;  // null: no index
+    int indexCapacity = 0;           // a power of two
+    int indexShift = 64;             // 64 - log2(indexCapacity)
+    int indexCount = 0;              // entries in use
 };

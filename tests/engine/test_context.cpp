@@ -13,6 +13,7 @@
 #include "report_capture.h"
 #include "tContext.h"
 #include "tInventory.h"
+#include "tLoadManager.h"
 #include "tMatrixStack.h"
 
 namespace {
@@ -77,6 +78,20 @@ TEST(CreateContext, AFailingDeviceGivesNullWithNothingLeftAndTheRightOneIsBuiltI
     EXPECT_EQ(context->GetRenderContext()->GetRefCount(), 1);
     EXPECT_EQ(context->GetDisplay()->GetRefCount(), 2);  // the context's and the render context's
     EXPECT_EQ(context->GetInventory()->GetSectionCount(), 1);
+    // The load manager comes after the inventory, which becomes its default store; its task holds
+    // the first task slot and waits for the main thread to lend the engine mutex.
+    tLoadManager* loadManager = context->GetLoadManager();
+    ASSERT_NE(loadManager, nullptr);
+    EXPECT_EQ(loadManager->GetRefCount(), 1);
+    EXPECT_EQ(loadManager->GetDefaultStore(), context->GetInventory());
+    EXPECT_EQ(loadManager->GetHandlerCapacity(), 64);
+    EXPECT_EQ(loadManager->GetHandlerCount(), 0);
+    EXPECT_EQ(loadManager->memoryManager, nullptr);
+    tLoadManager::LoadTask* task = loadManager->GetLoadTask();
+    ASSERT_NE(task, nullptr);
+    EXPECT_EQ(platform->GetSlot(1).task, task);
+    EXPECT_TRUE(task->IsStarted());
+    EXPECT_TRUE(task->idle);
     EXPECT_EQ(platform->CreateContext(&init), context);
 }
 
@@ -124,7 +139,12 @@ TEST_F(ContextTest, BeginFrameClearsOnlyWithAMask) {
 TEST_F(ContextTest, EndFrameGivesTheTaskOneTurnAndSwapsOnlyWhenAsked) {
     tPlatform* platform = tPlatform::Create();
     std::vector<std::string> log;
-    platform->AddTask(new LoggingTask(&log, "t", 2));
+    LoggingTask* task = new LoggingTask(&log, "t", 2);
+    platform->AddTask(task);
+    // Load tasks of the contexts hold slots of their own.
+    int slot = 1;
+    while (slot < tPlatform::TASK_SLOTS && platform->GetSlot(slot).task != task) ++slot;
+    ASSERT_LT(slot, tPlatform::TASK_SLOTS);
     context->EndFrame(false);
     EXPECT_EQ(log, (std::vector<std::string>{"t0"}));
     EXPECT_EQ(*Double().calls, (Calls{"Context::EndFrame"}));
@@ -132,7 +152,7 @@ TEST_F(ContextTest, EndFrameGivesTheTaskOneTurnAndSwapsOnlyWhenAsked) {
     EXPECT_EQ(log, (std::vector<std::string>{"t0", "t1"}));
     EXPECT_EQ(*Double().calls, (Calls{"Context::EndFrame", "Context::EndFrame", "Display::SwapBuffers(1)"}));
     context->EndFrame(false);  // the task ends
-    EXPECT_FALSE(platform->GetSlot(1).inUse);
+    EXPECT_FALSE(platform->GetSlot(slot).inUse);
 }
 
 TEST_F(ContextTest, ViewAndWorldMatrices) {

@@ -2,6 +2,9 @@
 // inventory's sections, lookups and section stack.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <random>
 #include <vector>
 
 #include "entity_classes.h"
@@ -214,6 +217,101 @@ TEST_F(InventoryTest, FindSearchesTheCurrentSectionThenTheOthersThroughTheFilter
     sameName->Release();
     inventory->Remove(near);
     EXPECT_EQ(inventory->Find(textures, uid), texture);
+}
+
+// Each section searched in the order Find promises (the current one, then the others by index).
+tEntity* SearchedInOrder(tInventory* inventory, tSafeEntityCasterBase& caster, uint64_t uid) {
+    const int current = inventory->GetCurrentSection();
+    if (tEntity* found = inventory->SearchSection(current, caster, uid)) return found;
+    if (inventory->GetCurrentSectionOnly()) return nullptr;
+    for (int i = 0; i < inventory->GetSectionCount(); ++i)
+        if (i != current)
+            if (tEntity* found = inventory->SearchSection(i, caster, uid)) return found;
+    return nullptr;
+}
+
+// Find answers from the inventory's index of UIDs; it must give what a search of the sections
+// gives after every change: stores (also of one entity twice or into several sections), removals,
+// emptied, deleted and added sections, renamed entities and the grows and repacks that pick the
+// new names up.
+TEST_F(InventoryTest, FindAgreesWithASearchOfTheSectionsThroughEveryKindOfChange) {
+    ReportCapture report;  // selecting an unknown section prints a message
+    std::mt19937 random(22);
+    auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+    // Few UIDs and entities, so that some UIDs are held once and some by several entities within
+    // and across sections.
+    constexpr uint64_t kUids = 24;
+    constexpr std::size_t kKept = 40;
+    const char* names[] = {"default", "A", "B", "C", "D"};
+    std::vector<tEntity*> kept;  // one reference each, held by the test
+    auto make = [&]() -> tEntity* {
+        const uint64_t uid = 1 + pick(kUids);
+        tEntity* made = nullptr;
+        switch (pick(4)) {
+        case 0: made = Make<Camera>(uid); break;
+        case 1: made = Make<VectorCamera>(uid); break;
+        case 2: made = Make<Light>(uid); break;
+        default: made = Make<Texture>(uid); break;
+        }
+        made->AddRef();
+        kept.push_back(made);
+        return made;
+    };
+    auto keptOne = [&]() { return kept.size() < kKept ? make() : kept[pick(kept.size())]; };
+    tSafeEntityCaster<tEntity> any;
+    tSafeEntityCaster<Camera> cameras;
+    tSafeEntityCaster<Texture> textures;
+    tSafeEntityCaster<Light> lights;
+    tSafeEntityCasterBase* casters[] = {&any, &cameras, &textures, &lights};
+    int fills = 0;
+
+    for (int step = 0; step < 3000; ++step) {
+        const std::size_t op = pick(100);
+        const char* name = names[pick(5)];
+        if (op < 30) inventory->Store(keptOne());
+        else if (op < 50) inventory->Remove(keptOne());
+        else if (op < 64) inventory->SelectSection(tEntity::MakeUID(name));
+        else if (op < 72) inventory->AddSection(name);
+        else if (op < 76) {
+            // A table kept alive by an iterator leaves the inventory all the same.
+            tEntityTable::Iterator holder(inventory->GetSection(inventory->FindSection(tEntity::MakeUID(name))));
+            inventory->DeleteSection(name);
+            for (uint64_t uid = 0; uid <= kUids; ++uid)
+                ASSERT_EQ(inventory->Find(any, uid), SearchedInOrder(inventory, any, uid)) << "UID " << uid;
+        }
+        else if (op < 78) inventory->RemoveSectionElements(name);
+        else if (op < 82) inventory->SetCurrentSectionOnly(!inventory->GetCurrentSectionOnly());
+        else if (op < 88) keptOne()->SetUID(1 + pick(kUids));  // stored ones keep their old UID until a rebuild
+        else if (op < 89 && fills < 8) {
+            // Enough entities of their own to grow the current section or, taken out again, to
+            // repack it.
+            ++fills;
+            std::vector<tEntity*> fillers;
+            for (int i = 0; i < 1650; ++i) {
+                // Scattered UIDs (never below 2^32), so that they collide as names do.
+                fillers.push_back(Make<Light>(uint64_t{random() | 1} << 32 | random()));
+                inventory->Store(fillers.back());
+            }
+            std::shuffle(fillers.begin(), fillers.end(), random);
+            std::vector<uint64_t> removed;
+            while (!fillers.empty()) {
+                for (tEntity* filler : fillers) ASSERT_EQ(inventory->Find(any, filler->GetUID()), filler);
+                for (uint64_t uid : removed) ASSERT_EQ(inventory->Find(any, uid), nullptr);
+                removed.clear();
+                for (int i = 0; i < 100 && !fillers.empty(); ++i) {
+                    removed.push_back(fillers.back()->GetUID());
+                    inventory->Remove(fillers.back());
+                    fillers.pop_back();
+                }
+            }
+        }
+        for (uint64_t uid = 0; uid <= kUids; ++uid)
+            for (tSafeEntityCasterBase* caster : casters)
+                ASSERT_EQ(inventory->Find(*caster, uid), SearchedInOrder(inventory, *caster, uid))
+                    << "step " << step << ", UID " << uid;
+    }
+    EXPECT_EQ(fills, 8);
+    for (tEntity* e : kept) e->Release();
 }
 
 TEST_F(InventoryTest, SelectAndTheSectionStack) {

@@ -1,0 +1,100 @@
+// The default loaders' fixture rows.
+#include "loader_table.h"
+
+namespace zvtools {
+
+namespace {
+
+LoaderRow File(const char* name, const char* extension) { return {name, extension, 0, nullptr}; }
+LoaderRow Chunk(const char* name, uint32_t id, void (*minimal)(SceneChunk&) = nullptr) {
+    return {name, nullptr, id, minimal};
+}
+
+}  // namespace
+
+const std::vector<LoaderRow>& LoaderRows() {
+    static const std::vector<LoaderRow> rows = {
+        File("tM3DFileHandler", "m3d"),
+        File("tTargaHandler", "tga"),
+        File("tPNGHandler", "png"),
+        File("tIPUHandler", "ipu"),
+        File("tBMPHandler", "bmp"),
+        File("tTypeFaceHandler", "ttf"),
+        Chunk("tGeometryLoader", 0x10000),
+        Chunk("tGeometryLoaderV13", 0x3100),
+        Chunk("tTextureLoader", 0x19000),
+        Chunk("tTextureLoaderV13", 0x3500),
+        Chunk("tMaterialLoader", 0x3120),
+        Chunk("tShaderLoader", 0x11000),
+        Chunk("tCameraLoader", 0x2200),
+        Chunk("tGameAttrLoader", 0x12000),
+        Chunk("tLightLoader", 0x2300),
+        Chunk("tLocatorLoader", 0x14000),
+        Chunk("tNewLightLoader", 0x13000),
+        Chunk("tLightGroupLoader", 0x2380),
+        Chunk("tImageLoader", 0x3510),
+        Chunk("tTextureFontLoader", 0x3064),
+        Chunk("tImageFontLoader", 0x3066),
+        Chunk("tSpriteLoader", 0x19005),
+        Chunk("tSpriteLoaderV13", 0x3041),
+        Chunk("tBillboardQuadLoader", 0x17000),
+        Chunk("tSkeletonLoader", 0x4500),
+        Chunk("tPolySkinLoader", 0x10001),
+        Chunk("tCompoundMeshLoader", 0x4510),
+        Chunk("tCompositeDrawableLoader", 0x4512),
+        Chunk("tPoseAnimationLoader", 0x4700),
+        Chunk("tCameraAnimationLoader", 0x4900),
+        Chunk("tLightAnimationLoader", 0x4980),
+        Chunk("tVisibilityAnimationLoader", 0x4290),
+        Chunk("tTextureAnimationLoader", 0x3520),
+        Chunk("tFrameControllerLoader", 0x4520),
+        Chunk("tMultiControllerLoader", 0x48A0),
+        Chunk("tParticleForceLoader", 0x15650),
+        Chunk("tParticlePointForceLoader", 0x15651),
+        Chunk("tParticlePlaneForceLoader", 0x15652),
+        Chunk("tParticleCollisionLoader", 0x15750),
+        Chunk("tParticlePlaneCollisionLoader", 0x15751),
+        Chunk("tParticleSystemLoader", 0x15000),
+        Chunk("tParticleSystemLoaderV13", 0x2100),
+        Chunk("tCoronaLoader", 0x16000),
+        Chunk("tCoronaLoaderV13", 0x2400),
+        Chunk("tLensFlareLoader", 0x16001),
+        Chunk("tLensFlareLoaderV13", 0x2401),
+        Chunk("Scenegraph::Loader", 0x120100),
+        Chunk("Scenegraph::Loader16", 0x9100),
+        Chunk("Scenegraph::TransformAnimationLoader", 0x9150),
+        Chunk("tExpressionGroupLoader", 0x4A01),
+        Chunk("tExpressionAnimationLoader", 0x4A10),
+        Chunk("tExpressionMixerLoader", 0x4A20),
+        Chunk("tVertexOffsetExpressionLoader", 0x4A82),
+        Chunk("tVertexOffsetAnimationLoader", 0x4A81),
+        File("tSEQFileHandler", "seq"),
+    };
+    return rows;
+}
+
+std::vector<LoaderRow> ChunkLoaderRows() {
+    std::vector<LoaderRow> chunks;
+    for (const LoaderRow& row : LoaderRows())
+        if (!row.extension) chunks.push_back(row);
+    return chunks;
+}
+
+SceneChunk MinimalChunk(const LoaderRow& row) {
+    SceneChunk chunk(row.chunkId);
+    if (row.minimal) row.minimal(chunk);
+    return chunk;
+}
+
+SceneChunk OneChunkOfEach(const std::vector<uint32_t>& ids) {
+    SceneChunk root;
+    for (uint32_t id : ids) {
+        const LoaderRow* found = nullptr;
+        for (const LoaderRow& row : LoaderRows())
+            if (!row.extension && row.chunkId == id) found = &row;
+        root.Add(found ? MinimalChunk(*found) : SceneChunk(id));
+    }
+    return root;
+}
+
+}  // namespace zvtools
