@@ -8,7 +8,8 @@ namespace {
 // The six axis directions; the icosahedron's ten off-pole vertices (upper ring at 0, 72, ...
 // degrees, lower ring between them); the 120 points dividing its 30 edges in five at equal
 // angles; the 120 points inside its 20 faces (normalised sums of the corners weighted by the
-// fifths). The point nearest the last of these is the last entry.
+// fifths), except that the last entry is (0.684, -0.2341, -0.6909) in place of the face point
+// nearest it.
 constexpr float kNormals[gcNormalPorcupineCount][3] = {
     {0.0000000f, 0.0000000f, -1.0000000f},
     {0.0000000f, 0.0000000f, 1.0000000f},

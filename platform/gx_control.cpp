@@ -194,7 +194,7 @@ bool hostGxControlReadEfb(uint32_t left, uint32_t top, uint32_t width, uint32_t 
     if (!r.on || !rgba || !Inside(left, top, width, height, hostgx::kEfbWidth, hostgx::kEfbHeight)) return false;
     for (uint32_t y = 0; y < height; ++y)
         for (uint32_t x = 0; x < width; ++x) {
-            const uint32_t p = r.color[size_t{top + y} * hostgx::kEfbWidth + left + x];
+            const uint32_t p = S().raster.Color(size_t{top + y} * hostgx::kEfbWidth + left + x);
             uint8_t* o = rgba + (size_t{y} * width + x) * 4;
             for (int k = 0; k < 4; ++k) o[k] = static_cast<uint8_t>(p >> (8 * k));
         }
@@ -204,7 +204,7 @@ bool hostGxControlReadEfb(uint32_t left, uint32_t top, uint32_t width, uint32_t 
 uint32_t hostGxControlEfbDepth(uint32_t x, uint32_t y) {
     const hostgx::RasterState& r = S().raster;
     if (!r.on || x >= hostgx::kEfbWidth || y >= hostgx::kEfbHeight) return 0;
-    return r.depth[size_t{y} * hostgx::kEfbWidth + x];
+    return S().raster.Depth(size_t{y} * hostgx::kEfbWidth + x);
 }
 
 void hostGxControlDisplayCopySize(uint32_t* width, uint32_t* height) {

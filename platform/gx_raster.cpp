@@ -4,9 +4,12 @@
 // Conventions: clip space is the processor's, z running from -w at the near plane to 0 at the
 // far plane; the viewport maps it to depth near..far of the 24-bit range. Samples sit at pixel
 // centres. A triangle that runs clockwise on the screen (y down) faces the viewer. Colour comes
-// from the TEV stages (gx_tev.h) over both colour channels and the textures.
+// from the TEV stages (gx_tev.h) over both colour channels and the textures, or from colour
+// channel 0 while no stage is set.
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <utility>
 #include <cstdlib>
 #include <cstring>
 
@@ -107,7 +110,8 @@ float Dot(const float* a, const float* b) {
 }
 
 float Clamp01(float v) {
-    return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;  // NaN gives 0
+    const float low = v > 0.0f ? v : 0.0f;  // NaN gives 0
+    return low < 1.0f ? low : 1.0f;
 }
 
 // How much of a hardware light reaches a vertex through a channel: the diffuse term times the
@@ -301,40 +305,47 @@ bool ToScreen(const HostGxState& m, const RasterVertex& v, Screen& s) {
 
 // ---- The pixel pipeline ------------------------------------------------------------------------
 
-struct Rect {
-    int32_t left, top, right, bottom;  // right and bottom exclusive
-};
+using Pipe = RasterPipe;
 
-// The scissor cut to the embedded buffer.
-Rect ScissorRect(const HostGxState& m) {
+// The processor's comparison codes are three bits: less, equal, greater.
+inline bool Compare(uint32_t code, uint32_t value, uint32_t reference) {
+    const uint32_t bit = (value > reference ? 2u : 0u) + (value == reference ? 1u : 0u);
+    return (code >> bit) & 1u;
+}
+
+// The alpha test: two comparisons joined by the operation.
+bool AlphaTest(const HostGxState& m, uint32_t a) {
+    const bool first = Compare(m.alphaComp0 & 7u, a, m.alphaRef0);
+    const bool second = Compare(m.alphaComp1 & 7u, a, m.alphaRef1);
+    switch (m.alphaOp) {
+        case HOST_GX_AOP_AND:
+            return first && second;
+        case HOST_GX_AOP_OR:
+            return first || second;
+        case 2:  // exclusive or
+            return first != second;
+        default:  // its negation
+            return first == second;
+    }
+}
+
+Pipe MakePipe(const HostGxState& m) {
+    Pipe p;
     const uint64_t left = m.scissor[0], top = m.scissor[1];
     const uint64_t right = left + m.scissor[2], bottom = top + m.scissor[3];
     auto cut = [](uint64_t v, uint32_t limit) { return static_cast<int32_t>(v < limit ? v : limit); };
-    return Rect{cut(left, kEfbWidth), cut(top, kEfbHeight), cut(right, kEfbWidth), cut(bottom, kEfbHeight)};
-}
-
-struct Pipe {
-    bool zEnable, zUpdate, zEarly;
-    uint32_t zCompare;
-    uint32_t alphaComp0, alphaComp1, alphaOp;
-    int alphaRef0, alphaRef1;
-    bool fog;
-    float fogStart, fogRange, fogColor[3];
-    uint32_t blendType, blendSource, blendDestination;
-    bool colorUpdate, alphaUpdate;
-};
-
-Pipe MakePipe(const HostGxState& m) {
-    Pipe p{};
-    p.zEnable = m.zEnable;
-    p.zUpdate = m.zUpdate;
-    p.zEarly = m.zCompBeforeTexture;
-    p.zCompare = m.zCompare;
-    p.alphaComp0 = m.alphaComp0;
-    p.alphaComp1 = m.alphaComp1;
-    p.alphaOp = m.alphaOp;
-    p.alphaRef0 = m.alphaRef0;
-    p.alphaRef1 = m.alphaRef1;
+    p.left = cut(left, kEfbWidth), p.top = cut(top, kEfbHeight);
+    p.right = cut(right, kEfbWidth), p.bottom = cut(bottom, kEfbHeight);
+    p.zTest = m.zEnable;
+    p.zCompare = m.zCompare & 7u;
+    p.zWriteEarly = m.zEnable && m.zUpdate && m.zCompBeforeTexture;
+    p.zWriteLate = m.zEnable && m.zUpdate && !m.zCompBeforeTexture;
+    p.alphaAlways = true;
+    for (uint32_t a = 0; a < 256; ++a) {
+        const bool pass = AlphaTest(m, a);
+        p.alphaPass[a >> 5] |= static_cast<uint32_t>(pass) << (a & 31);
+        p.alphaAlways = p.alphaAlways && pass;
+    }
     p.fog = m.fogType == HOST_GX_FOG_LIN;
     p.fogStart = m.fogStart;
     p.fogRange = m.fogEnd - m.fogStart;
@@ -344,46 +355,9 @@ Pipe MakePipe(const HostGxState& m) {
     p.blendType = m.blendType;
     p.blendSource = m.blendSource;
     p.blendDestination = m.blendDestination;
-    p.colorUpdate = m.colorUpdate;
-    p.alphaUpdate = m.alphaUpdate;
+    p.writeMask = (m.colorUpdate ? 0x00FFFFFFu : 0u) | (m.alphaUpdate ? 0xFF000000u : 0u);
+    p.writes = p.writeMask != 0;
     return p;
-}
-
-template <class T>
-bool Compare(uint32_t code, T value, T reference) {
-    switch (code) {
-        case HOST_GX_NEVER:
-            return false;
-        case HOST_GX_LESS:
-            return value < reference;
-        case HOST_GX_EQUAL:
-            return value == reference;
-        case HOST_GX_LEQUAL:
-            return value <= reference;
-        case HOST_GX_GREATER:
-            return value > reference;
-        case HOST_GX_NEQUAL:
-            return value != reference;
-        case HOST_GX_GEQUAL:
-            return value >= reference;
-        default:
-            return true;
-    }
-}
-
-bool AlphaPasses(const Pipe& p, int alpha) {
-    const bool a = Compare(p.alphaComp0, alpha, p.alphaRef0);
-    const bool b = Compare(p.alphaComp1, alpha, p.alphaRef1);
-    switch (p.alphaOp) {
-        case HOST_GX_AOP_AND:
-            return a && b;
-        case HOST_GX_AOP_OR:
-            return a || b;
-        case 2:  // exclusive or
-            return a != b;
-        default:  // its negation
-            return a == b;
-    }
 }
 
 int Quantize(float v) {
@@ -408,48 +382,55 @@ int Factor(uint32_t code, bool source, int src, int dst, int srcAlpha) {
 }
 
 int BlendComponent(const Pipe& p, int src, int dst, int srcAlpha) {
-    switch (p.blendType) {
-        case HOST_GX_BM_BLEND: {
-            const int fs = Factor(p.blendSource, true, src, dst, srcAlpha);
-            const int fd = Factor(p.blendDestination, false, src, dst, srcAlpha);
-            const int v = (src * fs + dst * fd + 127) / 255;
-            return v < 255 ? v : 255;
-        }
-        case HOST_GX_BM_SUBTRACT:
-            return dst > src ? dst - src : 0;
-        default:  // none (and logic operations, which the device never asks for): the source
-            return src;
+    if (p.blendType == HOST_GX_BM_BLEND) {
+        const int fs = Factor(p.blendSource, true, src, dst, srcAlpha);
+        const int fd = Factor(p.blendDestination, false, src, dst, srcAlpha);
+        const int v = (src * fs + dst * fd + 127) / 255;
+        return v < 255 ? v : 255;
     }
+    return dst > src ? dst - src : 0;  // subtract
 }
 
-bool DepthPasses(const Pipe& p, uint32_t z, const uint32_t* depth) {
-    return !p.zEnable || Compare(p.zCompare, z, *depth);
-}
+// Four floats (red, green, blue, alpha) worked on together; each lane is computed as the same
+// operation on one float would be, so the results are those of scalar code.
+typedef float Rgba __attribute__((vector_size(16)));
+typedef int32_t Rgba32 __attribute__((vector_size(16)));
 
-// A fragment that passed the depth test: the depth written before the alpha test or after it,
-// as the depth-compare location says; fog, the alpha test, blend, and the colour and alpha write
-// masks.
-void Shade(const Pipe& p, uint32_t* color, uint32_t* depth, uint32_t z, const float* c, float eye) {
-    if (p.zEnable && p.zUpdate && p.zEarly) *depth = z;
-    float rgb[3] = {c[0], c[1], c[2]};
+// A fragment that passed the depth test: its depth written before the alpha test or after it,
+// as the depth-compare location says; fog, the alpha test, blending (none, blend or subtract;
+// logic operations, which the device never asks for, replace), and the write masks.
+[[gnu::always_inline]] inline void Shade(const Pipe& p, uint32_t* color, uint32_t* depth, uint32_t z, Rgba c,
+                                         float eye) {
+    if (p.zWriteEarly) *depth = z;
+    // Each component held to 0..1 (NaN gives 0), then to the nearest of 0..255.
+    const Rgba zero = {0.0f, 0.0f, 0.0f, 0.0f}, one = {1.0f, 1.0f, 1.0f, 1.0f};
+    const Rgba scale = {255.0f, 255.0f, 255.0f, 255.0f}, half = {0.5f, 0.5f, 0.5f, 0.5f};
+    const int alpha = Quantize(c[3]);
+    if (!p.alphaAlways && !((p.alphaPass[alpha >> 5] >> (alpha & 31)) & 1u)) return;
+    if (p.zWriteLate) *depth = z;
+    if (!p.writes) return;
     if (p.fog) {
         float f = p.fogRange != 0.0f ? (eye - p.fogStart) / p.fogRange : (eye >= p.fogStart ? 1.0f : 0.0f);
         f = Clamp01(f);
-        for (int k = 0; k < 3; ++k) rgb[k] = rgb[k] + (p.fogColor[k] - rgb[k]) * f;
+        const Rgba fog = {p.fogColor[0], p.fogColor[1], p.fogColor[2], c[3]};
+        c = c + (fog - c) * f;
     }
-    const int src[4] = {Quantize(rgb[0]), Quantize(rgb[1]), Quantize(rgb[2]), Quantize(c[3])};
-    if (!AlphaPasses(p, src[3])) return;
-    if (p.zEnable && p.zUpdate && !p.zEarly) *depth = z;
-    if (!p.colorUpdate && !p.alphaUpdate) return;
-    const uint32_t old = *color;
-    const int dst[4] = {static_cast<int>(old & 0xFF), static_cast<int>((old >> 8) & 0xFF),
-                        static_cast<int>((old >> 16) & 0xFF), static_cast<int>(old >> 24)};
-    int out[4];
-    for (int k = 0; k < 4; ++k) out[k] = BlendComponent(p, src[k], dst[k], src[3]);
-    if (!p.colorUpdate) out[0] = dst[0], out[1] = dst[1], out[2] = dst[2];
-    if (!p.alphaUpdate) out[3] = dst[3];
-    *color = static_cast<uint32_t>(out[0]) | static_cast<uint32_t>(out[1]) << 8 |
-             static_cast<uint32_t>(out[2]) << 16 | static_cast<uint32_t>(out[3]) << 24;
+    Rgba low = c > zero ? c : zero;
+    low = low < one ? low : one;
+    const Rgba32 q = __builtin_convertvector(low * scale + half, Rgba32);
+    uint32_t out;
+    if (p.blendType != HOST_GX_BM_BLEND && p.blendType != HOST_GX_BM_SUBTRACT) {
+        const Rgba32 shifted = q << Rgba32{0, 8, 16, 0};
+        out = static_cast<uint32_t>(shifted[0] | shifted[1] | shifted[2]) | static_cast<uint32_t>(alpha) << 24;
+    } else {
+        const int src[4] = {q[0], q[1], q[2], alpha};
+        const uint32_t old = *color;
+        out = 0;
+        for (int k = 0; k < 4; ++k)
+            out |= static_cast<uint32_t>(BlendComponent(p, src[k], static_cast<int>((old >> (8 * k)) & 0xFF), alpha))
+                   << (8 * k);
+    }
+    *color = (out & p.writeMask) | (*color & ~p.writeMask);
 }
 
 uint32_t DepthOf(double z) {
@@ -458,7 +439,107 @@ uint32_t DepthOf(double z) {
     return static_cast<uint32_t>(z + 0.5);
 }
 
+// Depth in 24.16 fixed point for stepping along a span. The start is held within 2^50 and the
+// step within 2^40 (far beyond the range's 2^40), so 640 steps cannot overflow.
+constexpr int64_t kMaxFixedDepth = int64_t{kMaxDepth} << 16;
+int64_t FixedDepth(double z) {
+    constexpr double kLimit = 1125899906842624.0;  // 2^50
+    const double f = z * 65536.0;
+    if (!(f > -kLimit)) return -static_cast<int64_t>(kLimit);
+    if (f > kLimit) return static_cast<int64_t>(kLimit);
+    return static_cast<int64_t>(std::floor(f));
+}
+int64_t FixedStep(double dz) {
+    constexpr double kLimit = 1099511627776.0;  // 2^40
+    const double f = dz * 65536.0;
+    if (!(f > -kLimit)) return -static_cast<int64_t>(kLimit);
+    if (f > kLimit) return static_cast<int64_t>(kLimit);
+    return static_cast<int64_t>(std::floor(f + 0.5));
+}
+
+// ---- Spans -------------------------------------------------------------------------------------
+
+// Depth (24.16), 1 / w, colour and eye distance (divided by w when perspective) at a span's first
+// pixel, or their steps from one pixel to the next.
+struct SpanValues {
+    int64_t z;
+    float q, eye;
+    Rgba color;
+};
+
+// One span of `n` pixels, for a depth comparison code, depth that may leave its range, and
+// perspective-correct attributes, each known when the code is compiled.
+template <bool kPerspective, bool kClamp, uint32_t kCompare>
+void Span(const Pipe& pipe, uint32_t* pixel, int32_t n, SpanValues v, const SpanValues& d) {
+    for (int32_t i = 0; i < n; ++i, pixel += 2) {
+        uint32_t* const color = pixel;
+        uint32_t* const depth = pixel + 1;
+        const uint32_t zi = !kClamp ? static_cast<uint32_t>((v.z + 0x8000) >> 16)
+                                    : (v.z <= 0 ? 0u
+                                                : (v.z >= kMaxFixedDepth ? kMaxDepth
+                                                                         : static_cast<uint32_t>((v.z + 0x8000) >> 16)));
+        if (Compare(kCompare, zi, *depth)) {
+            if (kPerspective) {
+                const float inv = 1.0f / v.q;
+                Shade(pipe, color, depth, zi, v.color * inv, v.eye * inv);
+            } else {
+                Shade(pipe, color, depth, zi, v.color, v.eye);
+            }
+        }
+        v.z += d.z;
+        v.q += d.q, v.eye += d.eye, v.color += d.color;
+    }
+}
+
+using SpanFn = void (*)(const Pipe&, uint32_t*, int32_t, SpanValues, const SpanValues&);
+
+template <bool kPerspective, bool kClamp, uint32_t... kCodes>
+constexpr std::array<SpanFn, 8> SpanTable(std::integer_sequence<uint32_t, kCodes...>) {
+    return {Span<kPerspective, kClamp, kCodes>...};
+}
+constexpr std::array<std::array<std::array<SpanFn, 8>, 2>, 2> kSpans = {{
+    {{SpanTable<false, false>(std::make_integer_sequence<uint32_t, 8>{}),
+      SpanTable<false, true>(std::make_integer_sequence<uint32_t, 8>{})}},
+    {{SpanTable<true, false>(std::make_integer_sequence<uint32_t, 8>{}),
+      SpanTable<true, true>(std::make_integer_sequence<uint32_t, 8>{})}},
+}};
+
+// A span with TEV stages on: 1 / w and the varyings in use (`count` values, divided by w when
+// perspective) stepped pixel by pixel, each fragment's colour from the stages. Depth as in the
+// spans above, held in its range.
+void TevSpan(const Pipe& pipe, const Tev& tev, uint32_t compare, bool perspective, uint32_t* pixel, int32_t n,
+             int64_t z, int64_t dz, float* at, const float* step, int count) {
+    for (int32_t i = 0; i < n; ++i, pixel += 2) {
+        uint32_t* const color = pixel;
+        uint32_t* const depth = pixel + 1;
+        const uint32_t zi =
+            z <= 0 ? 0u : (z >= kMaxFixedDepth ? kMaxDepth : static_cast<uint32_t>((z + 0x8000) >> 16));
+        if (Compare(compare, zi, *depth)) {
+            float f[kVaryings];
+            if (perspective) {
+                const float inv = 1.0f / at[0];
+                for (int k = 1; k < count; ++k) f[k - 1] = at[k] * inv;
+            } else {
+                for (int k = 1; k < count; ++k) f[k - 1] = at[k];
+            }
+            float c[4];
+            ShadeTev(tev, f, c);
+            Shade(pipe, color, depth, zi, Rgba{c[0], c[1], c[2], c[3]}, f[kEye]);
+        }
+        z += dz;
+        for (int k = 0; k < count; ++k) at[k] += step[k];
+    }
+}
+
 // ---- Triangles ---------------------------------------------------------------------------------
+
+// a / b rounded down, for a >= 0 and b > 0: estimated in double, then made exact.
+int64_t FloorDivide(int64_t a, int64_t b) {
+    int64_t q = static_cast<int64_t>(static_cast<double>(a) / static_cast<double>(b));
+    while (q > 0 && q * b > a) --q;
+    while ((q + 1) * b <= a) ++q;
+    return q;
+}
 
 // Twice the signed area of (a, b, p) in 1/256 pixel units: positive when p lies to the right of
 // a -> b on the screen, so clockwise triangles are positive.
@@ -480,8 +561,8 @@ EdgeStep MakeEdge(const Screen& a, const Screen& b) {
     return e;
 }
 
-void RasterTriangle(State& s, const Pipe& pipe, const Rect& clip, const Screen* v0, const Screen* v1,
-                    const Screen* v2) {
+void RasterTriangle(State& s, const Screen* v0, const Screen* v1, const Screen* v2) {
+    const Pipe pipe = s.raster.pipe;  // a copy the pixel writes cannot alias
     HostGxState& m = s.mirror;
     int64_t area = EdgeValue(*v0, *v1, v2->x, v2->y);
     if (area == 0) return;
@@ -499,28 +580,29 @@ void RasterTriangle(State& s, const Pipe& pipe, const Rect& clip, const Screen* 
     }
     ++m.rasterTriangles;
 
-    const int32_t minX = std::min({v0->x, v1->x, v2->x}), maxX = std::max({v0->x, v1->x, v2->x});
-    const int32_t minY = std::min({v0->y, v1->y, v2->y}), maxY = std::max({v0->y, v1->y, v2->y});
-    // Pixels whose centre (16 p + 8) can lie in the box.
-    const int32_t x0 = std::max(clip.left, (minX - 8 + 15) >> 4);
-    const int32_t x1 = std::min(clip.right - 1, (maxX - 8) >> 4);
-    const int32_t y0 = std::max(clip.top, (minY - 8 + 15) >> 4);
-    const int32_t y1 = std::min(clip.bottom - 1, (maxY - 8) >> 4);
-    if (x0 > x1 || y0 > y1) return;
-
-    // Edge i is opposite vertex i; its value is vertex i's barycentric weight times the area.
-    const EdgeStep e[3] = {MakeEdge(*v1, *v2), MakeEdge(*v2, *v0), MakeEdge(*v0, *v1)};
-
     // The texture stages, with each texture's level of detail over this triangle (the area is
     // twice the screen area in 1/256 pixels).
     Tev tev;
     const float* const vars[3] = {v0->var, v1->var, v2->var};
     PrepareTev(m, vars, static_cast<double>(area) / 512.0, &tev);
 
+    const int32_t minX = std::min({v0->x, v1->x, v2->x}), maxX = std::max({v0->x, v1->x, v2->x});
+    const int32_t minY = std::min({v0->y, v1->y, v2->y}), maxY = std::max({v0->y, v1->y, v2->y});
+    // Pixels whose centre (16 p + 8) can lie in the box.
+    const int32_t x0 = std::max(pipe.left, (minX - 8 + 15) >> 4);
+    const int32_t x1 = std::min(pipe.right - 1, (maxX - 8) >> 4);
+    const int32_t y0 = std::max(pipe.top, (minY - 8 + 15) >> 4);
+    const int32_t y1 = std::min(pipe.bottom - 1, (maxY - 8) >> 4);
+    if (x0 > x1 || y0 > y1) return;
+
+    // Edge i is opposite vertex i; its value is vertex i's barycentric weight times the area.
+    const EdgeStep e[3] = {MakeEdge(*v1, *v2), MakeEdge(*v2, *v0), MakeEdge(*v0, *v1)};
+
     // Attributes: depth in screen space; the varyings divided by w (with 1 / w) when the w
-    // differ, so they come out perspective-correct.
+    // differ, so they come out perspective-correct. Without stages only channel 0 and the eye
+    // distance: q, red, green, blue, alpha, eye.
     const bool perspective = !(v0->q == v1->q && v1->q == v2->q);
-    const int kAttr = 1 + ActiveVaryings(m);  // q, then the varyings
+    const int kAttr = tev.on ? 1 + ActiveVaryings(m) : 6;
     float a[3][1 + kVaryings];
     const Screen* v[3] = {v0, v1, v2};
     for (int i = 0; i < 3; ++i) {
@@ -538,13 +620,15 @@ void RasterTriangle(State& s, const Pipe& pipe, const Rect& clip, const Screen* 
     // Weights 1 and 2 per pixel to the right.
     const double l1x = static_cast<double>(-e[1].dy * 16) * invArea;
     const double l2x = static_cast<double>(-e[2].dy * 16) * invArea;
-    const double dzx = l1x * dz1 + l2x * dz2;
+    const int64_t dzx = FixedStep(l1x * dz1 + l2x * dz2);
     float dax[1 + kVaryings];
     for (int k = 0; k < kAttr; ++k)
         dax[k] = static_cast<float>(l1x) * d1[k] + static_cast<float>(l2x) * d2[k];
 
-    uint32_t* const colorRows = s.raster.color;
-    uint32_t* const depthRows = s.raster.depth;
+    static_assert(kColor0 == 0 && kEye == 4, "the spans step channel 0 then the eye distance");
+    const SpanValues step{dzx, dax[0], dax[5], Rgba{dax[1], dax[2], dax[3], dax[4]}};
+    const uint32_t compare = pipe.zTest ? pipe.zCompare : HOST_GX_ALWAYS;
+    const SpanFn spans[2] = {kSpans[perspective][0][compare], kSpans[perspective][1][compare]};
     for (int32_t y = y0; y <= y1; ++y) {
         const int64_t py = int64_t{y} * 16 + 8;
         const int64_t px = int64_t{x0} * 16 + 8;
@@ -557,66 +641,59 @@ void RasterTriangle(State& s, const Pipe& pipe, const Rect& clip, const Screen* 
             if (step == 0) {
                 if (value < 0) hi = -1;
             } else if (step > 0) {
-                if (value < 0) lo = std::max(lo, (-value + step - 1) / step);
+                if (value < 0) lo = std::max(lo, FloorDivide(-value + step - 1, step));
             } else if (value < 0) {
                 hi = -1;
             } else {
-                hi = std::min(hi, value / -step);
+                hi = std::min(hi, FloorDivide(value, -step));
             }
         }
         if (lo > hi) continue;
 
-        // Attributes at the span's first pixel, then stepped pixel by pixel.
+        // Attributes at the span's first pixel, then stepped pixel by pixel; depth in 24.16 fixed
+        // point.
         const double l1 = static_cast<double>(w[1] + lo * -e[1].dy * 16) * invArea;
         const double l2 = static_cast<double>(w[2] + lo * -e[2].dy * 16) * invArea;
-        double z = v0->z + l1 * dz1 + l2 * dz2;
+        const int64_t z = FixedDepth(v0->z + l1 * dz1 + l2 * dz2);
         float at[1 + kVaryings];
         for (int k = 0; k < kAttr; ++k)
             at[k] = a[0][k] + static_cast<float>(l1) * d1[k] + static_cast<float>(l2) * d2[k];
-
         const int32_t first = x0 + static_cast<int32_t>(lo);
-        const int32_t last = x0 + static_cast<int32_t>(hi);
-        m.fragments += last - first + 1;
-        uint32_t* color = colorRows + static_cast<size_t>(y) * kEfbWidth + first;
-        uint32_t* depth = depthRows + static_cast<size_t>(y) * kEfbWidth + first;
-        for (int32_t x = first; x <= last; ++x, ++color, ++depth) {
-            const uint32_t zi = DepthOf(z);
-            if (DepthPasses(pipe, zi, depth)) {
-                float f[kVaryings];
-                if (perspective) {
-                    const float inv = 1.0f / at[0];
-                    for (int k = 1; k < kAttr; ++k) f[k - 1] = at[k] * inv;
-                } else {
-                    for (int k = 1; k < kAttr; ++k) f[k - 1] = at[k];
-                }
-                float c[4];
-                ShadeTev(tev, f, c);
-                Shade(pipe, color, depth, zi, c, f[kEye]);
-            }
-            z += dzx;
-            for (int k = 0; k < kAttr; ++k) at[k] += dax[k];
+        const int32_t n = static_cast<int32_t>(hi - lo) + 1;
+        m.fragments += n;
+        if (tev.on) {
+            const size_t at0 = static_cast<size_t>(y) * kEfbWidth + static_cast<size_t>(first);
+            TevSpan(pipe, tev, compare, perspective, &s.raster.Color(at0), n, z, dzx, at, dax, kAttr);
+            continue;
         }
+        const SpanValues start{z, at[0], at[5], Rgba{at[1], at[2], at[3], at[4]}};
+        // Depth held in its range only where the span may leave it.
+        const int64_t end = z + dzx * (n - 1);
+        const bool inside = z >= 0 && z < kMaxFixedDepth && end >= 0 && end < kMaxFixedDepth;
+        const size_t at0 = static_cast<size_t>(y) * kEfbWidth + static_cast<size_t>(first);
+        spans[inside ? 0 : 1](pipe, &s.raster.Color(at0), n, start, step);
     }
 }
 
 // ---- Lines and points --------------------------------------------------------------------------
 
-void Plot(State& s, const Pipe& pipe, const Tev& tev, const Rect& clip, int32_t x, int32_t y, double z,
-          const float* var) {
-    if (x < clip.left || x >= clip.right || y < clip.top || y >= clip.bottom) return;
+void Plot(State& s, const Tev& tev, int32_t x, int32_t y, double z, const float* var) {
+    const Pipe& pipe = s.raster.pipe;
+    if (x < pipe.left || x >= pipe.right || y < pipe.top || y >= pipe.bottom) return;
     ++s.mirror.fragments;
     const size_t at = static_cast<size_t>(y) * kEfbWidth + static_cast<size_t>(x);
     const uint32_t zi = DepthOf(z);
-    if (!DepthPasses(pipe, zi, s.raster.depth + at)) return;
+    uint32_t* const color = &s.raster.Color(at);
+    uint32_t* const depth = &s.raster.Depth(at);
+    if (pipe.zTest && !Compare(pipe.zCompare, zi, *depth)) return;
     float c[4];
     ShadeTev(tev, var, c);
-    Shade(pipe, s.raster.color + at, s.raster.depth + at, zi, c, var[kEye]);
+    Shade(pipe, color, depth, zi, Rgba{c[0], c[1], c[2], c[3]}, var[kEye]);
 }
 
 // A line by an integer stepper from the first end's pixel, one pixel a step along the longer
 // axis, the last pixel left to the next line; attributes linear along it.
-void RasterLine(State& s, const Pipe& pipe, const Tev& tev, const Rect& clip, const Screen& a,
-                const Screen& b) {
+void RasterLine(State& s, const Tev& tev, const Screen& a, const Screen& b) {
     const int32_t xa = a.x >> 4, ya = a.y >> 4, xb = b.x >> 4, yb = b.y >> 4;
     const int32_t dx = std::abs(xb - xa), dy = std::abs(yb - ya);
     const int32_t sx = xb < xa ? -1 : 1, sy = yb < ya ? -1 : 1;
@@ -629,7 +706,7 @@ void RasterLine(State& s, const Pipe& pipe, const Tev& tev, const Rect& clip, co
         float var[kVaryings];
         for (int k = 0; k < kVaryings; ++k) var[k] = a.var[k] + (b.var[k] - a.var[k]) * t;
         const double z = a.z + (b.z - a.z) * static_cast<double>(t);
-        Plot(s, pipe, tev, clip, x, y, z, var);
+        Plot(s, tev, x, y, z, var);
         if (dx >= dy) {
             x += sx;
             error -= dy;
@@ -653,9 +730,7 @@ void DrawTriangle(State& s, const RasterVertex& a, const RasterVertex& b, const 
     Screen screen[kMaxPolygon];
     for (int i = 0; i < n; ++i)
         if (!ToScreen(m, poly[i], screen[i])) return;
-    const Pipe pipe = MakePipe(m);
-    const Rect clip = ScissorRect(m);
-    for (int i = 1; i + 1 < n; ++i) RasterTriangle(s, pipe, clip, &screen[0], &screen[i], &screen[i + 1]);
+    for (int i = 1; i + 1 < n; ++i) RasterTriangle(s, &screen[0], &screen[i], &screen[i + 1]);
 }
 
 void DrawLine(State& s, const RasterVertex& a, const RasterVertex& b) {
@@ -671,11 +746,10 @@ void DrawLine(State& s, const RasterVertex& a, const RasterVertex& b) {
     }
     if (t0 > t1) return;
     Screen sa, sb;
-    if (!ToScreen(m, t0 > 0.0f ? Lerp(a, b, t0) : a, sa) || !ToScreen(m, t1 < 1.0f ? Lerp(a, b, t1) : b, sb))
-        return;
+    if (!ToScreen(m, t0 > 0.0f ? Lerp(a, b, t0) : a, sa) || !ToScreen(m, t1 < 1.0f ? Lerp(a, b, t1) : b, sb)) return;
     Tev tev;
     PrepareTev(m, nullptr, 0.0, &tev);  // textures at their largest level
-    RasterLine(s, MakePipe(m), tev, ScissorRect(m), sa, sb);
+    RasterLine(s, tev, sa, sb);
 }
 
 void DrawPoint(State& s, const RasterVertex& a) {
@@ -687,7 +761,7 @@ void DrawPoint(State& s, const RasterVertex& a) {
     if (!ToScreen(m, a, sa)) return;
     Tev tev;
     PrepareTev(m, nullptr, 0.0, &tev);
-    Plot(s, MakePipe(m), tev, ScissorRect(m), sa.x >> 4, sa.y >> 4, sa.z, sa.var);
+    Plot(s, tev, sa.x >> 4, sa.y >> 4, sa.z, sa.var);
 }
 
 // ---- The display copy --------------------------------------------------------------------------
@@ -705,13 +779,12 @@ bool RasterSwitch(State& s, bool on) {
         return true;
     }
     const size_t pixels = size_t{kEfbWidth} * kEfbHeight;
-    if (!r.color) r.color = static_cast<uint32_t*>(std::malloc(pixels * sizeof(uint32_t)));
-    if (!r.depth) r.depth = static_cast<uint32_t*>(std::malloc(pixels * sizeof(uint32_t)));
-    if (!r.color || !r.depth) {
+    if (!r.efb) r.efb = static_cast<uint32_t*>(std::malloc(pixels * 2 * sizeof(uint32_t)));
+    if (!r.efb) {
         RasterFree(s);
         return false;
     }
-    for (size_t i = 0; i < pixels; ++i) r.color[i] = 0, r.depth[i] = kMaxDepth;
+    for (size_t i = 0; i < pixels; ++i) r.Color(i) = 0, r.Depth(i) = kMaxDepth;
     r.primitive = 0;
     r.received = 0;
     r.on = true;
@@ -720,8 +793,7 @@ bool RasterSwitch(State& s, bool on) {
 
 void RasterFree(State& s) {
     RasterState& r = s.raster;
-    std::free(r.color);
-    std::free(r.depth);
+    std::free(r.efb);
     std::free(r.copy);
     r = RasterState{};
 }
@@ -729,6 +801,7 @@ void RasterFree(State& s) {
 void RasterBegin(State& s, uint32_t primitive) {
     s.raster.primitive = primitive;
     s.raster.received = 0;
+    s.raster.pipe = MakePipe(s.mirror);
 }
 
 void RasterVertexIn(State& s, const uint8_t* vertex, uint32_t format) {
@@ -791,10 +864,9 @@ void RasterCopyDisplay(State& s, void* destination, bool clear) {
         r.copyHeight = height;
         for (uint32_t y = 0; y < height; ++y)
             for (uint32_t x = 0; x < width; ++x) {
-                const uint32_t p = r.color[size_t{top + y} * kEfbWidth + left + x];
+                const uint32_t p = r.Color(size_t{top + y} * kEfbWidth + left + x);
                 uint8_t* o = copy + (size_t{y} * width + x) * 3;
-                o[0] = static_cast<uint8_t>(p), o[1] = static_cast<uint8_t>(p >> 8),
-                o[2] = static_cast<uint8_t>(p >> 16);
+                o[0] = static_cast<uint8_t>(p), o[1] = static_cast<uint8_t>(p >> 8), o[2] = static_cast<uint8_t>(p >> 16);
             }
     }
 
@@ -808,15 +880,14 @@ void RasterCopyDisplay(State& s, void* destination, bool clear) {
             for (uint32_t x = 0; x < columns; x += 2) {
                 int yy[2], u = 0, v = 0;
                 for (int k = 0; k < 2; ++k) {
-                    const uint32_t p = r.color[size_t{top + y} * kEfbWidth + left + x + k];
+                    const uint32_t p = r.Color(size_t{top + y} * kEfbWidth + left + x + k);
                     const int R = p & 0xFF, G = (p >> 8) & 0xFF, B = (p >> 16) & 0xFF;
                     yy[k] = ((66 * R + 129 * G + 25 * B + 128) >> 8) + 16;
                     u += ((-38 * R - 74 * G + 112 * B + 128) >> 8) + 128;
                     v += ((112 * R - 94 * G - 18 * B + 128) >> 8) + 128;
                 }
                 uint8_t* o = out + (size_t{y} * dstWidth + x) * 2;
-                o[0] = ClampByte(yy[0]), o[1] = ClampByte(u / 2), o[2] = ClampByte(yy[1]),
-                o[3] = ClampByte(v / 2);
+                o[0] = ClampByte(yy[0]), o[1] = ClampByte(u / 2), o[2] = ClampByte(yy[1]), o[3] = ClampByte(v / 2);
             }
     }
 
@@ -827,8 +898,8 @@ void RasterCopyDisplay(State& s, void* destination, bool clear) {
     for (uint32_t y = 0; y < height; ++y)
         for (uint32_t x = 0; x < width; ++x) {
             const size_t at = size_t{top + y} * kEfbWidth + left + x;
-            r.color[at] = packed;
-            r.depth[at] = z;
+            r.Color(at) = packed;
+            r.Depth(at) = z;
         }
 }
 

@@ -6,6 +6,7 @@
 // point with a top-left fill rule, attributes interpolated in float in a fixed order, and the
 // sources built without contracted multiply-adds, so every build type gives the same pixels.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "gx_tev.h"
@@ -27,15 +28,35 @@ struct RasterVertex {
     float var[kVaryings];
 };
 
+// The pixel pipeline's settings, taken from the state mirror when a primitive begins (no setting
+// can change inside one).
+struct RasterPipe {
+    int32_t left = 0, top = 0, right = 0, bottom = 0;  // the scissor cut to the buffer
+    bool zTest = false;
+    uint32_t zCompare = 0;  // a comparison code: bit 0 passes less, bit 1 equal, bit 2 greater
+    bool zWriteEarly = false, zWriteLate = false;
+    bool alphaAlways = false;  // every alpha passes the alpha test
+    uint32_t alphaPass[8] = {};  // bit a: alpha a passes
+    bool fog = false;
+    float fogStart = 0.0f, fogRange = 0.0f, fogColor[3] = {};
+    uint32_t blendType = 0, blendSource = 0, blendDestination = 0;
+    uint32_t writeMask = 0;  // the bytes of a pixel the colour and alpha updates write
+    bool writes = false;     // colour, alpha or both are written
+};
+
 struct RasterState {
     bool on = false;
-    uint32_t* color = nullptr;  // kEfbWidth x kEfbHeight pixels: red in the low byte, alpha high
-    uint32_t* depth = nullptr;
+    // kEfbWidth x kEfbHeight pixels, each two words side by side (so one cache line serves both):
+    // the colour (red in the low byte, alpha in the high one) and the depth.
+    uint32_t* efb = nullptr;
+    uint32_t& Color(size_t pixel) { return efb[2 * pixel]; }
+    uint32_t& Depth(size_t pixel) { return efb[2 * pixel + 1]; }
 
     // The primitive being assembled: its command and the vertices it holds back.
     uint32_t primitive = 0;
     uint32_t received = 0;
     RasterVertex held[2] = {};
+    RasterPipe pipe;
 
     // The last display copy as RGB bytes, row by row.
     uint8_t* copy = nullptr;

@@ -1,5 +1,5 @@
 // zvmemimage: writes the sample vertex memory images (tools/mem_image_writer.h) into a folder as
-// inputs of the memory-image fuzz target, one file each, and the file "seeds" listing their
+// inputs of the memory-image fuzz target, one file each, and the file "list.txt" listing their
 // paths separated by commas (libFuzzer's -seed_inputs=@file).
 //
 //   zvmemimage <folder>
@@ -29,9 +29,9 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    FILE* f = std::fopen((folder + "/seeds").c_str(), "wb");
+    FILE* f = std::fopen((folder + "/list.txt").c_str(), "wb");
     if (!f || std::fputs(seeds.c_str(), f) < 0 || std::fclose(f) != 0) {
-        std::fprintf(stderr, "zvmemimage: cannot write %s/seeds\n", folder.c_str());
+        std::fprintf(stderr, "zvmemimage: cannot write %s/list.txt\n", folder.c_str());
         return 1;
     }
     return 0;

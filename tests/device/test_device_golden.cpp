@@ -3,9 +3,12 @@
 #include <cmath>
 #include <vector>
 
+#include <filesystem>
+
 #include "console_test.h"
 #include "gcPrimBuffer.h"
 #include "golden_png.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -246,4 +249,36 @@ TEST_F(GoldenTest, ALitSphere) {
     Show();
     EXPECT_GT(hostGxControlState()->culledTriangles, 1000);  // the far side
     EXPECT_TRUE(golden::MatchesGolden("lit_sphere", Picture(160, 144)));
+}
+
+TEST(GoldenHelper, AMismatchLeavesTheActualPictureAndADifference) {
+    TempFolder folder;
+    golden::Image picture{4, 3, std::vector<uint8_t>(4 * 3 * 3, 90)};
+    const std::string goldenPath = folder.Path("picture.png");
+    ASSERT_TRUE(golden::WritePng(goldenPath, picture));
+    const std::string name = "golden_helper_check";
+    EXPECT_TRUE(golden::MatchesPicture(goldenPath, name, picture));
+    EXPECT_FALSE(std::filesystem::exists(golden::OutputPath(name, "actual")));
+
+    golden::Image changed = picture;
+    changed.rgb[(1 * 4 + 2) * 3 + 1] = 200;
+    const ::testing::AssertionResult result = golden::MatchesPicture(goldenPath, name, changed);
+    EXPECT_FALSE(result);
+    EXPECT_NE(std::string(result.message()).find("1 pixels differ, the first at (2, 1): 90,200,90 for 90,90,90"),
+              std::string::npos)
+        << result.message();
+    golden::Image actual, diff;
+    ASSERT_TRUE(golden::ReadPng(golden::OutputPath(name, "actual"), &actual));
+    ASSERT_TRUE(golden::ReadPng(golden::OutputPath(name, "diff"), &diff));
+    EXPECT_EQ(actual.rgb, changed.rgb);
+    EXPECT_EQ(std::vector<uint8_t>(diff.At(2, 1), diff.At(2, 1) + 3), (std::vector<uint8_t>{255, 0, 255}));
+    EXPECT_EQ(std::vector<uint8_t>(diff.At(0, 0), diff.At(0, 0) + 3), (std::vector<uint8_t>{30, 30, 30}));
+
+    // A picture of another size, no golden at all, and one larger than a golden may be.
+    EXPECT_FALSE(golden::MatchesPicture(goldenPath, name, golden::Image{3, 3, std::vector<uint8_t>(27, 90)}));
+    EXPECT_FALSE(golden::MatchesPicture(folder.Path("none.png"), name, picture));
+    EXPECT_TRUE(std::filesystem::exists(golden::OutputPath(name, "actual")));
+    EXPECT_FALSE(golden::MatchesPicture(goldenPath, name, golden::Image{321, 1, std::vector<uint8_t>(321 * 3, 0)}));
+    std::filesystem::remove(golden::OutputPath(name, "actual"));
+    std::filesystem::remove(golden::OutputPath(name, "diff"));
 }

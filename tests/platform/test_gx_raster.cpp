@@ -192,6 +192,13 @@ TEST_F(RasterTest, DepthCompareCodes) {
         }
     }
     EXPECT_EQ(hostGxControlEfbDepth(5, 5), 12582911u);  // 0.75 of the 24-bit range
+    // Depths reach every part of the range, the far end included.
+    for (float z : {0.0f, 0.001f, 0.95f, 0.9999f, 1.0f}) {
+        ASSERT_TRUE(hostGxControlSetRasterizer(true));
+        hostGxSetZMode(true, HOST_GX_ALWAYS, true);
+        Draw(HOST_GX_TRIANGLES, {{0, 0, z}, {40, 0, z}, {0, 40, z}});
+        EXPECT_NEAR(hostGxControlEfbDepth(5, 5), z * 16777215.0, 1.0) << z;
+    }
     // Depth writes off: compared but not written; depth off: neither.
     ASSERT_TRUE(hostGxControlSetRasterizer(true));
     hostGxSetZMode(true, HOST_GX_LEQUAL, false);

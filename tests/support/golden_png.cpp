@@ -60,6 +60,10 @@ std::string OutputPath(const std::string& name, const char* kind) {
 }
 
 ::testing::AssertionResult MatchesGolden(const std::string& name, const Image& actual) {
+    return MatchesPicture(GoldenPath(name), name, actual);
+}
+
+::testing::AssertionResult MatchesPicture(const std::string& goldenPath, const std::string& name, const Image& actual) {
     if (actual.width == 0 || actual.height == 0 || actual.width > kMaxWidth || actual.height > kMaxHeight)
         return ::testing::AssertionFailure() << name << ": a golden is 1 x 1 to 320 x 240, not " << actual.width
                                              << " x " << actual.height;
@@ -70,9 +74,9 @@ std::string OutputPath(const std::string& name, const char* kind) {
     std::filesystem::remove(diffPath, ec);
 
     Image expected;
-    if (!ReadPng(GoldenPath(name), &expected)) {
+    if (!ReadPng(goldenPath, &expected)) {
         WritePng(actualPath, actual);
-        return ::testing::AssertionFailure() << "no golden " << GoldenPath(name) << ": look at " << actualPath
+        return ::testing::AssertionFailure() << "no golden " << goldenPath << ": look at " << actualPath
                                              << ", then record it with zvgolden";
     }
     if (expected.width != actual.width || expected.height != actual.height) {

@@ -38,5 +38,7 @@ std::string OutputPath(const std::string& name, const char* kind);
 
 // Success when the picture equals the golden `name` exactly (and is no larger than 320 x 240).
 ::testing::AssertionResult MatchesGolden(const std::string& name, const Image& actual);
+// The same against the PNG at `goldenPath`, the pictures written under `name`.
+::testing::AssertionResult MatchesPicture(const std::string& goldenPath, const std::string& name, const Image& actual);
 
 }  // namespace golden
