@@ -1,6 +1,8 @@
 // The default loaders' fixture rows.
 #include "loader_table.h"
 
+#include "lighting_scenes.h"
+
 namespace zvtools {
 
 namespace {
@@ -9,6 +11,12 @@ LoaderRow File(const char* name, const char* extension) { return {name, extensio
 LoaderRow Chunk(const char* name, uint32_t id, void (*minimal)(SceneChunk&) = nullptr) {
     return {name, nullptr, id, minimal};
 }
+
+// Smallest valid chunks: copied from the typed writers' fields.
+void MinimalCamera(SceneChunk& chunk) { chunk.fields = CameraChunk({}).fields; }
+void MinimalLight(SceneChunk& chunk) { chunk.fields = LightChunk({}).fields; }
+void MinimalNewLight(SceneChunk& chunk) { chunk.fields = NewLightChunk({}).fields; }
+void MinimalLightGroup(SceneChunk& chunk) { chunk.fields = LightGroupChunk("group", {}).fields; }
 
 }  // namespace
 
@@ -26,12 +34,12 @@ const std::vector<LoaderRow>& LoaderRows() {
         Chunk("tTextureLoaderV13", 0x3500),
         Chunk("tMaterialLoader", 0x3120),
         Chunk("tShaderLoader", 0x11000),
-        Chunk("tCameraLoader", 0x2200),
+        Chunk("tCameraLoader", 0x2200, MinimalCamera),
         Chunk("tGameAttrLoader", 0x12000),
-        Chunk("tLightLoader", 0x2300),
+        Chunk("tLightLoader", 0x2300, MinimalLight),
         Chunk("tLocatorLoader", 0x14000),
-        Chunk("tNewLightLoader", 0x13000),
-        Chunk("tLightGroupLoader", 0x2380),
+        Chunk("tNewLightLoader", 0x13000, MinimalNewLight),
+        Chunk("tLightGroupLoader", 0x2380, MinimalLightGroup),
         Chunk("tImageLoader", 0x3510),
         Chunk("tTextureFontLoader", 0x3064),
         Chunk("tImageFontLoader", 0x3066),
