@@ -66,7 +66,7 @@ float LevelOfDetail(const HostGxTexObj& t, const float* const var[3], int coord,
 }
 
 // One TEV side: d op ((256 - c) a + c b) / 256, with bias and scale, clamped.
-int Combine(const HostGxTevCombiner& k, const int in[4]) {
+[[gnu::always_inline]] inline int Combine(const HostGxTevCombiner& k, const int in[4]) {
     const int a = Clamp(in[0], 0, 255), b = Clamp(in[1], 0, 255), c = Clamp(in[2], 0, 255);
     const int cc = c + (c >> 7);
     const int lerp = (a * (256 - cc) + b * cc) >> 8;

@@ -161,6 +161,14 @@ namespace {
 // other repetition.
 uint32_t Wrap(int64_t i, uint32_t size, uint32_t mode) {
     const int64_t n = size;
+    // Sides that are powers of two (nearly all) wrap by a mask: the same result as the
+    // remainder below, without the division.
+    const bool mask = (size & (size - 1)) == 0;
+    if (mask && mode == HOST_GX_REPEAT) return static_cast<uint32_t>(i & (n - 1));
+    if (mask && mode == HOST_GX_MIRROR) {
+        const int64_t r = i & (2 * n - 1);
+        return static_cast<uint32_t>(r < n ? r : 2 * n - 1 - r);
+    }
     switch (mode) {
         case HOST_GX_REPEAT: {
             const int64_t r = i % n;
