@@ -117,6 +117,16 @@ Texel BlockTexel(const uint8_t* block, uint32_t x, uint32_t y) {
 
 }  // namespace
 
+namespace {
+
+// An RGBA8 texel: tiles of 4 x 4, alpha and red in the first 32 bytes, green and blue after.
+[[gnu::always_inline]] inline Texel Rgba8Texel(const TexLevel& level, uint32_t x, uint32_t y) {
+    const uint8_t* t = level.base + ((y >> 2) * level.tilesWide + (x >> 2)) * 64 + ((y & 3) * 4 + (x & 3)) * 2;
+    return Texel{t[1], t[32], t[33], t[0]};
+}
+
+}  // namespace
+
 Texel ReadTexel(uint32_t format, const TexLevel& level, const HostGxTlutObj* tlut, uint32_t x, uint32_t y) {
     const uint8_t* p = level.base;
     switch (format) {
@@ -142,10 +152,8 @@ Texel ReadTexel(uint32_t format, const TexLevel& level, const HostGxTlutObj* tlu
             const uint8_t* t = p + ((y >> 2) * level.tilesWide + (x >> 2)) * 32 + ((y & 3) * 4 + (x & 3)) * 2;
             return Texel{t[1], t[1], t[1], t[0]};
         }
-        case HOST_GX_TF_RGBA8: {
-            const uint8_t* t = p + ((y >> 2) * level.tilesWide + (x >> 2)) * 64 + ((y & 3) * 4 + (x & 3)) * 2;
-            return Texel{t[1], t[32], t[33], t[0]};
-        }
+        case HOST_GX_TF_RGBA8:
+            return Rgba8Texel(level, x, y);
         case HOST_GX_TF_CMPR: {
             const uint8_t* t = p + ((y >> 3) * level.tilesWide + (x >> 3)) * 32;
             return BlockTexel(t + (((y >> 2) & 1) * 2 + ((x >> 2) & 1)) * 8, x & 3, y & 3);
@@ -204,10 +212,14 @@ Texel SampleLevel(const Sampler& sm, const TexLevel& l, float s, float t) {
     const int64_t fu = u & 255, fv = v & 255;
     const uint32_t x0 = Wrap(u >> 8, l.width, sm.wrapS), x1 = Wrap((u >> 8) + 1, l.width, sm.wrapS);
     const uint32_t y0 = Wrap(v >> 8, l.height, sm.wrapT), y1 = Wrap((v >> 8) + 1, l.height, sm.wrapT);
-    const Texel c00 = ReadTexel(sm.format, l, sm.tlut, x0, y0),
-                c10 = ReadTexel(sm.format, l, sm.tlut, x1, y0);
-    const Texel c01 = ReadTexel(sm.format, l, sm.tlut, x0, y1),
-                c11 = ReadTexel(sm.format, l, sm.tlut, x1, y1);
+    Texel c00, c10, c01, c11;
+    if (sm.format == HOST_GX_TF_RGBA8) {  // the common case without the format switch
+        c00 = Rgba8Texel(l, x0, y0), c10 = Rgba8Texel(l, x1, y0);
+        c01 = Rgba8Texel(l, x0, y1), c11 = Rgba8Texel(l, x1, y1);
+    } else {
+        c00 = ReadTexel(sm.format, l, sm.tlut, x0, y0), c10 = ReadTexel(sm.format, l, sm.tlut, x1, y0);
+        c01 = ReadTexel(sm.format, l, sm.tlut, x0, y1), c11 = ReadTexel(sm.format, l, sm.tlut, x1, y1);
+    }
     const int64_t w00 = (256 - fu) * (256 - fv), w10 = fu * (256 - fv), w01 = (256 - fu) * fv, w11 = fu * fv;
     auto mix = [&](uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
         return static_cast<uint8_t>((a * w00 + b * w10 + c * w01 + d * w11 + 32768) >> 16);
