@@ -7,6 +7,8 @@
 #include "tCamera.h"
 #include "tContext.h"
 #include "tDebug.h"
+#include "tImageHandlers.h"
+#include "tImageLoader.h"
 #include "tLightLoader.h"
 #include "tLoadManager.h"
 #include "tM3DFileHandler.h"
@@ -15,6 +17,10 @@
 namespace {
 
 tFileHandler* NewSceneFileHandler() { return new (std::nothrow) tM3DFileHandler(m3d::SCENE_FILE_HANDLER_SLOTS); }
+template <class Handler>
+tFileHandler* NewFileHandler() {
+    return new (std::nothrow) Handler();
+}
 template <class Loader>
 tChunkHandler* NewChunkLoader() {
     return new (std::nothrow) Loader();
@@ -30,10 +36,10 @@ m3d::DefaultLoader ChunkLoader(const char* name, unsigned int id, m3d::ChunkLoad
 // Registration order. A row without a maker is a loader not built yet.
 m3d::DefaultLoader s_Loaders[m3d::DEFAULT_LOADER_ROWS] = {
     FileHandler("tM3DFileHandler", "m3d", NewSceneFileHandler),
-    FileHandler("tTargaHandler", "tga"),
-    FileHandler("tPNGHandler", "png"),
-    FileHandler("tIPUHandler", "ipu"),
-    FileHandler("tBMPHandler", "bmp"),
+    FileHandler("tTargaHandler", "tga", NewFileHandler<tTargaHandler>),
+    FileHandler("tPNGHandler", "png", NewFileHandler<tPNGHandler>),
+    FileHandler("tIPUHandler", "ipu", NewFileHandler<tIPUHandler>),
+    FileHandler("tBMPHandler", "bmp", NewFileHandler<tBMPHandler>),
     FileHandler("tTypeFaceHandler", "ttf"),
     ChunkLoader("tGeometryLoader", 0x10000),
     ChunkLoader("tGeometryLoaderV13", 0x3100),
@@ -47,7 +53,7 @@ m3d::DefaultLoader s_Loaders[m3d::DEFAULT_LOADER_ROWS] = {
     ChunkLoader("tLocatorLoader", 0x14000),
     ChunkLoader("tNewLightLoader", 0x13000, NewChunkLoader<tNewLightLoader>),
     ChunkLoader("tLightGroupLoader", 0x2380, NewChunkLoader<tLightGroupLoader>),
-    ChunkLoader("tImageLoader", 0x3510),
+    ChunkLoader("tImageLoader", 0x3510, NewChunkLoader<tImageLoader>),
     ChunkLoader("tTextureFontLoader", 0x3064),
     ChunkLoader("tImageFontLoader", 0x3066),
     ChunkLoader("tSpriteLoader", 0x19005),

@@ -17,6 +17,14 @@ void MinimalCamera(SceneChunk& chunk) { chunk.fields = CameraChunk({}).fields; }
 void MinimalLight(SceneChunk& chunk) { chunk.fields = LightChunk({}).fields; }
 void MinimalNewLight(SceneChunk& chunk) { chunk.fields = NewLightChunk({}).fields; }
 void MinimalLightGroup(SceneChunk& chunk) { chunk.fields = LightGroupChunk("group", {}).fields; }
+// An image chunk holding a 1 x 1 true-colour TGA.
+void MinimalImage(SceneChunk& chunk) {
+    std::string tga(18, '\0');
+    tga[2] = 2, tga[12] = 1, tga[14] = 1, tga[16] = 24;
+    tga += "\x30\x20\x10";
+    chunk.String("image").U32(14).U32(1).U32(1).U32(32).U32(0).U32(0).U32(2);
+    chunk.Child(0x3511).U32(static_cast<uint32_t>(tga.size())).Bytes(tga);
+}
 
 }  // namespace
 
@@ -40,7 +48,7 @@ const std::vector<LoaderRow>& LoaderRows() {
         Chunk("tLocatorLoader", 0x14000),
         Chunk("tNewLightLoader", 0x13000, MinimalNewLight),
         Chunk("tLightGroupLoader", 0x2380, MinimalLightGroup),
-        Chunk("tImageLoader", 0x3510),
+        Chunk("tImageLoader", 0x3510, MinimalImage),
         Chunk("tTextureFontLoader", 0x3064),
         Chunk("tImageFontLoader", 0x3066),
         Chunk("tSpriteLoader", 0x19005),

@@ -18,10 +18,6 @@ using namespace load_test;
 
 // Loaders not built yet. Empty once every loader of the engine, animation and effects has landed.
 const std::set<std::string> kPending = {
-    "tTargaHandler",
-    "tPNGHandler",
-    "tIPUHandler",
-    "tBMPHandler",
     "tTypeFaceHandler",
     "tGeometryLoader",
     "tGeometryLoaderV13",
@@ -31,7 +27,6 @@ const std::set<std::string> kPending = {
     "tShaderLoader",
     "tGameAttrLoader",
     "tLocatorLoader",
-    "tImageLoader",
     "tTextureFontLoader",
     "tImageFontLoader",
     "tSpriteLoader",
