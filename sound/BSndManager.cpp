@@ -18,7 +18,7 @@ public:
     explicit BSndManagerAttachment(BSndManager* manager)
         : BMsgMessageListener(BUtlString("BSndManager")), m_pManager(manager) {}
 
-    bool Percieve(BUtlSmartPointer<BMsgMessage> msg) override {
+    bool Percieve(const BUtlSmartPointer<BMsgMessage>& msg) override {
         return m_pManager ? m_pManager->Percieve(msg) : false;
     }
     void Detach() { m_pManager = nullptr; }
@@ -125,7 +125,7 @@ void BSndManager::InitSoundFiles() {
     m_Initialized = true;
 }
 
-bool BSndManager::Process(BUtlSmartPointer<BMsgMessage> msg) {
+bool BSndManager::Process(const BUtlSmartPointer<BMsgMessage>& msg) {
     const auto* sound = dynamic_cast<const BMsgSound*>(msg.GetPtr());
     if (!sound) return false;
     switch (sound->command) {

@@ -63,7 +63,7 @@ public:
     ~BSndManager() override;
 
     // Hands a sound message's command to the manager; true for every command but Stop.
-    bool Process(BUtlSmartPointer<BMsgMessage> msg) override;
+    bool Process(const BUtlSmartPointer<BMsgMessage>& msg) override;
 
     // ISoundManager.
     void PlayFESound(eFESound sound) override;
