@@ -112,20 +112,29 @@ void tParticleArray::ResetFreeList() {
     numFree = capacity;
 }
 
-void tParticleArray::UpdateParticleLife(float frames) {
-    for (int i = 0; i < numActive; ++i) active[i]->age += frames;
-    RefreshParticleArray();
+namespace {
+
+// Keeps the live particles whose age (after `frames` more) is at most their life, in order, and
+// appends the others to the free list: one pass over the live list.
+template <bool Age>
+void Sort(tParticle** active, int* numActive, tParticle** free, int* numFree, float frames) {
+    int kept = 0, freed = *numFree;
+    const int count = *numActive;
+    for (int i = 0; i < count; ++i) {
+        tParticle* particle = active[i];
+        if constexpr (Age) particle->age += frames;
+        if (particle->age <= particle->life) active[kept++] = particle;
+        else free[freed++] = particle;
+    }
+    *numActive = kept;
+    *numFree = freed;
 }
 
-void tParticleArray::RefreshParticleArray() {
-    int kept = 0;
-    for (int i = 0; i < numActive; ++i) {
-        tParticle* particle = active[i];
-        if (particle->age <= particle->life) active[kept++] = particle;
-        else free[numFree++] = particle;
-    }
-    numActive = kept;
-}
+}  // namespace
+
+void tParticleArray::UpdateParticleLife(float frames) { Sort<true>(active, &numActive, free, &numFree, frames); }
+
+void tParticleArray::RefreshParticleArray() { Sort<false>(active, &numActive, free, &numFree, 0.0f); }
 
 template <class Particle>
 void tTypedParticleArray<Particle>::CreateParticles(int count) {
