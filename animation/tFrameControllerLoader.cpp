@@ -32,8 +32,12 @@ tEntity* tFrameControllerLoader::LoadObject(tChunkFile* file, tEntityStore* stor
     const unsigned int version = file->GetFile()->GetDWord();
     const unsigned int type = file->GetFile()->GetDWord();
     if (CheckFC(type)) return LoadFC(name, version, type, file, store);
-    for (Handler* handler : handlers)
-        if (handler && handler->CheckFC(type)) return handler->LoadFC(name, version, type, file, store);
+    for (Handler* handler : handlers) {
+        if (!handler || !handler->CheckFC(type)) continue;
+        tFrameController* controller = handler->LoadFC(name, version, type, file, store);
+        if (!controller) status = LOAD_ERROR;
+        return controller;
+    }
     return nullptr;
 }
 

@@ -7,12 +7,12 @@
 #pragma once
 #include <cstdint>
 
-#include "tEntity.h"
+#include "tFileHandler.h"
 #include "tFrameController.h"
 
 class tChunkFile;
 
-class tFrameControllerLoader : public tEntity {
+class tFrameControllerLoader : public tSimpleChunkHandler {
 public:
     static constexpr uint32_t CHUNK_ID = 0x4520;
     static constexpr int MAX_HANDLERS = 4;
@@ -27,13 +27,12 @@ public:
                                          tEntityStore* store) = 0;
     };
 
-    tFrameControllerLoader() = default;
+    tFrameControllerLoader() : tSimpleChunkHandler(CHUNK_ID) {}
     // Releases the handlers.
     ~tFrameControllerLoader() override;
 
-    bool CheckChunkID(unsigned int id) const { return id == CHUNK_ID; }
     // One controller from the current chunk (count 0), or null.
-    virtual tEntity* LoadObject(tChunkFile* file, tEntityStore* store);
+    tEntity* LoadObject(tChunkFile* file, tEntityStore* store) override;
     // True for the built-in type codes 1 to 8 and 13 to 15.
     virtual bool CheckFC(unsigned int type);
     // The controller of a built-in type: reads the target and animation names, looks them up in

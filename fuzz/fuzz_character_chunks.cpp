@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "character_scenes.h"
-#include "m3dCharacterLoaders.h"
+#include "m3dAnimationLoaders.h"
 #include "m3dDefaultLoaders.h"
 #include "os_control.h"
 #include "scene_writer.h"
@@ -75,7 +75,7 @@ SceneChunk SampleScene() {
 
 void Setup() {
     hostOsControlSetReportSink([](const char*) {});
-    m3d::SetCharacterLoaderMakers();
+    m3d::SetAnimationLoaderMakers();
     g_Manager = new tLoadManager(8);
     g_Manager->AddRef();
     m3d::InstallDefaultLoaders(g_Manager);

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "m3dAnimationLoaders.h"
 #include "m3dDefaultLoaders.h"
-#include "m3dParticleLoaders.h"
 #include "os_control.h"
 #include "particle_scenes.h"
 #include "scene_writer.h"
@@ -42,7 +42,7 @@ std::string g_Samples[2];
 
 void Setup() {
     hostOsControlSetReportSink([](const char*) {});
-    m3d::SetParticleLoaderMakers();
+    m3d::SetAnimationLoaderMakers();
     g_Manager = new tLoadManager(8);
     g_Manager->AddRef();
     m3d::InstallDefaultLoaders(g_Manager);

@@ -224,8 +224,7 @@ TEST_P(ChannelChunks, JointChannelWrapper) {
     EXPECT_FALSE(rotations.HandlesChunk(0x4804));
 }
 
-INSTANTIATE_TEST_SUITE_P(ByteOrders, ChannelChunks, ::testing::ValuesIn(kOrders),
-                         [](const auto& info) { return info.param == ByteOrder::Big ? "Big" : "Little"; });
+INSTANTIATE_TEST_SUITE_P(ByteOrders, ChannelChunks, ::testing::ValuesIn(kOrders), OrderName);
 
 struct TempCounts {
     static inline int mallocs = 0;

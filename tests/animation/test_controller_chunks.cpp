@@ -10,13 +10,6 @@ namespace {
 
 using namespace chunk_test;
 
-// 0x4520: name, version, type, then the type's own fields.
-SceneChunk Controller(const std::string& name, uint32_t version, uint32_t type) {
-    SceneChunk c(0x4520);
-    c.String(name).U32(version).U32(type);
-    return c;
-}
-
 // Takes type 10 (or the type given): reads one float, the start frame, of its own.
 struct TestHandler final : tFrameControllerLoader::Handler {
     explicit TestHandler(unsigned int type, bool fails = false) : type(type), fails(fails) {}

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "m3dAnimationLoaders.h"
 #include "m3dDefaultLoaders.h"
-#include "m3dParticleLoaders.h"
 #include "particle_fixture.h"
 #include "tLoadManager.h"
 #include "tParticleCollision.h"
@@ -333,7 +333,7 @@ TEST(ParticleForceLoader, BrokenChunksAreDefaultedOrRefused) {
 // The default-loader table's force and collision rows get their makers; a scene loaded through a
 // load manager with the default loaders brings every kind in.
 TEST(ParticleForceLoader, DefaultLoaderRows) {
-    m3d::SetParticleLoaderMakers();
+    m3d::SetAnimationLoaderMakers();
     for (const char* name : {"tParticleForceLoader", "tParticlePointForceLoader", "tParticlePlaneForceLoader",
                              "tParticleCollisionLoader", "tParticlePlaneCollisionLoader"}) {
         const m3d::DefaultLoader* row = m3d::GetDefaultLoader(m3d::FindDefaultLoader(name));

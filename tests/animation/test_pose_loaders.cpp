@@ -9,7 +9,7 @@
 #include "pose_animation_fixture.h"
 #include "pose_fixture.h"
 #include "pose_scene_fixture.h"
-#include "m3dCharacterLoaders.h"
+#include "m3dAnimationLoaders.h"
 #include "m3dDefaultLoaders.h"
 #include "tLoadManager.h"
 #include "tPose.h"
@@ -303,7 +303,7 @@ TEST(PoseAnimationLoader, LoadedMirrorReflectsThePose) {
 // The default-loader table's rows for skeletons and pose animations get their makers; a scene
 // loaded through a load manager with the default loaders then brings both in.
 TEST(PoseAnimationLoader, DefaultLoaderRows) {
-    m3d::SetCharacterLoaderMakers();
+    m3d::SetAnimationLoaderMakers();
     for (const char* name : {"tSkeletonLoader", "tPoseAnimationLoader"}) {
         const m3d::DefaultLoader* row = m3d::GetDefaultLoader(m3d::FindDefaultLoader(name));
         ASSERT_NE(row, nullptr);

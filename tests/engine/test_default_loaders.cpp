@@ -9,6 +9,7 @@
 
 #include "loader_table.h"
 #include "load_test_support.h"
+#include "m3dAnimationLoaders.h"
 #include "m3dDefaultLoaders.h"
 
 namespace {
@@ -40,22 +41,14 @@ const std::set<std::string> kPending = {
     "tSpriteLoader",
     "tSpriteLoaderV13",
     "tBillboardQuadLoader",
-    "tSkeletonLoader",
     "tPolySkinLoader",
     "tCompoundMeshLoader",
     "tCompositeDrawableLoader",
-    "tPoseAnimationLoader",
     "tCameraAnimationLoader",
     "tLightAnimationLoader",
     "tVisibilityAnimationLoader",
     "tTextureAnimationLoader",
-    "tFrameControllerLoader",
     "tMultiControllerLoader",
-    "tParticleForceLoader",
-    "tParticlePointForceLoader",
-    "tParticlePlaneForceLoader",
-    "tParticleCollisionLoader",
-    "tParticlePlaneCollisionLoader",
     "tParticleSystemLoader",
     "tParticleSystemLoaderV13",
     "tCoronaLoader",
@@ -174,6 +167,8 @@ TEST_F(DefaultLoadersTest, TheTableHoldsTheFixtureRowsInOrderWithDistinctIds) {
 }
 
 TEST_F(DefaultLoadersTest, InstallRegistersEveryBuiltLoaderInTableOrderAndTheRestArePending) {
+    // The layers above the engine hand their makers in, as the shell does before installing.
+    m3d::SetAnimationLoaderMakers();
     std::set<std::string> pending;
     std::vector<const m3d::DefaultLoader*> files, chunks;
     for (int i = 0; i < m3d::DEFAULT_LOADER_ROWS; ++i) {
@@ -193,8 +188,14 @@ TEST_F(DefaultLoadersTest, InstallRegistersEveryBuiltLoaderInTableOrderAndTheRes
     EXPECT_EQ(fresh->GetM3DHandler(), scene);
     EXPECT_EQ(scene->GetHandlerCapacity(), m3d::SCENE_FILE_HANDLER_SLOTS);
     ASSERT_EQ(scene->GetHandlerCount(), static_cast<int>(chunks.size()));
-    for (size_t i = 0; i < chunks.size(); ++i)
-        EXPECT_TRUE(scene->GetHandlerAt(static_cast<int>(i))->CheckChunkID(chunks[i]->chunkID)) << chunks[i]->name;
+    // Each a simple chunk handler of exactly its row's id.
+    for (size_t i = 0; i < chunks.size(); ++i) {
+        auto* loader = dynamic_cast<tSimpleChunkHandler*>(scene->GetHandlerAt(static_cast<int>(i)));
+        ASSERT_NE(loader, nullptr) << chunks[i]->name;
+        EXPECT_EQ(loader->GetChunkID(), chunks[i]->chunkID) << chunks[i]->name;
+        EXPECT_TRUE(loader->CheckChunkID(chunks[i]->chunkID)) << chunks[i]->name;
+        EXPECT_FALSE(loader->CheckChunkID(chunks[i]->chunkID + 1)) << chunks[i]->name;
+    }
 }
 
 TEST_F(DefaultLoadersTest, MakersHandedInInAnyOrderAreInstalledInTableOrder) {

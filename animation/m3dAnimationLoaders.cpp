@@ -1,0 +1,73 @@
+#include "m3dAnimationLoaders.h"
+
+#include <new>
+
+#include "m3dDefaultLoaders.h"
+#include "tDebug.h"
+#include "tParticleCollisionLoader.h"
+#include "tParticleForceLoader.h"
+#include "tPoseAnimationLoader.h"
+#include "tSkeletonLoader.h"
+
+namespace {
+
+m3d::FrameControllerHandlerMaker s_HandlerMakers[tFrameControllerLoader::MAX_HANDLERS] = {};
+
+template <class Loader>
+tChunkHandler* NewLoader() {
+    return new (std::nothrow) Loader();
+}
+
+// The loader with a handler from every maker added, ready to register.
+tChunkHandler* NewFrameControllerLoader() {
+    tFrameControllerLoader* loader = new (std::nothrow) tFrameControllerLoader();
+    if (!loader) return nullptr;
+    for (m3d::FrameControllerHandlerMaker maker : s_HandlerMakers) {
+        if (!maker) continue;
+        tFrameControllerLoader::Handler* handler = maker();
+        if (!handler) {
+            tDebug::Message(tDebug::DEBUG_ERROR, "tFrameControllerLoader: no memory for a handler");
+            continue;
+        }
+        // Held around AddHandler, so a handler the loader did not keep is destroyed.
+        handler->AddRef();
+        loader->AddHandler(handler);
+        handler->Release();
+    }
+    return loader;
+}
+
+}  // namespace
+
+namespace m3d {
+
+void SetAnimationLoaderMakers() {
+    SetDefaultLoaderMaker("tSkeletonLoader", NewLoader<tSkeletonLoader>);
+    SetDefaultLoaderMaker("tPoseAnimationLoader", NewLoader<tPoseAnimationLoader>);
+    SetDefaultLoaderMaker("tFrameControllerLoader", NewFrameControllerLoader);
+    SetDefaultLoaderMaker("tParticleForceLoader", NewLoader<tParticleForceLoader>);
+    SetDefaultLoaderMaker("tParticlePointForceLoader", NewLoader<tParticlePointForceLoader>);
+    SetDefaultLoaderMaker("tParticlePlaneForceLoader", NewLoader<tParticlePlaneForceLoader>);
+    SetDefaultLoaderMaker("tParticleCollisionLoader", NewLoader<tParticleCollisionLoader>);
+    SetDefaultLoaderMaker("tParticlePlaneCollisionLoader", NewLoader<tParticlePlaneCollisionLoader>);
+}
+
+bool AddFrameControllerHandlerMaker(FrameControllerHandlerMaker maker) {
+    if (!maker) return false;
+    for (FrameControllerHandlerMaker added : s_HandlerMakers)
+        if (added == maker) return true;
+    for (FrameControllerHandlerMaker& place : s_HandlerMakers) {
+        if (place) continue;
+        place = maker;
+        return true;
+    }
+    tDebug::Message(tDebug::DEBUG_ERROR, "tFrameControllerLoader: no room for another handler maker");
+    return false;
+}
+
+void RemoveFrameControllerHandlerMaker(FrameControllerHandlerMaker maker) {
+    for (FrameControllerHandlerMaker& place : s_HandlerMakers)
+        if (maker && place == maker) place = nullptr;
+}
+
+}  // namespace m3d
