@@ -10,6 +10,14 @@ typedef OrvanicMathLibrary::Matrix Matrix;
 typedef OrvanicMathLibrary::Vector Vector;
 typedef OrvanicMathLibrary::Vector4 Vector4;
 
+// The fall-off entry for a ratio of 0 to 1: (entries - 1) x numerator / denominator, truncated. A
+// product that overflows against an infinite denominator (not a number then) takes entry 0, where
+// the ratio lies.
+inline int FallOffIndex(float steps, float numerator, float denominator) {
+    const float x = steps * numerator / denominator;
+    return x <= steps ? static_cast<int>(x) : 0;
+}
+
 }  // namespace
 
 // ---- Base ----
@@ -94,7 +102,7 @@ void tParticlePointForce::UpdateParticles(tParticleArray* pool, float frames) {
             const float q = dx * dx + dy * dy + dz * dz;
             if (!(q < r2)) continue;
             // q / r2 lies below 1: the index stays below the table's size.
-            const float s = frames * p->weight * strength * table[static_cast<int>(steps * q / r2)];
+            const float s = frames * p->weight * strength * table[FallOffIndex(steps, q, r2)];
             p->velocity.x += dx * s;
             p->velocity.y += dy * s;
             p->velocity.z += dz * s;
@@ -134,7 +142,7 @@ void tParticlePlaneForce::UpdateParticles(tParticleArray* pool, float frames) {
             const float d = nx * p->position.x + ny * p->position.y + nz * p->position.z + w;
             if (!(d > 0.0f && d <= range)) continue;
             // d / range lies in (0, 1]: the index stays inside the table.
-            s *= fallOffTable[static_cast<int>(steps * d / range)];
+            s *= fallOffTable[FallOffIndex(steps, d, range)];
         }
         if (!infinite && !m3dInsideEdgePlanes(edgePlanes, p->position)) continue;
         p->velocity.x -= nx * s;

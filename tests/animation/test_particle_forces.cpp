@@ -3,6 +3,7 @@
 // both byte orders and broken in each way the loaders default or refuse.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -58,6 +59,9 @@ const ForceCase kForceCases[] = {
     {"plane, 2.5 in front: untouched", true, M3D_FALLOFF_LINEAR, 2, 1, {0, 2.5f, 0}, {0, 0, 0}},
     {"plane, on the plane: untouched", true, M3D_FALLOFF_NONE, 2, 1, {0, 0, 0}, {0, 0, 0}},
     {"plane, negative range: everywhere", true, M3D_FALLOFF_LINEAR, -1, 2, {5, -9, 5}, {0, -2, 0}},
+    {"point, a range whose square overflows: the first entry", false, M3D_FALLOFF_LINEAR, 1e30f, 1e-19f, {1e19f, 0, 0},
+     {-1, 0, 0}},
+    {"plane, an infinite range: the first entry", true, M3D_FALLOFF_LINEAR, INFINITY, 1, {0, 3e38f, 0}, {0, -1, 0}},
     {"finite plane, inside", true, M3D_FALLOFF_NONE, 2, 1, {1.5f, 1, -0.5f}, {0, -1, 0}, false, 2, 1},
     {"finite plane, outside along x", true, M3D_FALLOFF_NONE, 2, 1, {2.5f, 1, 0}, {0, 0, 0}, false, 2, 1},
     {"finite plane, outside along z", true, M3D_FALLOFF_NONE, 2, 1, {0, 1, -1.5f}, {0, 0, 0}, false, 2, 1},
