@@ -108,7 +108,7 @@ void tParticleArray::DropLists() {
 }
 
 void tParticleArray::ResetFreeList() {
-    for (int i = 0; i < capacity; ++i) free[i] = Record(capacity - 1 - i);
+    for (int i = 0; i < capacity; ++i) free[i] = (*this)[capacity - 1 - i];
     numFree = capacity;
 }
 

@@ -110,7 +110,6 @@ protected:
     void ResetFreeList();
     // The number of records a new storage may hold under the global limit.
     static int AllowedCapacity(int count);
-    virtual tParticle* Record(int index) const = 0;
 
     int capacity = 0;
     int numActive = 0;
@@ -126,15 +125,12 @@ class tTypedParticleArray : public tParticleArray {
 public:
     ~tTypedParticleArray() override { ReleaseParticles(); }
 
-    tParticle* operator[](int index) const override { return Record(index); }
+    tParticle* operator[](int index) const override {
+        return index >= 0 && index < capacity ? &storage[index] : nullptr;
+    }
     void CreateParticles(int count) override;
     void ReleaseParticles() override;
     void KillAllParticles() override;
-
-protected:
-    tParticle* Record(int index) const override {
-        return index >= 0 && index < capacity ? &storage[index] : nullptr;
-    }
 
 private:
     Particle* storage = nullptr;
