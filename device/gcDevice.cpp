@@ -3,6 +3,7 @@
 
 #include "gcContext.h"
 #include "gcDisplay.h"
+#include "gcPrimBuffer.h"
 #include "mddiBaseShader.h"
 
 namespace {
@@ -50,8 +51,9 @@ mddiRenderContext* gcDevice::NewRenderContext(mddiDisplay* display) {
 mddiTexture* gcDevice::NewTexture(mddiRenderContext*) {
     return nullptr;
 }
-mddiPrimBuffer* gcDevice::NewPrimBuffer(mddiRenderContext*) {
-    return nullptr;
+mddiPrimBuffer* gcDevice::NewPrimBuffer(mddiRenderContext* context) {
+    gcContext* console = dynamic_cast<gcContext*>(context);
+    return console ? new gcPrimBuffer(console) : nullptr;
 }
 
 mddiShader* gcDevice::NewShader(mddiRenderContext* context, const char* type, const char*) {

@@ -13,8 +13,10 @@ public:
     // A new console context on the display if it reports no error, else null. The display must
     // be one of this device's (a gcDisplay); any other gives null.
     mddiRenderContext* NewRenderContext(mddiDisplay* display) override;
-    // Console textures and primitive buffers are not built in yet: null.
+    // Console textures are not built in yet: null.
     mddiTexture* NewTexture(mddiRenderContext* context) override;
+    // A new, empty primitive buffer for a console context (null for any other context, or when
+    // it cannot be allocated).
     mddiPrimBuffer* NewPrimBuffer(mddiRenderContext* context) override;
     // A shader of the named type from the shader registry, or of its first type for a name it
     // does not know; the auxiliary name given here is never passed on.

@@ -1,6 +1,6 @@
 // Host graphics processor: every call updates the state mirror and, while logging, appends its
-// record. Drawing assembles vertices from the port and from display lists; a completed vertex is
-// where a rasteriser takes it (none yet: vertices and primitives are counted).
+// record. Drawing assembles vertices from the port and from display lists and counts them; a
+// completed vertex goes on to the rasteriser (gx_raster.cpp) while it is switched on.
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -18,11 +18,47 @@ void PowerOn(State& s) {
     const int inits = s.mirror.inits;
     s.mirror = HostGxState{};
     s.mirror.inits = inits;
+    // The processor's power-on settings that differ from zero: every matrix the identity, the
+    // depth compared before texturing.
+    for (uint32_t id = 0; id < HOST_GX_MAX_PNMTX; ++id)
+        for (int r = 0; r < 3; ++r) s.mirror.posMtx[id][r][r] = s.mirror.nrmMtx[id][r][r] = 1.0f;
+    for (uint32_t id = 0; id < HOST_GX_MAX_TEXMTX; ++id)
+        for (int r = 0; r < 3; ++r) s.mirror.texMtx[id][r][r] = 1.0f;
+    s.mirror.zCompBeforeTexture = true;
     s.fifo = HostGxFifoObj{};
     s.vertexFill = 0;
     s.redirectNext = nullptr;
     s.pendingTokens.clear();
     s.pendingFirst = 0;
+    s.raster.primitive = 0;
+    s.raster.received = 0;
+}
+
+uint32_t VertexBytes(const HostGxState& m, uint32_t format) {
+    if (format >= HOST_GX_MAX_VTXFMT) return 0;
+    uint32_t total = 0;
+    for (uint32_t a = 0; a < HOST_GX_MAX_ATTR; ++a) {
+        const HostGxAttrFmt& f = m.vtxAttrFmt[format][a];
+        switch (m.vtxDesc[a]) {
+            case HOST_GX_NONE:
+                break;
+            case HOST_GX_INDEX8:
+                total += IndexCount(a, f);
+                break;
+            case HOST_GX_INDEX16:
+                total += 2 * IndexCount(a, f);
+                break;
+            case HOST_GX_DIRECT: {
+                const uint32_t n = AttributeBytes(a, f);
+                if (n == 0) return 0;
+                total += n;
+                break;
+            }
+            default:
+                return 0;
+        }
+    }
+    return total > kMaxVertexBytes ? 0 : total;
 }
 
 }  // namespace hostgx
@@ -86,71 +122,12 @@ inline uint32_t Bits(float f) {
 
 // ---- Vertex assembly ----
 
-// Bytes of one component of a position, normal or texture coordinate.
-uint32_t ComponentBytes(uint32_t type) {
-    switch (type) {
-        case HOST_GX_U8:
-        case HOST_GX_S8:
-            return 1;
-        case HOST_GX_U16:
-        case HOST_GX_S16:
-            return 2;
-        case HOST_GX_F32:
-            return 4;
-        default:
-            return 0;
-    }
-}
+using hostgx::VertexBytes;
 
-// Bytes of a direct attribute in its format, or 0 when the format cannot be sized.
-uint32_t DirectBytes(uint32_t attribute, const HostGxAttrFmt& f) {
-    if (attribute < HOST_GX_VA_POS) return 1;  // matrix indices
-    switch (attribute) {
-        case HOST_GX_VA_POS:
-            return (f.count == HOST_GX_POS_XY ? 2 : 3) * ComponentBytes(f.type);
-        case HOST_GX_VA_NRM:
-            return (f.count == HOST_GX_NRM_NBT ? 9 : 3) * ComponentBytes(f.type);
-        case HOST_GX_VA_NBT:
-            return 9 * ComponentBytes(f.type);
-        case HOST_GX_VA_CLR0:
-        case HOST_GX_VA_CLR1:
-            return f.type == HOST_GX_RGBA8 ? 4 : 0;
-        default:
-            if (attribute >= HOST_GX_VA_TEX0 && attribute < HOST_GX_VA_TEX0 + 8)
-                return (f.count == HOST_GX_TEX_S ? 1 : 2) * ComponentBytes(f.type);
-            return 0;
-    }
+// One complete vertex (its bytes in descriptor order, big-endian) of vertex format `format`.
+inline void OnVertex(State& s, const uint8_t* vertex, uint32_t format) {
+    if (s.raster.on) hostgx::RasterVertexIn(s, vertex, format);
 }
-
-// Size of one vertex in `format` by the current descriptor; 0 when it cannot be sized.
-uint32_t VertexBytes(const HostGxState& m, uint32_t format) {
-    if (format >= HOST_GX_MAX_VTXFMT) return 0;
-    uint32_t total = 0;
-    for (uint32_t a = 0; a < HOST_GX_MAX_ATTR; ++a) {
-        switch (m.vtxDesc[a]) {
-            case HOST_GX_NONE:
-                break;
-            case HOST_GX_INDEX8:
-                total += 1;
-                break;
-            case HOST_GX_INDEX16:
-                total += 2;
-                break;
-            case HOST_GX_DIRECT: {
-                uint32_t n = DirectBytes(a, m.vtxAttrFmt[format][a]);
-                if (n == 0) return 0;
-                total += n;
-                break;
-            }
-            default:
-                return 0;
-        }
-    }
-    return total > hostgx::kMaxVertexBytes ? 0 : total;
-}
-
-// One complete vertex (its bytes in descriptor order, big-endian). A rasteriser takes it here.
-inline void OnVertex(State&, const uint8_t*) {}
 
 // The open primitive has all its vertices.
 inline void ClosePrimitive(State& s) {
@@ -199,7 +176,7 @@ inline void Port(State& s, const uint8_t* bytes, uint32_t n) {
     std::memcpy(s.vertex + s.vertexFill, bytes, n);
     s.vertexFill += n;
     if (s.vertexFill < p.vertexBytes) return;
-    OnVertex(s, s.vertex);
+    OnVertex(s, s.vertex, p.format);
     s.vertexFill = 0;
     if (++p.vertices >= p.count) ClosePrimitive(s);
 }
@@ -239,7 +216,8 @@ void RunDisplayList(State& s, const uint8_t* list, uint32_t size) {
         const uint32_t bytes = VertexBytes(s.mirror, command & 7u);
         i += 3;
         if (bytes == 0 || (size - i) / bytes < count) break;
-        for (uint32_t v = 0; v < count; ++v) OnVertex(s, list + i + v * bytes);
+        if (s.raster.on) hostgx::RasterBegin(s, command & 0xF8u);
+        for (uint32_t v = 0; v < count; ++v) OnVertex(s, list + i + v * bytes, command & 7u);
         i += count * bytes;
         ++s.mirror.primitives;
         s.mirror.vertices += count;
@@ -385,6 +363,7 @@ void hostGxCopyDisp(void* destination, bool clear) {
         c.object(destination);
         c.arg[0].u = clear;
     }
+    if (s.raster.on) hostgx::RasterCopyDisplay(s, destination, clear);
 }
 
 // ---- Frame, projection, matrices, scissor ----
@@ -639,6 +618,7 @@ void hostGxBegin(uint32_t primitive, uint32_t format, uint16_t count) {
     p.vertices = 0;
     p.open = count > 0;
     s.vertexFill = 0;
+    if (s.raster.on) hostgx::RasterBegin(s, primitive & 0xF8u);
     if (Record c = Rec(s, HOST_GX_OP_BEGIN)) {
         c.arg[0].u = primitive;
         c.arg[1].u = format;

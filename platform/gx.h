@@ -3,9 +3,10 @@
 //
 // The host executes every command when it is called. Each call updates the state mirror (what
 // every setter last set, always kept) and, while the call log is on, appends a typed record
-// (operation and arguments); tests and tools read both through gx_control.h. Completed vertices
-// and copies are where a software rasteriser takes over; until one is switched on, drawing only
-// counts primitives and vertices.
+// (operation and arguments); tests and tools read both through gx_control.h. Drawing counts
+// primitives and vertices; once a test or tool switches the rasteriser on (gx_control.h), the
+// vertices are also transformed, lit and drawn into the embedded frame buffer, and the display
+// copy writes the picture into the external frame buffer.
 //
 // Memory the processor reads (arrays, display lists, textures, palettes) and memory it writes
 // (the frame buffer, copied textures, the redirected write-gather pipe) is big-endian, as on the
@@ -49,7 +50,8 @@ extern "C" {
 #define HOST_GX_POS_XY 0u
 #define HOST_GX_POS_XYZ 1u
 #define HOST_GX_NRM_XYZ 0u
-#define HOST_GX_NRM_NBT 1u  // nine components: normal, binormal, tangent
+#define HOST_GX_NRM_NBT 1u   // nine components: normal, binormal, tangent
+#define HOST_GX_NRM_NBT3 2u  // the same by three indices, one a vector: normal, binormal, tangent
 #define HOST_GX_CLR_RGB 0u
 #define HOST_GX_CLR_RGBA 1u
 #define HOST_GX_TEX_S 0u
@@ -286,7 +288,8 @@ typedef void (*HostGxDrawSyncCallback)(uint16_t token);
 // ---- Start-up and display (gcDisplay) -------------------------------------------------------------
 
 // Sets the processor up with its command FIFO in [base, base + size) and puts every setting back
-// to its power-on value. gcDisplay::InitDisplay, once. Records the FIFO; returns its descriptor.
+// to its power-on value: 0, except that every matrix is the identity and the depth is compared
+// before texturing. gcDisplay::InitDisplay, once. Records the FIFO; returns its descriptor.
 HostGxFifoObj* hostGxInit(void* base, uint32_t size);
 // Viewport in pixels and depth range. gcDisplay::InitDisplay and gcContext's projection set-up.
 void hostGxSetViewport(float left, float top, float width, float height, float nearZ, float farZ);
@@ -418,7 +421,8 @@ void hostGxSetNumTevStages(uint8_t count);
 void hostGxSetNumTexGens(uint8_t count);
 void hostGxSetTexCoordGen2(uint32_t coord, uint32_t type, uint32_t source, uint32_t matrix, bool normalize,
                            uint32_t postMatrix);
-// Depth compared before texturing (true) or after (false, so the alpha test can discard first).
+// Depth compared before texturing (true, the power-on setting: a fragment the alpha test then
+// discards has still written its depth) or after (false, so the alpha test can discard first).
 void hostGxSetZCompLoc(bool beforeTexture);
 void hostGxSetTevColor(uint32_t reg, HostGxColor color);
 

@@ -87,6 +87,7 @@ extern "C" {
 
 void hostGxControlReset(void) {
     State& s = S();
+    hostgx::RasterFree(s);
     hostgx::PowerOn(s);
     s.mirror.inits = 0;
     s.logging = false;
@@ -173,6 +174,51 @@ const char* hostGxControlLogText(int first, int count) {
 
 const HostGxState* hostGxControlState(void) {
     return &S().mirror;
+}
+
+bool hostGxControlSetRasterizer(bool on) {
+    return hostgx::RasterSwitch(S(), on);
+}
+bool hostGxControlRasterizer(void) {
+    return S().raster.on;
+}
+
+namespace {
+bool Inside(uint32_t left, uint32_t top, uint32_t width, uint32_t height, uint32_t w, uint32_t h) {
+    return uint64_t{left} + width <= w && uint64_t{top} + height <= h;
+}
+}  // namespace
+
+bool hostGxControlReadEfb(uint32_t left, uint32_t top, uint32_t width, uint32_t height, uint8_t* rgba) {
+    const hostgx::RasterState& r = S().raster;
+    if (!r.on || !rgba || !Inside(left, top, width, height, hostgx::kEfbWidth, hostgx::kEfbHeight)) return false;
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x) {
+            const uint32_t p = S().raster.Color(size_t{top + y} * hostgx::kEfbWidth + left + x);
+            uint8_t* o = rgba + (size_t{y} * width + x) * 4;
+            for (int k = 0; k < 4; ++k) o[k] = static_cast<uint8_t>(p >> (8 * k));
+        }
+    return true;
+}
+
+uint32_t hostGxControlEfbDepth(uint32_t x, uint32_t y) {
+    const hostgx::RasterState& r = S().raster;
+    if (!r.on || x >= hostgx::kEfbWidth || y >= hostgx::kEfbHeight) return 0;
+    return S().raster.Depth(size_t{y} * hostgx::kEfbWidth + x);
+}
+
+void hostGxControlDisplayCopySize(uint32_t* width, uint32_t* height) {
+    const hostgx::RasterState& r = S().raster;
+    if (width) *width = r.copy ? r.copyWidth : 0;
+    if (height) *height = r.copy ? r.copyHeight : 0;
+}
+
+bool hostGxControlReadDisplayCopy(uint32_t left, uint32_t top, uint32_t width, uint32_t height, uint8_t* rgb) {
+    const hostgx::RasterState& r = S().raster;
+    if (!r.copy || !rgb || !Inside(left, top, width, height, r.copyWidth, r.copyHeight)) return false;
+    for (uint32_t y = 0; y < height; ++y)
+        std::memcpy(rgb + size_t{y} * width * 3, r.copy + (size_t{top + y} * r.copyWidth + left) * 3, size_t{width} * 3);
+    return true;
 }
 
 }  // extern "C"

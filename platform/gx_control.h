@@ -4,7 +4,9 @@
 // The state mirror is always kept: what every setter last set, the loaded matrices, lights,
 // texture and palette objects, copy settings, and counts of what was drawn. The call log is off
 // at power-on (the program) and switched on by tests: one typed record per call, read by index,
-// from a mark, or as text for a failing test's message.
+// from a mark, or as text for a failing test's message. The rasteriser is off until a test or
+// tool switches it on; its embedded frame buffer and the RGB copy of each display copy are read
+// back here.
 #pragma once
 #include <cstdint>
 
@@ -233,7 +235,7 @@ struct HostGxState {
     bool colorUpdate, alphaUpdate;
     bool zEnable, zUpdate;
     uint32_t zCompare;
-    bool zCompBeforeTexture;
+    bool zCompBeforeTexture;  // true at power-on
     uint32_t alphaComp0, alphaComp1, alphaOp;
     uint8_t alphaRef0, alphaRef1;
     uint32_t blendType, blendSource, blendDestination, blendLogicOp;
@@ -271,6 +273,11 @@ struct HostGxState {
     int badDisplayLists;  // lists with a command other than a no-operation or a draw, or cut short
     int vtxCacheInvalidations;
 
+    // The rasteriser's work (while it is on).
+    int rasterTriangles;  // triangles that reached coverage, after clipping and culling
+    int culledTriangles;
+    long long fragments;  // pixels covered by triangles, lines and points (shaded fragments)
+
     // Synchronisation and the write-gather pipe.
     int drawDones;
     uint16_t drawSyncToken;  // last token sent
@@ -284,5 +291,26 @@ struct HostGxState {
 
 // The mirror as it stands.
 const HostGxState* hostGxControlState(void);
+
+// ---- Rasteriser ----------------------------------------------------------------------------------
+// Switched on, every completed vertex is transformed by the current position and normal matrix
+// and the projection, lit through colour channel 0, clipped against near and far, and drawn with
+// the depth, cull, scissor, alpha-compare, fog, blend and write-mask settings into the embedded
+// frame buffer: 640 x 528, RGB8 with an alpha plane, 24-bit depth. Switching on clears it to
+// colour 0 and the largest depth. Display copies then write the external frame buffer (YUV
+// 4:2:2) and keep an RGB copy. Off at power-on and after hostGxControlReset; false when the
+// buffers cannot be allocated.
+bool hostGxControlSetRasterizer(bool on);
+bool hostGxControlRasterizer(void);
+// A rectangle of the embedded buffer as red, green, blue, alpha bytes, row by row (width x height
+// x 4). False when the rectangle leaves the buffer or the rasteriser is off.
+bool hostGxControlReadEfb(uint32_t left, uint32_t top, uint32_t width, uint32_t height, uint8_t* rgba);
+// The 24-bit depth at a pixel; 0 outside the buffer or while the rasteriser is off.
+uint32_t hostGxControlEfbDepth(uint32_t x, uint32_t y);
+// Size of the last display copy's picture (0 x 0 before the first).
+void hostGxControlDisplayCopySize(uint32_t* width, uint32_t* height);
+// A rectangle of the last display copy as red, green, blue bytes, row by row (width x height x
+// 3). False when the rectangle leaves the copy.
+bool hostGxControlReadDisplayCopy(uint32_t left, uint32_t top, uint32_t width, uint32_t height, uint8_t* rgb);
 
 }  // extern "C"

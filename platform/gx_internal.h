@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "gx_control.h"
+#include "gx_raster.h"
 
 namespace hostgx {
 
@@ -152,12 +153,60 @@ struct State {
     // Draw-sync tokens reached and not yet handed to the callback, oldest first.
     std::vector<uint16_t> pendingTokens;
     size_t pendingFirst = 0;
+
+    RasterState raster;
 };
 
 extern constinit State g_State;
 inline State& S() {
     return g_State;
 }
+
+// Bytes of one component of a position, normal or texture coordinate; 0 for an unknown type.
+inline uint32_t ComponentBytes(uint32_t type) {
+    switch (type) {
+        case HOST_GX_U8:
+        case HOST_GX_S8:
+            return 1;
+        case HOST_GX_U16:
+        case HOST_GX_S16:
+            return 2;
+        case HOST_GX_F32:
+            return 4;
+        default:
+            return 0;
+    }
+}
+
+// Bytes of one attribute's values in its format, as they stand in a vertex (direct) or in one
+// array element (indexed); 0 when the format cannot be sized. Matrix indices are one byte.
+inline uint32_t AttributeBytes(uint32_t attribute, const HostGxAttrFmt& f) {
+    if (attribute < HOST_GX_VA_POS) return 1;
+    switch (attribute) {
+        case HOST_GX_VA_POS:
+            return (f.count == HOST_GX_POS_XY ? 2 : 3) * ComponentBytes(f.type);
+        case HOST_GX_VA_NRM:
+        case HOST_GX_VA_NBT:
+            if (attribute == HOST_GX_VA_NRM && f.count == HOST_GX_NRM_XYZ) return 3 * ComponentBytes(f.type);
+            return 9 * ComponentBytes(f.type);
+        case HOST_GX_VA_CLR0:
+        case HOST_GX_VA_CLR1:
+            return f.type == HOST_GX_RGBA8 ? 4 : 0;
+        default:
+            if (attribute >= HOST_GX_VA_TEX0 && attribute < HOST_GX_VA_TEX0 + 8)
+                return (f.count == HOST_GX_TEX_S ? 1 : 2) * ComponentBytes(f.type);
+            return 0;
+    }
+}
+
+// Indices an indexed attribute carries in a vertex: three for the normal triple by three
+// indices (each selecting one vector of its element), else one.
+inline uint32_t IndexCount(uint32_t attribute, const HostGxAttrFmt& f) {
+    return (attribute == HOST_GX_VA_NRM || attribute == HOST_GX_VA_NBT) && f.count == HOST_GX_NRM_NBT3 ? 3 : 1;
+}
+
+// Size of one vertex in `format` by the current descriptor; 0 when it cannot be sized.
+uint32_t VertexBytes(const HostGxState& m, uint32_t format);
 
 // Appends a call of the video interface to the log (while it is on): its one pointer, if it has
 // one, and its argument words.

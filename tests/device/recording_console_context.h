@@ -166,9 +166,18 @@ public:
     }
 
 protected:
-    void LoadHardwareMatrix(mddiMatrixType t) override { Rec("LoadHardwareMatrix(" + Num(t) + ")"); }
-    void SetupHardwareProjection() override { Rec("SetupHardwareProjection()"); }
-    void SetupHardwareLight(int i) override { Rec("SetupHardwareLight(" + Num(i) + ")"); }
+    void LoadHardwareMatrix(mddiMatrixType t) override {
+        Rec("LoadHardwareMatrix(" + Num(t) + ")");
+        gcContext::LoadHardwareMatrix(t);
+    }
+    void SetupHardwareProjection() override {
+        Rec("SetupHardwareProjection()");
+        gcContext::SetupHardwareProjection();
+    }
+    void SetupHardwareLight(int i) override {
+        Rec("SetupHardwareLight(" + Num(i) + ")");
+        gcContext::SetupHardwareLight(i);
+    }
 
 private:
     void Rec(const std::string& s) {

@@ -377,14 +377,14 @@ TEST_F(ContextTest, DrawStringLeavesProjectionScissorAndModelViewAsTheyWere) {
     EXPECT_EQ(context->GetMatrixLevel(MATRIX_MODELVIEW), 0);
 }
 
-TEST_F(ContextTest, TheBaseDrawsNothingAndHasNoRenderTarget) {
-    EXPECT_EQ(context->BeginPrims(nullptr, PRIM_TRIANGLES, MDDI_VERTEX_COLOUR, 6), nullptr);
-    context->EndPrims(nullptr);
-    context->DrawPrimBuffer(nullptr, nullptr);
-    context->Clear(MDDI_CLEAR_DEPTH);
+TEST_F(ContextTest, NoRenderTargetAndTheConsoleDisplay) {
     context->DrawSync();
     EXPECT_FALSE(context->SetRenderTarget(nullptr));
-    const int before = hostGxControlCallCount();
-    EXPECT_EQ(hostGxControlCallCount(), before);
     EXPECT_EQ(static_cast<gcContext*>(context)->GetDisplay(), display);
+    // No shader type is installed in this executable: the context has no clear shader, and a
+    // clear still writes its quad.
+    EXPECT_EQ(context->GetClearShader(), nullptr);
+    const int mark = hostGxControlMark();
+    context->Clear(MDDI_CLEAR_DEPTH);
+    EXPECT_EQ(hostGxControlCountOp(HOST_GX_OP_WRITE_F32, mark), 18);
 }

@@ -1,0 +1,117 @@
+// The immediate primitive stream: the one writer BeginPrims hands out. Each vertex goes straight
+// into the processor's write port; only the slot being filled and the previous vertex are kept,
+// for strip restarts and for padding a primitive the caller did not complete.
+#pragma once
+#include <cstdint>
+
+#include "gx.h"
+#include "mddiTypes.h"
+
+class gcContext;
+
+// Processor primitive opcodes by mddiPrimType: triangles, strip, lines, line strip, points.
+extern const uint32_t primTypeTable[5];
+extern const uint16_t gcDisplayListPrimTypes[5];
+
+class gcPrimStream {
+public:
+    // A stream opened with no vertex count runs in primitives of this many vertices.
+    static constexpr int BATCH = 48;
+    // Texture-coordinate sets a slot holds: immediate mode takes at most four.
+    static constexpr int MAX_UV_SETS = 4;
+
+    struct gcStreamVertex {
+        float position[3];
+        float normal[3];
+        float binormal[3];
+        float tangent[3];
+        mddiVector2 uv[MAX_UV_SETS];
+        uint32_t colour;  // red, green, blue, alpha from the high byte down
+    };
+
+    // The one stream, shared by all contexts.
+    static gcPrimStream* Get();
+
+    // Opens a primitive of `count` vertices (0: open-ended, in batches of 48): describes the
+    // vertex of the format (position, the triple or the normal, colour, up to four texture sets,
+    // all direct) and begins the primitive.
+    void Begin(gcContext* context, uint32_t primitive, unsigned int format, int count);
+    // Completes the primitive with copies of the last vertex written.
+    void End();
+    // Sends the slot being filled, then fills the other one. At the end of an open-ended batch
+    // a new batch begins; a strip sends its last two vertices again so that it continues.
+    void NextVertex();
+
+    // Whole vertices: uv goes to set 0.
+    void Vertex(const mddiVector* position, mddiColour colour, const mddiVector2* uv) {
+        Position(position);
+        m_Vertices[m_Current].colour = Hardware(colour);
+        m_Vertices[m_Current].uv[0] = *uv;
+        NextVertex();
+    }
+    void Vertex(const mddiVector* position, mddiColour colour) {
+        Position(position);
+        m_Vertices[m_Current].colour = Hardware(colour);
+        NextVertex();
+    }
+    void Vertex(const mddiVector* position, const mddiVector* normal, const mddiVector2* uv) {
+        Position(position);
+        Normal(normal);
+        m_Vertices[m_Current].uv[0] = *uv;
+        NextVertex();
+    }
+    void Vertex(const mddiVector* position, const mddiVector2* uv) {
+        Position(position);
+        m_Vertices[m_Current].uv[0] = *uv;
+        NextVertex();
+    }
+    void Vertex(const mddiVector* position, const mddiVector* normal) {
+        Position(position);
+        Normal(normal);
+        NextVertex();
+    }
+    // The position alone; what was written into the slot before (Colour) goes with it, and what
+    // was not keeps the values the slot held two vertices earlier.
+    void Coord(float x, float y, float z) {
+        float* p = m_Vertices[m_Current].position;
+        p[0] = x, p[1] = y, p[2] = z;
+        NextVertex();
+    }
+    // The colour of the vertex being filled.
+    void Colour(mddiColour colour) { m_Vertices[m_Current].colour = Hardware(colour); }
+
+    // 0xAARRGGBB as the processor takes it: red, green, blue, alpha.
+    static uint32_t Hardware(mddiColour colour) {
+        const uint32_t c = colour;
+        return (c << 8) | (c >> 24);
+    }
+
+    gcContext* GetContext() const { return m_Context; }
+    uint32_t GetPrimitive() const { return m_Primitive; }
+    unsigned int GetFormat() const { return m_Format; }
+    int GetRemaining() const { return m_Remaining; }
+    int GetEmitted() const { return m_Emitted; }
+    bool IsOpenEnded() const { return m_OpenEnded; }
+    void ResetEmitted() { m_Emitted = 0; }
+
+private:
+    void Position(const mddiVector* p) {
+        float* to = m_Vertices[m_Current].position;
+        to[0] = p->x, to[1] = p->y, to[2] = p->z;
+    }
+    void Normal(const mddiVector* n) {
+        float* to = m_Vertices[m_Current].normal;
+        to[0] = n->x, to[1] = n->y, to[2] = n->z;
+    }
+    void Send(const gcStreamVertex& v) const;
+    int Sets() const;
+
+    gcContext* m_Context = nullptr;
+    uint32_t m_Primitive = 0;
+    unsigned int m_Format = 0;
+    int32_t m_Remaining = 0;
+    int32_t m_Emitted = 0;
+    int32_t m_Current = 0;
+    gcStreamVertex m_Vertices[2] = {};
+    bool m_OpenEnded = false;
+};

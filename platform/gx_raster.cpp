@@ -1,0 +1,848 @@
+// Host rasteriser: vertex decoding, transform and lighting, primitive assembly, clipping in
+// homogeneous space, coverage by edge functions, the pixel pipeline, and the display copy.
+//
+// Conventions: clip space is the processor's, z running from -w at the near plane to 0 at the
+// far plane; the viewport maps it to depth near..far of the 24-bit range. Samples sit at pixel
+// centres. A triangle that runs clockwise on the screen (y down) faces the viewer. Colour comes
+// from colour channel 0 (there are no texture stages yet).
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <utility>
+#include <cstdlib>
+#include <cstring>
+
+#include "byte_order.h"
+#include "gx_internal.h"
+
+namespace hostgx {
+namespace {
+
+// ---- Vertices ----------------------------------------------------------------------------------
+
+// The order of the attributes in a vertex: matrix indices, position, normal (or the triple),
+// colours, texture coordinates, then the codes without a name.
+constexpr uint8_t kOrder[HOST_GX_MAX_ATTR] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 25, 11,
+                                              12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24};
+
+struct Decoded {
+    float pos[3] = {0.0f, 0.0f, 0.0f};
+    float normal[3] = {0.0f, 0.0f, 0.0f};
+    float color[4] = {1.0f, 1.0f, 1.0f, 1.0f};  // white where the vertex has none
+};
+
+float Component(const uint8_t* p, uint32_t type, float scale) {
+    switch (type) {
+        case HOST_GX_U8:
+            return static_cast<float>(p[0]) * scale;
+        case HOST_GX_S8:
+            return static_cast<float>(static_cast<int8_t>(p[0])) * scale;
+        case HOST_GX_U16:
+            return static_cast<float>(ReadBE16(p)) * scale;
+        case HOST_GX_S16:
+            return static_cast<float>(static_cast<int16_t>(ReadBE16(p))) * scale;
+        case HOST_GX_F32:
+            return ReadBEFloat(p);
+        default:
+            return 0.0f;
+    }
+}
+
+void Components(const uint8_t* p, const HostGxAttrFmt& f, int n, float* out) {
+    const uint32_t size = ComponentBytes(f.type);
+    // Integer components carry `frac` fraction bits (five bits on the processor).
+    const float scale = std::ldexp(1.0f, -static_cast<int>(f.frac & 31u));
+    for (int i = 0; i < n; ++i) out[i] = Component(p + i * size, f.type, scale);
+}
+
+// One attribute's value from its bytes (in the vertex or an array element); `vector` is which
+// vector of the normal triple an index selected.
+void Take(uint32_t attribute, const HostGxAttrFmt& f, const uint8_t* p, uint32_t vector, Decoded& d) {
+    switch (attribute) {
+        case HOST_GX_VA_POS:
+            Components(p, f, f.count == HOST_GX_POS_XY ? 2 : 3, d.pos);
+            break;
+        case HOST_GX_VA_NRM:
+        case HOST_GX_VA_NBT:
+            if (vector == 0) Components(p, f, 3, d.normal);  // lighting uses the normal only
+            break;
+        case HOST_GX_VA_CLR0:
+            for (int k = 0; k < 4; ++k) d.color[k] = static_cast<float>(p[k]) / 255.0f;
+            break;
+        default:
+            break;  // matrix indices, colour 1 and texture coordinates reach no stage yet
+    }
+}
+
+void Decode(const HostGxState& m, const uint8_t* v, uint32_t format, Decoded& d) {
+    const HostGxAttrFmt* formats = m.vtxAttrFmt[format];
+    for (const uint8_t a : kOrder) {
+        const uint32_t desc = m.vtxDesc[a];
+        if (desc == HOST_GX_NONE) continue;
+        const HostGxAttrFmt& f = formats[a];
+        if (desc == HOST_GX_DIRECT) {
+            Take(a, f, v, 0, d);
+            v += AttributeBytes(a, f);
+            continue;
+        }
+        const uint32_t indices = IndexCount(a, f);
+        const uint32_t element = AttributeBytes(a, f) / indices;
+        const auto* base = static_cast<const uint8_t*>(m.arrayBase[a]);
+        for (uint32_t k = 0; k < indices; ++k) {
+            const uint32_t index = desc == HOST_GX_INDEX16 ? ReadBE16(v) : v[0];
+            v += desc == HOST_GX_INDEX16 ? 2 : 1;
+            if (a < HOST_GX_VA_POS || !base || element == 0) continue;
+            Take(a, f, base + static_cast<size_t>(index) * m.arrayStride[a] + k * element, k, d);
+        }
+    }
+}
+
+float Dot(const float* a, const float* b) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+float Clamp01(float v) {
+    const float low = v > 0.0f ? v : 0.0f;  // NaN gives 0
+    return low < 1.0f ? low : 1.0f;
+}
+
+// How much of a hardware light reaches a vertex through a channel: the diffuse term times the
+// attenuation, by the channel's functions.
+float LightAmount(const HostGxLightObj& l, const HostGxChannel& c, const float* eye, const float* n) {
+    float to[3] = {l.position[0] - eye[0], l.position[1] - eye[1], l.position[2] - eye[2]};
+    const float distance = std::sqrt(Dot(to, to));
+    if (distance > 0.0f)
+        for (float& t : to) t = t / distance;
+    const float nl = Dot(n, to);
+    float diffuse = 1.0f;
+    if (c.diffuse == HOST_GX_DF_CLAMP)
+        diffuse = nl > 0.0f ? nl : 0.0f;
+    else if (c.diffuse != HOST_GX_DF_NONE)
+        diffuse = nl;  // the signed form
+    float attenuation = 1.0f;
+    if (c.attenuation == HOST_GX_AF_SPOT) {
+        // The angle between the light's direction and the direction to the vertex, and the
+        // distance.
+        const float cosine = -Dot(to, l.direction);
+        const float angular = l.angular[0] + l.angular[1] * cosine + l.angular[2] * cosine * cosine;
+        const float falloff = l.distance[0] + l.distance[1] * distance + l.distance[2] * distance * distance;
+        attenuation = angular > 0.0f && falloff > 0.0f ? angular / falloff : 0.0f;
+    } else if (c.attenuation == HOST_GX_AF_SPEC) {
+        // Both polynomials in the cosine between the normal and the light's half-angle
+        // direction; nothing where the surface faces away from the light.
+        float h[3] = {-l.specularDirection[0], -l.specularDirection[1], -l.specularDirection[2]};
+        const float length = std::sqrt(Dot(h, h));
+        if (length > 0.0f)
+            for (float& x : h) x = x / length;
+        const float nh = Dot(n, h);
+        const float cosine = nl > 0.0f && nh > 0.0f ? nh : 0.0f;
+        const float top = l.angular[0] + l.angular[1] * cosine + l.angular[2] * cosine * cosine;
+        const float bottom = l.distance[0] + l.distance[1] * cosine + l.distance[2] * cosine * cosine;
+        attenuation = top > 0.0f && bottom > 0.0f ? top / bottom : 0.0f;
+    }
+    return diffuse * attenuation;
+}
+
+float Byte(uint8_t b) {
+    return static_cast<float>(b) / 255.0f;
+}
+
+// Components [first, last) of the vertex colour through one channel: the material, or when lit
+// the material times the clamped sum of ambient and lights.
+void LightChannel(const HostGxState& m, uint32_t channel, int first, int last, const float* eye,
+                  const float* n, const Decoded& d, float* out) {
+    const HostGxChannel& c = m.channel[channel];
+    const HostGxColor matReg = m.matColor[0];
+    const HostGxColor ambReg = m.ambColor[0];
+    const float matRegister[4] = {Byte(matReg.r), Byte(matReg.g), Byte(matReg.b), Byte(matReg.a)};
+    const float ambRegister[4] = {Byte(ambReg.r), Byte(ambReg.g), Byte(ambReg.b), Byte(ambReg.a)};
+    const float* material = c.matSource == HOST_GX_SRC_VTX ? d.color : matRegister;
+    if (!c.enable) {
+        for (int k = first; k < last; ++k) out[k] = material[k];
+        return;
+    }
+    const float* ambient = c.ambSource == HOST_GX_SRC_VTX ? d.color : ambRegister;
+    float sum[4] = {ambient[0], ambient[1], ambient[2], ambient[3]};
+    for (uint32_t i = 0; i < HOST_GX_MAX_LIGHT; ++i) {
+        if (!(c.lights & (1u << i))) continue;
+        const HostGxLightObj& l = m.light[i];
+        const float amount = LightAmount(l, c, eye, n);
+        const float color[4] = {Byte(l.color.r), Byte(l.color.g), Byte(l.color.b), Byte(l.color.a)};
+        for (int k = first; k < last; ++k) sum[k] = sum[k] + color[k] * amount;
+    }
+    for (int k = first; k < last; ++k) out[k] = material[k] * Clamp01(sum[k]);
+}
+
+void Transform(const HostGxState& m, const Decoded& d, RasterVertex& out) {
+    const uint32_t id = m.currentMtx < HOST_GX_MAX_PNMTX ? m.currentMtx : 0;
+    const float(*p)[4] = m.posMtx[id];
+    const float(*nm)[4] = m.nrmMtx[id];
+    float eye[3], normal[3];
+    for (int r = 0; r < 3; ++r) {
+        eye[r] = p[r][0] * d.pos[0] + p[r][1] * d.pos[1] + p[r][2] * d.pos[2] + p[r][3];
+        normal[r] = nm[r][0] * d.normal[0] + nm[r][1] * d.normal[1] + nm[r][2] * d.normal[2];
+    }
+    const float(*pr)[4] = m.projection;
+    for (int r = 0; r < 4; ++r) out.clip[r] = pr[r][0] * eye[0] + pr[r][1] * eye[1] + pr[r][2] * eye[2] + pr[r][3];
+    out.eye = -eye[2];
+    LightChannel(m, HOST_GX_COLOR0, 0, 3, eye, normal, d, out.color);
+    LightChannel(m, HOST_GX_ALPHA0, 3, 4, eye, normal, d, out.color);
+}
+
+// ---- Clipping ----------------------------------------------------------------------------------
+
+// Beyond near and far, every primitive is cut to a guard band of 1,024 times the viewport on x
+// and y and to a positive w, so screen positions stay well inside the fixed-point range.
+constexpr float kGuard = 1024.0f;
+constexpr float kMinW = 1e-6f;
+constexpr int kPlanes = 7;  // near, far, w, then the four guard planes
+constexpr int kMaxPolygon = 3 + kPlanes;
+
+float Distance(const RasterVertex& v, int plane) {
+    const float* c = v.clip;
+    switch (plane) {
+        case 0:
+            return c[2] + c[3];
+        case 1:
+            return -c[2];
+        case 2:
+            return c[3] - kMinW;
+        case 3:
+            return kGuard * c[3] - c[0];
+        case 4:
+            return kGuard * c[3] + c[0];
+        case 5:
+            return kGuard * c[3] - c[1];
+        default:
+            return kGuard * c[3] + c[1];
+    }
+}
+
+RasterVertex Lerp(const RasterVertex& a, const RasterVertex& b, float t) {
+    RasterVertex r;
+    for (int k = 0; k < 4; ++k) r.clip[k] = a.clip[k] + (b.clip[k] - a.clip[k]) * t;
+    for (int k = 0; k < 4; ++k) r.color[k] = a.color[k] + (b.color[k] - a.color[k]) * t;
+    r.eye = a.eye + (b.eye - a.eye) * t;
+    return r;
+}
+
+bool Finite(const RasterVertex& v) {
+    return std::isfinite(v.clip[0]) && std::isfinite(v.clip[1]) && std::isfinite(v.clip[2]) &&
+           std::isfinite(v.clip[3]);
+}
+
+// The planes that apply: near and far only while clipping is on.
+int FirstPlane(const HostGxState& m) {
+    return m.clipMode == HOST_GX_CLIP_ENABLE ? 0 : 2;
+}
+
+// Cuts the polygon in `poly` (n vertices) to every plane; returns the vertices left.
+int ClipPolygon(const HostGxState& m, RasterVertex* poly, int n) {
+    RasterVertex other[kMaxPolygon];
+    RasterVertex* in = poly;
+    RasterVertex* out = other;
+    for (int plane = FirstPlane(m); plane < kPlanes && n > 0; ++plane) {
+        int kept = 0;
+        for (int i = 0; i < n; ++i) {
+            const RasterVertex& a = in[i];
+            const RasterVertex& b = in[(i + 1) % n];
+            const float da = Distance(a, plane);
+            const float db = Distance(b, plane);
+            if (da >= 0.0f) out[kept++] = a;
+            if ((da >= 0.0f) != (db >= 0.0f)) out[kept++] = Lerp(a, b, da / (da - db));
+        }
+        n = kept;
+        RasterVertex* t = in;
+        in = out;
+        out = t;
+    }
+    if (in != poly)
+        for (int i = 0; i < n; ++i) poly[i] = in[i];
+    return n;
+}
+
+// ---- Screen space ------------------------------------------------------------------------------
+
+struct Screen {
+    int32_t x, y;  // 28.4 fixed point
+    double z;      // 0 .. kMaxDepth
+    float q;       // 1 / w
+    float color[4];
+    float eye;
+};
+
+bool ToScreen(const HostGxState& m, const RasterVertex& v, Screen& s) {
+    const float q = 1.0f / v.clip[3];
+    const float nx = v.clip[0] * q;
+    const float ny = v.clip[1] * q;
+    const float nz = v.clip[2] * q;
+    const float* vp = m.viewport;  // left, top, width, height, near, far
+    const float sx = vp[0] + (nx + 1.0f) * 0.5f * vp[2];
+    const float sy = vp[1] + (1.0f - ny) * 0.5f * vp[3];
+    if (!(std::fabs(sx) < 8388608.0f && std::fabs(sy) < 8388608.0f)) return false;
+    const double depth = (double{vp[5]} + double{nz} * (double{vp[5]} - double{vp[4]})) * kMaxDepth;
+    if (!std::isfinite(depth)) return false;
+    s.x = static_cast<int32_t>(std::floor(sx * 16.0f + 0.5f));
+    s.y = static_cast<int32_t>(std::floor(sy * 16.0f + 0.5f));
+    s.z = depth;
+    s.q = q;
+    for (int k = 0; k < 4; ++k) s.color[k] = v.color[k];
+    s.eye = v.eye;
+    return true;
+}
+
+// ---- The pixel pipeline ------------------------------------------------------------------------
+
+using Pipe = RasterPipe;
+
+// The processor's comparison codes are three bits: less, equal, greater.
+inline bool Compare(uint32_t code, uint32_t value, uint32_t reference) {
+    const uint32_t bit = (value > reference ? 2u : 0u) + (value == reference ? 1u : 0u);
+    return (code >> bit) & 1u;
+}
+
+// The alpha test: two comparisons joined by the operation.
+bool AlphaTest(const HostGxState& m, uint32_t a) {
+    const bool first = Compare(m.alphaComp0 & 7u, a, m.alphaRef0);
+    const bool second = Compare(m.alphaComp1 & 7u, a, m.alphaRef1);
+    switch (m.alphaOp) {
+        case HOST_GX_AOP_AND:
+            return first && second;
+        case HOST_GX_AOP_OR:
+            return first || second;
+        case 2:  // exclusive or
+            return first != second;
+        default:  // its negation
+            return first == second;
+    }
+}
+
+Pipe MakePipe(const HostGxState& m) {
+    Pipe p;
+    const uint64_t left = m.scissor[0], top = m.scissor[1];
+    const uint64_t right = left + m.scissor[2], bottom = top + m.scissor[3];
+    auto cut = [](uint64_t v, uint32_t limit) { return static_cast<int32_t>(v < limit ? v : limit); };
+    p.left = cut(left, kEfbWidth), p.top = cut(top, kEfbHeight);
+    p.right = cut(right, kEfbWidth), p.bottom = cut(bottom, kEfbHeight);
+    p.zTest = m.zEnable;
+    p.zCompare = m.zCompare & 7u;
+    p.zWriteEarly = m.zEnable && m.zUpdate && m.zCompBeforeTexture;
+    p.zWriteLate = m.zEnable && m.zUpdate && !m.zCompBeforeTexture;
+    p.alphaAlways = true;
+    for (uint32_t a = 0; a < 256; ++a) {
+        const bool pass = AlphaTest(m, a);
+        p.alphaPass[a >> 5] |= static_cast<uint32_t>(pass) << (a & 31);
+        p.alphaAlways = p.alphaAlways && pass;
+    }
+    p.fog = m.fogType == HOST_GX_FOG_LIN;
+    p.fogStart = m.fogStart;
+    p.fogRange = m.fogEnd - m.fogStart;
+    p.fogColor[0] = Byte(m.fogColor.r);
+    p.fogColor[1] = Byte(m.fogColor.g);
+    p.fogColor[2] = Byte(m.fogColor.b);
+    p.blendType = m.blendType;
+    p.blendSource = m.blendSource;
+    p.blendDestination = m.blendDestination;
+    p.writeMask = (m.colorUpdate ? 0x00FFFFFFu : 0u) | (m.alphaUpdate ? 0xFF000000u : 0u);
+    p.writes = p.writeMask != 0;
+    return p;
+}
+
+int Quantize(float v) {
+    return static_cast<int>(Clamp01(v) * 255.0f + 0.5f);
+}
+
+// A blend factor (0..255) of one component: `src` and `dst` are that component of the two
+// colours, `srcAlpha` the source alpha. Code 2 is the other colour as either factor.
+int Factor(uint32_t code, bool source, int src, int dst, int srcAlpha) {
+    switch (code) {
+        case HOST_GX_BL_ONE:
+            return 255;
+        case HOST_GX_BL_SRCCLR:
+            return source ? dst : src;
+        case HOST_GX_BL_SRCALPHA:
+            return srcAlpha;
+        case HOST_GX_BL_INVSRCALPHA:
+            return 255 - srcAlpha;
+        default:  // zero; factors outside the device's blend table are taken as zero
+            return 0;
+    }
+}
+
+int BlendComponent(const Pipe& p, int src, int dst, int srcAlpha) {
+    if (p.blendType == HOST_GX_BM_BLEND) {
+        const int fs = Factor(p.blendSource, true, src, dst, srcAlpha);
+        const int fd = Factor(p.blendDestination, false, src, dst, srcAlpha);
+        const int v = (src * fs + dst * fd + 127) / 255;
+        return v < 255 ? v : 255;
+    }
+    return dst > src ? dst - src : 0;  // subtract
+}
+
+// Four floats (red, green, blue, alpha) worked on together; each lane is computed as the same
+// operation on one float would be, so the results are those of scalar code.
+typedef float Rgba __attribute__((vector_size(16)));
+typedef int32_t Rgba32 __attribute__((vector_size(16)));
+
+// A fragment that passed the depth test: its depth written before the alpha test or after it,
+// as the depth-compare location says; fog, the alpha test, blending (none, blend or subtract;
+// logic operations, which the device never asks for, replace), and the write masks.
+[[gnu::always_inline]] inline void Shade(const Pipe& p, uint32_t* color, uint32_t* depth, uint32_t z, Rgba c,
+                                         float eye) {
+    if (p.zWriteEarly) *depth = z;
+    // Each component held to 0..1 (NaN gives 0), then to the nearest of 0..255.
+    const Rgba zero = {0.0f, 0.0f, 0.0f, 0.0f}, one = {1.0f, 1.0f, 1.0f, 1.0f};
+    const Rgba scale = {255.0f, 255.0f, 255.0f, 255.0f}, half = {0.5f, 0.5f, 0.5f, 0.5f};
+    const int alpha = Quantize(c[3]);
+    if (!p.alphaAlways && !((p.alphaPass[alpha >> 5] >> (alpha & 31)) & 1u)) return;
+    if (p.zWriteLate) *depth = z;
+    if (!p.writes) return;
+    if (p.fog) {
+        float f = p.fogRange != 0.0f ? (eye - p.fogStart) / p.fogRange : (eye >= p.fogStart ? 1.0f : 0.0f);
+        f = Clamp01(f);
+        const Rgba fog = {p.fogColor[0], p.fogColor[1], p.fogColor[2], c[3]};
+        c = c + (fog - c) * f;
+    }
+    Rgba low = c > zero ? c : zero;
+    low = low < one ? low : one;
+    const Rgba32 q = __builtin_convertvector(low * scale + half, Rgba32);
+    uint32_t out;
+    if (p.blendType != HOST_GX_BM_BLEND && p.blendType != HOST_GX_BM_SUBTRACT) {
+        const Rgba32 shifted = q << Rgba32{0, 8, 16, 0};
+        out = static_cast<uint32_t>(shifted[0] | shifted[1] | shifted[2]) | static_cast<uint32_t>(alpha) << 24;
+    } else {
+        const int src[4] = {q[0], q[1], q[2], alpha};
+        const uint32_t old = *color;
+        out = 0;
+        for (int k = 0; k < 4; ++k)
+            out |= static_cast<uint32_t>(BlendComponent(p, src[k], static_cast<int>((old >> (8 * k)) & 0xFF), alpha))
+                   << (8 * k);
+    }
+    *color = (out & p.writeMask) | (*color & ~p.writeMask);
+}
+
+uint32_t DepthOf(double z) {
+    if (!(z > 0.0)) return 0;
+    if (z >= kMaxDepth) return kMaxDepth;
+    return static_cast<uint32_t>(z + 0.5);
+}
+
+// Depth in 24.16 fixed point for stepping along a span. The start is held within 2^50 and the
+// step within 2^40 (far beyond the range's 2^40), so 640 steps cannot overflow.
+constexpr int64_t kMaxFixedDepth = int64_t{kMaxDepth} << 16;
+int64_t FixedDepth(double z) {
+    constexpr double kLimit = 1125899906842624.0;  // 2^50
+    const double f = z * 65536.0;
+    if (!(f > -kLimit)) return -static_cast<int64_t>(kLimit);
+    if (f > kLimit) return static_cast<int64_t>(kLimit);
+    return static_cast<int64_t>(std::floor(f));
+}
+int64_t FixedStep(double dz) {
+    constexpr double kLimit = 1099511627776.0;  // 2^40
+    const double f = dz * 65536.0;
+    if (!(f > -kLimit)) return -static_cast<int64_t>(kLimit);
+    if (f > kLimit) return static_cast<int64_t>(kLimit);
+    return static_cast<int64_t>(std::floor(f + 0.5));
+}
+
+// ---- Spans -------------------------------------------------------------------------------------
+
+// Depth (24.16), 1 / w, colour and eye distance (divided by w when perspective) at a span's first
+// pixel, or their steps from one pixel to the next.
+struct SpanValues {
+    int64_t z;
+    float q, eye;
+    Rgba color;
+};
+
+// One span of `n` pixels, for a depth comparison code, depth that may leave its range, and
+// perspective-correct attributes, each known when the code is compiled.
+template <bool kPerspective, bool kClamp, uint32_t kCompare>
+void Span(const Pipe& pipe, uint32_t* pixel, int32_t n, SpanValues v, const SpanValues& d) {
+    for (int32_t i = 0; i < n; ++i, pixel += 2) {
+        uint32_t* const color = pixel;
+        uint32_t* const depth = pixel + 1;
+        const uint32_t zi = !kClamp ? static_cast<uint32_t>((v.z + 0x8000) >> 16)
+                                    : (v.z <= 0 ? 0u
+                                                : (v.z >= kMaxFixedDepth ? kMaxDepth
+                                                                         : static_cast<uint32_t>((v.z + 0x8000) >> 16)));
+        if (Compare(kCompare, zi, *depth)) {
+            if (kPerspective) {
+                const float inv = 1.0f / v.q;
+                Shade(pipe, color, depth, zi, v.color * inv, v.eye * inv);
+            } else {
+                Shade(pipe, color, depth, zi, v.color, v.eye);
+            }
+        }
+        v.z += d.z;
+        v.q += d.q, v.eye += d.eye, v.color += d.color;
+    }
+}
+
+using SpanFn = void (*)(const Pipe&, uint32_t*, int32_t, SpanValues, const SpanValues&);
+
+template <bool kPerspective, bool kClamp, uint32_t... kCodes>
+constexpr std::array<SpanFn, 8> SpanTable(std::integer_sequence<uint32_t, kCodes...>) {
+    return {Span<kPerspective, kClamp, kCodes>...};
+}
+constexpr std::array<std::array<std::array<SpanFn, 8>, 2>, 2> kSpans = {{
+    {{SpanTable<false, false>(std::make_integer_sequence<uint32_t, 8>{}),
+      SpanTable<false, true>(std::make_integer_sequence<uint32_t, 8>{})}},
+    {{SpanTable<true, false>(std::make_integer_sequence<uint32_t, 8>{}),
+      SpanTable<true, true>(std::make_integer_sequence<uint32_t, 8>{})}},
+}};
+
+// ---- Triangles ---------------------------------------------------------------------------------
+
+// a / b rounded down, for a >= 0 and b > 0: estimated in double, then made exact.
+int64_t FloorDivide(int64_t a, int64_t b) {
+    int64_t q = static_cast<int64_t>(static_cast<double>(a) / static_cast<double>(b));
+    while (q > 0 && q * b > a) --q;
+    while ((q + 1) * b <= a) ++q;
+    return q;
+}
+
+// Twice the signed area of (a, b, p) in 1/256 pixel units: positive when p lies to the right of
+// a -> b on the screen, so clockwise triangles are positive.
+int64_t EdgeValue(const Screen& a, const Screen& b, int64_t px, int64_t py) {
+    return (int64_t{b.x} - a.x) * (py - a.y) - (int64_t{b.y} - a.y) * (px - a.x);
+}
+
+struct EdgeStep {
+    int64_t dx, dy;  // b - a
+    int64_t ax, ay;
+    int64_t bias;  // 0 on top and left edges, -1 elsewhere: a sample on the edge belongs to it
+                   // only when the edge is a top or a left one
+};
+
+EdgeStep MakeEdge(const Screen& a, const Screen& b) {
+    EdgeStep e{int64_t{b.x} - a.x, int64_t{b.y} - a.y, a.x, a.y, 0};
+    const bool topLeft = e.dy < 0 || (e.dy == 0 && e.dx > 0);
+    e.bias = topLeft ? 0 : -1;
+    return e;
+}
+
+void RasterTriangle(State& s, const Screen* v0, const Screen* v1, const Screen* v2) {
+    const Pipe pipe = s.raster.pipe;  // a copy the pixel writes cannot alias
+    HostGxState& m = s.mirror;
+    int64_t area = EdgeValue(*v0, *v1, v2->x, v2->y);
+    if (area == 0) return;
+    const bool front = area > 0;
+    const uint32_t cull = m.cullMode;
+    if (cull != HOST_GX_CULL_NONE && (cull > HOST_GX_CULL_BACK || (cull == HOST_GX_CULL_FRONT) == front)) {
+        ++m.culledTriangles;
+        return;
+    }
+    if (area < 0) {
+        const Screen* t = v1;
+        v1 = v2;
+        v2 = t;
+        area = -area;
+    }
+    ++m.rasterTriangles;
+
+    const int32_t minX = std::min({v0->x, v1->x, v2->x}), maxX = std::max({v0->x, v1->x, v2->x});
+    const int32_t minY = std::min({v0->y, v1->y, v2->y}), maxY = std::max({v0->y, v1->y, v2->y});
+    // Pixels whose centre (16 p + 8) can lie in the box.
+    const int32_t x0 = std::max(pipe.left, (minX - 8 + 15) >> 4);
+    const int32_t x1 = std::min(pipe.right - 1, (maxX - 8) >> 4);
+    const int32_t y0 = std::max(pipe.top, (minY - 8 + 15) >> 4);
+    const int32_t y1 = std::min(pipe.bottom - 1, (maxY - 8) >> 4);
+    if (x0 > x1 || y0 > y1) return;
+
+    // Edge i is opposite vertex i; its value is vertex i's barycentric weight times the area.
+    const EdgeStep e[3] = {MakeEdge(*v1, *v2), MakeEdge(*v2, *v0), MakeEdge(*v0, *v1)};
+
+    // Attributes: depth in screen space; colour and eye distance divided by w (with 1 / w) when
+    // the w differ, so they come out perspective-correct.
+    const bool perspective = !(v0->q == v1->q && v1->q == v2->q);
+    constexpr int kAttr = 6;  // q, red, green, blue, alpha, eye
+    float a[3][kAttr];
+    const Screen* v[3] = {v0, v1, v2};
+    for (int i = 0; i < 3; ++i) {
+        const float q = perspective ? v[i]->q : 1.0f;
+        a[i][0] = q;
+        for (int k = 0; k < 4; ++k) a[i][1 + k] = v[i]->color[k] * q;
+        a[i][5] = v[i]->eye * q;
+    }
+    const double invArea = 1.0 / static_cast<double>(area);
+    const double dz1 = v1->z - v0->z, dz2 = v2->z - v0->z;
+    float d1[kAttr], d2[kAttr];
+    for (int k = 0; k < kAttr; ++k) {
+        d1[k] = a[1][k] - a[0][k];
+        d2[k] = a[2][k] - a[0][k];
+    }
+    // Weights 1 and 2 per pixel to the right.
+    const double l1x = static_cast<double>(-e[1].dy * 16) * invArea;
+    const double l2x = static_cast<double>(-e[2].dy * 16) * invArea;
+    const int64_t dzx = FixedStep(l1x * dz1 + l2x * dz2);
+    float dax[kAttr];
+    for (int k = 0; k < kAttr; ++k)
+        dax[k] = static_cast<float>(l1x) * d1[k] + static_cast<float>(l2x) * d2[k];
+
+    const SpanValues step{dzx, dax[0], dax[5], Rgba{dax[1], dax[2], dax[3], dax[4]}};
+    const uint32_t compare = pipe.zTest ? pipe.zCompare : HOST_GX_ALWAYS;
+    const SpanFn spans[2] = {kSpans[perspective][0][compare], kSpans[perspective][1][compare]};
+    for (int32_t y = y0; y <= y1; ++y) {
+        const int64_t py = int64_t{y} * 16 + 8;
+        const int64_t px = int64_t{x0} * 16 + 8;
+        int64_t lo = 0, hi = x1 - x0;
+        int64_t w[3] = {0, 0, 0};
+        for (int i = 0; i < 3 && lo <= hi; ++i) {
+            w[i] = e[i].dx * (py - e[i].ay) - e[i].dy * (px - e[i].ax);
+            const int64_t value = w[i] + e[i].bias;
+            const int64_t step = -e[i].dy * 16;
+            if (step == 0) {
+                if (value < 0) hi = -1;
+            } else if (step > 0) {
+                if (value < 0) lo = std::max(lo, FloorDivide(-value + step - 1, step));
+            } else if (value < 0) {
+                hi = -1;
+            } else {
+                hi = std::min(hi, FloorDivide(value, -step));
+            }
+        }
+        if (lo > hi) continue;
+
+        // Attributes at the span's first pixel, then stepped pixel by pixel; depth in 24.16 fixed
+        // point.
+        const double l1 = static_cast<double>(w[1] + lo * -e[1].dy * 16) * invArea;
+        const double l2 = static_cast<double>(w[2] + lo * -e[2].dy * 16) * invArea;
+        const int64_t z = FixedDepth(v0->z + l1 * dz1 + l2 * dz2);
+        float at[kAttr];
+        for (int k = 0; k < kAttr; ++k)
+            at[k] = a[0][k] + static_cast<float>(l1) * d1[k] + static_cast<float>(l2) * d2[k];
+        const SpanValues start{z, at[0], at[5], Rgba{at[1], at[2], at[3], at[4]}};
+        const int32_t first = x0 + static_cast<int32_t>(lo);
+        const int32_t n = static_cast<int32_t>(hi - lo) + 1;
+        m.fragments += n;
+        // Depth held in its range only where the span may leave it.
+        const int64_t end = z + dzx * (n - 1);
+        const bool inside = z >= 0 && z < kMaxFixedDepth && end >= 0 && end < kMaxFixedDepth;
+        const size_t at0 = static_cast<size_t>(y) * kEfbWidth + static_cast<size_t>(first);
+        spans[inside ? 0 : 1](pipe, &s.raster.Color(at0), n, start, step);
+    }
+}
+
+// ---- Lines and points --------------------------------------------------------------------------
+
+void Plot(State& s, int32_t x, int32_t y, double z, const float* c, float eye) {
+    const Pipe& pipe = s.raster.pipe;
+    if (x < pipe.left || x >= pipe.right || y < pipe.top || y >= pipe.bottom) return;
+    ++s.mirror.fragments;
+    const size_t at = static_cast<size_t>(y) * kEfbWidth + static_cast<size_t>(x);
+    const uint32_t zi = DepthOf(z);
+    uint32_t* const color = &s.raster.Color(at);
+    uint32_t* const depth = &s.raster.Depth(at);
+    if (!pipe.zTest || Compare(pipe.zCompare, zi, *depth)) Shade(pipe, color, depth, zi, Rgba{c[0], c[1], c[2], c[3]}, eye);
+}
+
+// A line by an integer stepper from the first end's pixel, one pixel a step along the longer
+// axis, the last pixel left to the next line; attributes linear along it.
+void RasterLine(State& s, const Screen& a, const Screen& b) {
+    const int32_t xa = a.x >> 4, ya = a.y >> 4, xb = b.x >> 4, yb = b.y >> 4;
+    const int32_t dx = std::abs(xb - xa), dy = std::abs(yb - ya);
+    const int32_t sx = xb < xa ? -1 : 1, sy = yb < ya ? -1 : 1;
+    const int32_t steps = std::max(dx, dy);
+    if (steps == 0) return;
+    int32_t x = xa, y = ya;
+    int32_t error = (dx >= dy ? dx : dy) / 2;
+    for (int32_t i = 0; i < steps; ++i) {
+        const float t = static_cast<float>(i) / static_cast<float>(steps);
+        float c[4];
+        for (int k = 0; k < 4; ++k) c[k] = a.color[k] + (b.color[k] - a.color[k]) * t;
+        const double z = a.z + (b.z - a.z) * static_cast<double>(t);
+        Plot(s, x, y, z, c, a.eye + (b.eye - a.eye) * t);
+        if (dx >= dy) {
+            x += sx;
+            error -= dy;
+            if (error < 0) y += sy, error += dx;
+        } else {
+            y += sy;
+            error -= dx;
+            if (error < 0) x += sx, error += dy;
+        }
+    }
+}
+
+// ---- Primitives --------------------------------------------------------------------------------
+
+void DrawTriangle(State& s, const RasterVertex& a, const RasterVertex& b, const RasterVertex& c) {
+    const HostGxState& m = s.mirror;
+    if (!Finite(a) || !Finite(b) || !Finite(c)) return;
+    RasterVertex poly[kMaxPolygon] = {a, b, c};
+    const int n = ClipPolygon(m, poly, 3);
+    if (n < 3) return;
+    Screen screen[kMaxPolygon];
+    for (int i = 0; i < n; ++i)
+        if (!ToScreen(m, poly[i], screen[i])) return;
+    for (int i = 1; i + 1 < n; ++i) RasterTriangle(s, &screen[0], &screen[i], &screen[i + 1]);
+}
+
+void DrawLine(State& s, const RasterVertex& a, const RasterVertex& b) {
+    const HostGxState& m = s.mirror;
+    if (!Finite(a) || !Finite(b)) return;
+    // The part of the segment inside every plane, as [t0, t1] along it.
+    float t0 = 0.0f, t1 = 1.0f;
+    for (int plane = FirstPlane(m); plane < kPlanes; ++plane) {
+        const float da = Distance(a, plane), db = Distance(b, plane);
+        if (da < 0.0f && db < 0.0f) return;
+        if (da < 0.0f) t0 = std::max(t0, da / (da - db));
+        if (db < 0.0f) t1 = std::min(t1, da / (da - db));
+    }
+    if (t0 > t1) return;
+    Screen sa, sb;
+    if (!ToScreen(m, t0 > 0.0f ? Lerp(a, b, t0) : a, sa) || !ToScreen(m, t1 < 1.0f ? Lerp(a, b, t1) : b, sb)) return;
+    RasterLine(s, sa, sb);
+}
+
+void DrawPoint(State& s, const RasterVertex& a) {
+    const HostGxState& m = s.mirror;
+    if (!Finite(a)) return;
+    for (int plane = FirstPlane(m); plane < kPlanes; ++plane)
+        if (Distance(a, plane) < 0.0f) return;
+    Screen sa;
+    if (!ToScreen(m, a, sa)) return;
+    Plot(s, sa.x >> 4, sa.y >> 4, sa.z, sa.color, sa.eye);
+}
+
+// ---- The display copy --------------------------------------------------------------------------
+
+uint8_t ClampByte(int v) {
+    return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+}
+
+}  // namespace
+
+bool RasterSwitch(State& s, bool on) {
+    RasterState& r = s.raster;
+    if (!on) {
+        r.on = false;
+        return true;
+    }
+    const size_t pixels = size_t{kEfbWidth} * kEfbHeight;
+    if (!r.efb) r.efb = static_cast<uint32_t*>(std::malloc(pixels * 2 * sizeof(uint32_t)));
+    if (!r.efb) {
+        RasterFree(s);
+        return false;
+    }
+    for (size_t i = 0; i < pixels; ++i) r.Color(i) = 0, r.Depth(i) = kMaxDepth;
+    r.primitive = 0;
+    r.received = 0;
+    r.on = true;
+    return true;
+}
+
+void RasterFree(State& s) {
+    RasterState& r = s.raster;
+    std::free(r.efb);
+    std::free(r.copy);
+    r = RasterState{};
+}
+
+void RasterBegin(State& s, uint32_t primitive) {
+    s.raster.primitive = primitive;
+    s.raster.received = 0;
+    s.raster.pipe = MakePipe(s.mirror);
+}
+
+void RasterVertexIn(State& s, const uint8_t* vertex, uint32_t format) {
+    RasterState& r = s.raster;
+    Decoded d;
+    Decode(s.mirror, vertex, format, d);
+    RasterVertex v;
+    Transform(s.mirror, d, v);
+    const uint32_t n = r.received++;
+    switch (r.primitive) {
+        case HOST_GX_TRIANGLES:
+            if (n % 3 == 2)
+                DrawTriangle(s, r.held[0], r.held[1], v);
+            else
+                r.held[n % 3] = v;
+            break;
+        case HOST_GX_TRIANGLESTRIP:
+            // Every vertex from the third on closes a triangle with the two before it; every
+            // other one is taken in the other order, so all keep the first one's winding.
+            if (n >= 2) {
+                if (n % 2 == 0)
+                    DrawTriangle(s, r.held[0], r.held[1], v);
+                else
+                    DrawTriangle(s, r.held[1], r.held[0], v);
+            }
+            r.held[0] = n >= 1 ? r.held[1] : v;
+            r.held[1] = v;
+            break;
+        case HOST_GX_LINES:
+            if (n % 2 == 1)
+                DrawLine(s, r.held[0], v);
+            else
+                r.held[0] = v;
+            break;
+        case HOST_GX_LINESTRIP:
+            if (n >= 1) DrawLine(s, r.held[0], v);
+            r.held[0] = v;
+            break;
+        case HOST_GX_POINTS:
+            DrawPoint(s, v);
+            break;
+        default:
+            break;  // quads and fans: the device never draws them
+    }
+}
+
+void RasterCopyDisplay(State& s, void* destination, bool clear) {
+    RasterState& r = s.raster;
+    const HostGxState& m = s.mirror;
+    const uint32_t left = std::min<uint32_t>(m.dispCopySrc[0], kEfbWidth);
+    const uint32_t top = std::min<uint32_t>(m.dispCopySrc[1], kEfbHeight);
+    const uint32_t width = std::min<uint32_t>(m.dispCopySrc[2], kEfbWidth - left);
+    const uint32_t height = std::min<uint32_t>(m.dispCopySrc[3], kEfbHeight - top);
+
+    // The RGB copy that tests and tools read back.
+    auto* copy = static_cast<uint8_t*>(std::realloc(r.copy, size_t{width} * height * 3 + 1));
+    if (copy) {
+        r.copy = copy;
+        r.copyWidth = width;
+        r.copyHeight = height;
+        for (uint32_t y = 0; y < height; ++y)
+            for (uint32_t x = 0; x < width; ++x) {
+                const uint32_t p = r.Color(size_t{top + y} * kEfbWidth + left + x);
+                uint8_t* o = copy + (size_t{y} * width + x) * 3;
+                o[0] = static_cast<uint8_t>(p), o[1] = static_cast<uint8_t>(p >> 8), o[2] = static_cast<uint8_t>(p >> 16);
+            }
+    }
+
+    // The external frame buffer: two bytes a pixel (Y0 U Y1 V for each pair), the destination's
+    // width a row, never more than its width x height.
+    const uint32_t dstWidth = m.dispCopyDst[0];
+    const uint32_t rows = std::min<uint32_t>(height, m.dispCopyDst[1]);
+    const uint32_t columns = std::min(width, dstWidth) & ~1u;
+    if (auto* out = static_cast<uint8_t*>(destination)) {
+        for (uint32_t y = 0; y < rows; ++y)
+            for (uint32_t x = 0; x < columns; x += 2) {
+                int yy[2], u = 0, v = 0;
+                for (int k = 0; k < 2; ++k) {
+                    const uint32_t p = r.Color(size_t{top + y} * kEfbWidth + left + x + k);
+                    const int R = p & 0xFF, G = (p >> 8) & 0xFF, B = (p >> 16) & 0xFF;
+                    yy[k] = ((66 * R + 129 * G + 25 * B + 128) >> 8) + 16;
+                    u += ((-38 * R - 74 * G + 112 * B + 128) >> 8) + 128;
+                    v += ((112 * R - 94 * G - 18 * B + 128) >> 8) + 128;
+                }
+                uint8_t* o = out + (size_t{y} * dstWidth + x) * 2;
+                o[0] = ClampByte(yy[0]), o[1] = ClampByte(u / 2), o[2] = ClampByte(yy[1]), o[3] = ClampByte(v / 2);
+            }
+    }
+
+    if (!clear) return;
+    const HostGxColor c = m.copyClearColor;
+    const uint32_t packed = uint32_t{c.r} | uint32_t{c.g} << 8 | uint32_t{c.b} << 16 | uint32_t{c.a} << 24;
+    const uint32_t z = m.copyClearZ & kMaxDepth;
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x) {
+            const size_t at = size_t{top + y} * kEfbWidth + left + x;
+            r.Color(at) = packed;
+            r.Depth(at) = z;
+        }
+}
+
+}  // namespace hostgx

@@ -1,0 +1,526 @@
+// Primitive streams and primitive buffers: what reaches the write port and the display lists,
+// the buffer layouts, the lock group, memory images with their built-in tables, and the check
+// that refuses a list its arrays cannot serve.
+#include <cstring>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "byte_order.h"
+#include "console_test.h"
+#include "gcPrimBuffer.h"
+#include "gcVertexTables.h"
+#include "gx_log_lines.h"
+#include "mem_image_writer.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class PrimTest : public ConsoleTest {
+protected:
+    void SetUp() override {
+        ConsoleTest::SetUp();
+        shader = new TestShader(context);
+    }
+    void TearDown() override {
+        delete shader;
+        ConsoleTest::TearDown();
+    }
+    gcPrimBuffer* NewBuffer() {
+        auto* b = dynamic_cast<gcPrimBuffer*>(device->NewPrimBuffer(context));
+        EXPECT_NE(b, nullptr);
+        return b;
+    }
+    // The x of every vertex written since `from`, for vertices of `floats` floats.
+    static std::vector<float> Xs(int from, int floats) {
+        std::vector<float> xs;
+        int n = 0;
+        for (int i = from; i < hostGxControlCallCount(); ++i) {
+            const HostGxCall c = hostGxControlCall(i);
+            if (c.op != HOST_GX_OP_WRITE_F32) continue;
+            if (n++ % floats == 0) xs.push_back(c.arg[0].f);
+        }
+        return xs;
+    }
+    // A buffer from a memory image, built as the geometry loader builds it.
+    gcPrimBuffer* Build(const zvtools::MemImage& image, bool attach = true, unsigned int length = 0) {
+        gcPrimBuffer* b = NewBuffer();
+        std::vector<uint8_t> table = image.descriptors();
+        b->Create(static_cast<int>(table.size()), reinterpret_cast<char*>(table.data()));
+        mddiPrimBufferStream* w = b->Lock();
+        if (w) {
+            EXPECT_TRUE(w->CheckMemImageVersion(gcPrimBuffer::MEM_IMAGE_VERSION));
+            if (attach) {
+                w->SetMemImageParam(length ? length : static_cast<unsigned int>(image.data().size()));
+                if (char* p = w->GetMemImagePtr())
+                    std::memcpy(p, image.data().data(),
+                                std::min<size_t>(image.data().size(), static_cast<size_t>(w->GetMemImageLength())));
+            }
+            b->Unlock(w);
+        }
+        const std::vector<uint8_t> list = image.PaddedList();
+        b->SetIndexBufferSize(static_cast<int>(list.size()));
+        if (unsigned short* p = b->LockIndexBuffer()) std::memcpy(p, list.data(), list.size());
+        b->UnlockIndexBuffer(list.size() >= 3 ? ReadBE16(list.data() + 1) : 0);
+        return b;
+    }
+
+    TestShader* shader = nullptr;
+};
+
+}  // namespace
+
+// ---- The immediate stream ----
+
+TEST_F(PrimTest, TheStreamSendsWhatItIsGivenAndPadsWithTheLastVertex) {
+    const mddiVector v[4] = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {10, 11, 12}};
+    // Six vertices declared and written: six sent, nothing at EndPrims.
+    int mark = hostGxControlMark();
+    gcPrimStream* s = context->BeginPrims(shader, PRIM_TRIANGLES, MDDI_VERTEX_COLOUR, 6);
+    for (int i = 0; i < 6; ++i) s->Vertex(&v[i % 2], 0xFF204060u);
+    const int written = hostGxControlCallsSinceMark();
+    context->EndPrims(s);
+    EXPECT_EQ(hostGxControlCallsSinceMark(), written);
+    EXPECT_EQ(hostGxControlCountOp(HOST_GX_OP_WRITE_F32, mark), 18);
+    EXPECT_EQ(hostGxControlCountOp(HOST_GX_OP_WRITE_U32, mark), 6);
+    // Colour bytes red, green, blue, alpha: 0xFF204060 reaches the port as 20 40 60 FF.
+    EXPECT_EQ(hostGxControlCall(hostGxControlFind(HOST_GX_OP_WRITE_U32, mark)).arg[0].u, 0x204060FFu);
+    EXPECT_EQ(M().primitives, 1);
+    EXPECT_EQ(s->GetEmitted(), 6);
+
+    // Four declared, three written: the third again.
+    s = context->BeginPrims(shader, PRIM_TRIANGLE_STRIP, 0, 4);
+    for (int i = 0; i < 3; ++i) s->Vertex(&v[i], 0xFFFFFFFFu);
+    mark = hostGxControlMark();
+    context->EndPrims(s);
+    EXPECT_EQ(GxLogLines(mark), (Lines{"hostGxWriteF32(7)", "hostGxWriteF32(8)", "hostGxWriteF32(9)"}));
+    EXPECT_EQ(M().primitives, 2);
+    EXPECT_EQ(M().incompletePrimitives, 0);
+
+    // Three declared, four written: the extra vertex goes to the port with nothing open, and
+    // EndPrims has nothing to pad.
+    s = context->BeginPrims(shader, PRIM_POINTS, 0, 3);
+    for (int i = 0; i < 4; ++i) s->Vertex(&v[i], 0xFFFFFFFFu);
+    EXPECT_EQ(s->GetRemaining(), -1);
+    mark = hostGxControlMark();
+    context->EndPrims(s);
+    EXPECT_EQ(hostGxControlCallsSinceMark(), 0);
+    EXPECT_EQ(M().strayWrites, 3);
+}
+
+TEST_F(PrimTest, AnOpenEndedStripRunsInBatchesOf48AndCarriesItsLastTwoVertices) {
+    const int mark = hostGxControlMark();
+    gcPrimStream* s = context->BeginPrims(shader, PRIM_TRIANGLE_STRIP, 0, 0);
+    EXPECT_TRUE(s->IsOpenEnded());
+    for (int i = 0; i < 49; ++i) s->Coord(static_cast<float>(i), 0, 0);
+    std::vector<float> want;
+    for (int i = 0; i < 48; ++i) want.push_back(static_cast<float>(i));
+    for (float x : {46.0f, 47.0f, 48.0f}) want.push_back(x);  // the 49th is the third of the new batch
+    EXPECT_EQ(Xs(mark, 3), want);
+    EXPECT_EQ(hostGxControlCountOp(HOST_GX_OP_BEGIN, mark), 2);
+    EXPECT_EQ(hostGxControlCall(hostGxControlFind(HOST_GX_OP_BEGIN, mark)).arg[2].u, 48u);
+    EXPECT_EQ(s->GetEmitted(), 51);
+    EXPECT_EQ(s->GetRemaining(), 45);
+    const int end = hostGxControlMark();
+    context->EndPrims(s);  // the batch is completed with the last vertex
+    EXPECT_EQ(Xs(end, 3), std::vector<float>(45, 48.0f));
+    EXPECT_EQ(M().primitives, 2);
+
+    // Lists and lines restart without carrying anything.
+    const int lines = hostGxControlMark();
+    s = context->BeginPrims(shader, PRIM_LINES, 0, 0);
+    for (int i = 0; i < 50; ++i) s->Coord(static_cast<float>(i), 0, 0);
+    EXPECT_EQ(Xs(lines, 3).size(), 50u);
+    EXPECT_EQ(s->GetEmitted(), 50);
+}
+
+TEST_F(PrimTest, VertexFormsFillTheSlotInTheFormatsOrder) {
+    const mddiVector p(1, 2, 3), n(0, 0, 1);
+    const mddiVector2 uv(0.25f, 0.75f);
+    int mark = hostGxControlMark();
+    // Normal and one texture set: position, normal, uv.
+    gcPrimStream* s = context->BeginPrims(shader, PRIM_POINTS, MDDI_VERTEX_NORMAL | 1, 1);
+    s->Vertex(&p, &n, &uv);
+    Lines got = GxLogLines(mark);
+    EXPECT_EQ(Lines(got.end() - 8, got.end()),
+              (Lines{"hostGxWriteF32(1)", "hostGxWriteF32(2)", "hostGxWriteF32(3)", "hostGxWriteF32(0)",
+                     "hostGxWriteF32(0)", "hostGxWriteF32(1)", "hostGxWriteF32(0.25)", "hostGxWriteF32(0.75)"}));
+    EXPECT_EQ(M().primitives, 1);
+    // The triple: position, normal, binormal, tangent as one attribute of nine floats.
+    mark = hostGxControlMark();
+    s = context->BeginPrims(shader, PRIM_POINTS, MDDI_VERTEX_NBT, 1);
+    s->Vertex(&p, &n);
+    EXPECT_EQ(hostGxControlCountOp(HOST_GX_OP_WRITE_F32, mark), 12);
+    EXPECT_EQ(M().primitives, 2);
+    EXPECT_EQ(GxLogLines(mark, 4)[3], "hostGxSetVtxAttrFmt(0, 25, 1, 4, 0)");
+    // Immediate mode holds four texture sets at most.
+    mark = hostGxControlMark();
+    s = context->BeginPrims(shader, PRIM_POINTS, 6, 1);
+    s->Vertex(&p, &uv);
+    EXPECT_EQ(hostGxControlCountOp(HOST_GX_OP_SET_VTX_DESC, mark), 1 + 4);
+    EXPECT_EQ(hostGxControlCountOp(HOST_GX_OP_WRITE_F32, mark), 3 + 8);
+    EXPECT_EQ(M().primitives, 3);
+}
+
+// ---- Buffers ----
+
+TEST_F(PrimTest, AnInterleavedBufferKeepsItsVerticesInTheList) {
+    gcPrimBuffer* b = NewBuffer();
+    b->Create(PRIM_TRIANGLES, MDDI_VERTEX_COLOUR, HINT_DEFAULT, 3, 0);
+    ASSERT_EQ(b->GetDisplayListSize(), 64u);  // 3 x 16 + 4, rounded up to 32
+    const uint8_t* list = b->GetDisplayList();
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(list) % 32, 0u);
+    EXPECT_EQ(std::vector<uint8_t>(list, list + 4), (std::vector<uint8_t>{HOST_GX_NOP, HOST_GX_TRIANGLES, 0, 3}));
+    mddiPrimBufferStream* w = b->Lock();
+    ASSERT_NE(w, nullptr);
+    const mddiVector v[4] = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {9, 9, 9}};
+    for (const mddiVector& p : v) w->Vertex(&p, 0x80102030u);  // the fourth has no room
+    hostOsControlClearCacheLog();
+    b->Unlock(w);
+    ASSERT_EQ(hostOsControlCacheOpCount(), 2);
+    EXPECT_EQ(hostOsControlCacheOp(0).kind, 'F');
+    EXPECT_EQ(hostOsControlCacheOp(0).address, list);
+    EXPECT_EQ(hostOsControlCacheOp(1).kind, 'V');
+    EXPECT_EQ(ReadBEFloat(list + 4), 1.0f);
+    EXPECT_EQ(ReadBEFloat(list + 4 + 16 + 8), 6.0f);
+    EXPECT_EQ(ReadBE32(list + 4 + 12), 0x10203080u);
+    EXPECT_EQ(ReadBEFloat(list + 4 + 32), 7.0f);
+    EXPECT_EQ(list[4 + 48], 0);  // nothing past the third vertex
+
+    const int mark = hostGxControlMark();
+    context->DrawPrimBuffer(shader, b);
+    const Lines got = GxLogLines(mark);
+    EXPECT_EQ(Lines(got.begin() + 2, got.end()),
+              (Lines{"hostGxClearVtxDesc()", "hostGxSetVtxAttrFmt(0, 9, 1, 4, 0)", "hostGxSetVtxDesc(9, 1)",
+                     "hostGxSetVtxAttrFmt(0, 11, 1, 5, 0)", "hostGxSetVtxDesc(11, 1)",
+                     "hostGxCallDisplayList(@, 64)"}));
+    EXPECT_EQ(shader->calls, (Lines{"PreRender", "SetPass(0)"}));
+    EXPECT_EQ(M().primitives, 1);
+    EXPECT_EQ(M().badDisplayLists, 0);
+    b->Release();
+}
+
+TEST_F(PrimTest, IndexedBuffersTake8BitIndicesUpTo254Vertices) {
+    const struct {
+        int vertices;
+        uint32_t desc;
+        std::vector<uint8_t> indices;  // the list after its header
+    } cases[] = {
+        {254, HOST_GX_INDEX8, {0, 0, 253, 253, 7, 7}},
+        {300, HOST_GX_INDEX16, {0, 0, 0, 0, 1, 43, 1, 43, 0, 7, 0, 7}},
+    };
+    for (const auto& c : cases) {
+        gcPrimBuffer* b = NewBuffer();
+        b->Create(PRIM_TRIANGLES, MDDI_VERTEX_COLOUR, HINT_DEFAULT, c.vertices, 3);
+        EXPECT_EQ(b->GetVertexDataSize(), static_cast<uint32_t>(c.vertices * 16));
+        EXPECT_EQ(b->GetDisplayListSize(), 32u);
+        mddiPrimBufferStream* w = b->Lock();
+        ASSERT_NE(w, nullptr);
+        const mddiVector p(5, 6, 7);
+        w->Vertex(&p, 0xFF0000FFu);
+        b->Unlock(w);
+        // Separate arrays: positions, then colours.
+        EXPECT_EQ(ReadBEFloat(b->GetVertexData() + 8), 7.0f);
+        EXPECT_EQ(ReadBE32(b->GetVertexData() + 12 * c.vertices), 0x0000FFFFu);
+        const unsigned short indices[3] = {0, static_cast<unsigned short>(c.vertices == 254 ? 253 : 299), 7};
+        b->SetIndices(indices, 3);
+        const uint8_t* list = b->GetDisplayList();
+        EXPECT_EQ(std::vector<uint8_t>(list + 4, list + 4 + c.indices.size()), c.indices) << c.vertices;
+        const int mark = hostGxControlMark();
+        b->Display();
+        const Lines got = GxLogLines(mark);
+        const std::string d = std::to_string(c.desc);
+        EXPECT_EQ(got, (Lines{"hostGxClearVtxDesc()", "hostGxSetVtxAttrFmt(0, 9, 1, 4, 0)", "hostGxSetVtxDesc(9, " + d + ")",
+                              "hostGxSetVtxAttrFmt(0, 11, 1, 5, 0)", "hostGxSetVtxDesc(11, " + d + ")",
+                              "hostGxSetArray(@, 9, 12)", "hostGxSetArray(@, 11, 4)", "hostGxCallDisplayList(@, 32)"}))
+            << c.vertices;
+        EXPECT_EQ(hostGxControlCall(mark + 6).object, b->GetVertexData() + 12 * c.vertices);
+        EXPECT_EQ(M().badDisplayLists, 0);
+        b->Release();
+    }
+    EXPECT_TRUE(errors().empty());
+
+    // An index past the vertices refuses the buffer, once, and it draws nothing after.
+    gcPrimBuffer* b = NewBuffer();
+    b->Create(PRIM_TRIANGLES, MDDI_VERTEX_COLOUR, HINT_DEFAULT, 300, 3);
+    const unsigned short bad[3] = {0, 300, 1};
+    b->SetIndices(bad, 3);
+    b->SetIndices(bad, 3);
+    EXPECT_TRUE(b->IsRefused());
+    ASSERT_EQ(errors().size(), 1u);
+    EXPECT_NE(errors()[0].find("index 300 is past its 300 vertices"), std::string::npos) << errors()[0];
+    const int mark = hostGxControlMark();
+    context->DrawPrimBuffer(shader, b);
+    EXPECT_EQ(hostGxControlCountOp(HOST_GX_OP_CALL_DISPLAY_LIST, mark), 0);
+    EXPECT_EQ(b->Lock(), nullptr);
+    b->Release();
+}
+
+TEST_F(PrimTest, AtMostThreeBuffersAreLockedAtOnce) {
+    gcPrimBuffer* b[4];
+    mddiPrimBufferStream* w[4];
+    for (int i = 0; i < 4; ++i) {
+        b[i] = NewBuffer();
+        b[i]->Create(PRIM_POINTS, 0, HINT_DEFAULT, 1, 0);
+        w[i] = b[i]->Lock();
+    }
+    EXPECT_NE(w[2], nullptr);
+    EXPECT_EQ(w[3], nullptr);
+    b[1]->Unlock(w[1]);
+    EXPECT_NE(b[3]->Lock(), nullptr);
+    b[0]->Release();  // a buffer destroyed while locked gives its writer back
+    EXPECT_NE(b[1]->Lock(), nullptr);
+    for (int i = 1; i < 4; ++i) b[i]->Release();
+    for (int i = 0; i < gcPrimBuffer::LOCK_GROUP; ++i) EXPECT_EQ(gcPrimBuffer::LockGroup(i)->GetOwner(), nullptr);
+}
+
+// ---- Memory images ----
+
+TEST_F(PrimTest, TheBuiltInTables) {
+    auto normal = [](int i, int k) { return ReadBEFloat(gcNormalPorcupine.data() + (i * 3 + k) * 4); };
+    const float axes[6][3] = {{0, 0, -1}, {0, 0, 1}, {0, -1, 0}, {0, 1, 0}, {-1, 0, 0}, {1, 0, 0}};
+    for (int i = 0; i < 6; ++i)
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(normal(i, k), axes[i][k]) << i;
+    EXPECT_NEAR(normal(6, 0), 0.8944, 1e-4);
+    EXPECT_NEAR(normal(6, 2), 0.4472, 1e-4);
+    EXPECT_NEAR(normal(16, 0), 0.2196, 1e-4);
+    EXPECT_NEAR(normal(16, 2), 0.9756, 1e-4);
+    EXPECT_NEAR(normal(255, 0), 0.684, 1e-4);
+    EXPECT_NEAR(normal(255, 1), -0.2341, 1e-4);
+    EXPECT_NEAR(normal(255, 2), -0.6909, 1e-4);
+    for (int i = 0; i < gcNormalPorcupineCount; ++i) {
+        const double x = normal(i, 0), y = normal(i, 1), z = normal(i, 2);
+        EXPECT_NEAR(x * x + y * y + z * z, 1.0, 1e-5) << i;
+        for (int j = 0; j < i; ++j)
+            EXPECT_FALSE(normal(j, 0) == normal(i, 0) && normal(j, 1) == normal(i, 1) && normal(j, 2) == normal(i, 2))
+                << j << " and " << i;
+    }
+    EXPECT_EQ(gcGreyScale[126 * 4], 126);
+    EXPECT_EQ(gcGreyScale[127 * 4], 128);  // no level 127
+    EXPECT_EQ(gcGreyScale[254 * 4 + 1], 255);
+    EXPECT_EQ(gcGreyScale[254 * 4 + 3], 255);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(gcGreyScale.data()) % 32, 0u);
+}
+
+TEST_F(PrimTest, AMemoryImageIsBuiltResolvedAndDrawn) {
+    const auto samples = zvtools::SampleMemImages();
+    const zvtools::MemImage& image = samples[1].second;  // 16-bit positions, built-in normals and greys
+    gcPrimBuffer* b = Build(image);
+    ASSERT_FALSE(b->IsRefused()) << (errors().empty() ? "" : errors()[0]);
+    ASSERT_EQ(b->GetDescriptorCount(), 3);
+    EXPECT_EQ(b->GetPrimType(), PRIM_TRIANGLES);
+    EXPECT_EQ(b->GetVertexCount(), 3);
+    EXPECT_EQ(b->GetIndexCount(), 3);
+    const gcPrimBuffer::Descriptor* pos = b->GetDescriptor(0);
+    const gcPrimBuffer::Descriptor* nrm = b->GetDescriptor(1);
+    const gcPrimBuffer::Descriptor* clr = b->GetDescriptor(2);
+    EXPECT_EQ(pos->address, b->GetVertexData() + pos->offset);
+    // The marked arrays keep the built-in tables: not relocated, fraction bits 0.
+    EXPECT_EQ(nrm->address, gcNormalPorcupine.data());
+    EXPECT_EQ(nrm->frac, 0);
+    EXPECT_EQ(clr->address, gcGreyScale.data());
+    EXPECT_EQ(nrm->offset, 0u);
+
+    const int mark = hostGxControlMark();
+    b->Display();
+    const Lines got = GxLogLines(mark);
+    EXPECT_EQ(got, (Lines{"hostGxClearVtxDesc()", "hostGxSetVtxAttrFmt(0, 9, 1, 4, 0)", "hostGxSetVtxDesc(9, 3)",
+                          "hostGxSetArray(@, 9, 12)", "hostGxSetVtxAttrFmt(0, 10, 0, 4, 0)", "hostGxSetVtxDesc(10, 2)",
+                          "hostGxSetArray(@, 10, 12)", "hostGxSetVtxAttrFmt(0, 11, 1, 5, 0)",
+                          "hostGxSetVtxDesc(11, 2)", "hostGxSetArray(@, 11, 4)", "hostGxCallDisplayList(@, 32)"}));
+    EXPECT_EQ(hostGxControlCall(mark + 6).object, gcNormalPorcupine.data());
+    EXPECT_EQ(M().primitives, 1);
+    EXPECT_EQ(M().vertices, 3);
+    EXPECT_EQ(M().badDisplayLists, 0);
+    EXPECT_TRUE(errors().empty());
+    b->Release();
+
+    // Every sample builds.
+    for (const auto& [name, m] : samples) {
+        gcPrimBuffer* s = Build(m);
+        EXPECT_FALSE(s->IsRefused()) << name;
+        s->Display();
+        s->Release();
+    }
+    EXPECT_EQ(M().badDisplayLists, 0);
+    EXPECT_TRUE(errors().empty());
+}
+
+TEST_F(PrimTest, AnImageItsArraysCannotServeIsRefusedOnceAndNeverDrawn) {
+    using zvtools::MemImage;
+    auto triangle = [](uint8_t third, uint8_t opcode = HOST_GX_TRIANGLES) {
+        MemImage m;
+        const uint32_t pos = m.AddFloats({0, 0, 0, 40, 0, 0, 0, 40, 0});
+        m.Describe({pos, HOST_GX_VA_POS, HOST_GX_INDEX8, HOST_GX_POS_XYZ, HOST_GX_F32, 0, 12});
+        m.Draw(opcode, 3);
+        for (uint8_t i : {uint8_t{0}, uint8_t{1}, third}) m.Index8(i);
+        return m;
+    };
+    struct Case {
+        const char* what;
+        MemImage image;
+        bool attach = true;
+        unsigned int length = 0;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"an index past the data", triangle(3)});
+    cases.push_back({"a draw in another vertex format", triangle(2, HOST_GX_TRIANGLES | 1)});
+    cases.push_back({"a quad, which the device never draws", triangle(2, HOST_GX_QUADS)});
+    {
+        MemImage m = triangle(2);
+        m.list()[2] = 100;  // a hundred vertices, three in the list and padding to 32 bytes
+        cases.push_back({"a count past the list", m});
+    }
+    {
+        MemImage m = triangle(2);
+        m.list().push_back(0x61);  // not a draw
+        cases.push_back({"a command that is not a draw", m});
+    }
+    {
+        MemImage m = triangle(2);
+        m.Describe({0, HOST_GX_VA_CLR0, HOST_GX_INDEX8, HOST_GX_CLR_RGBA, HOST_GX_RGBA8, zvtools::kMemImageBuiltIn, 4});
+        m.list() = {HOST_GX_TRIANGLES, 0, 3, 0, 0, 1, 254, 2, 255};  // grey 255 does not exist
+        cases.push_back({"an index past the grey table", m});
+    }
+    {
+        MemImage m = triangle(2);
+        m.descriptors()[3] = 200;  // the array starts past the data
+        cases.push_back({"an offset past the data", m});
+    }
+    {
+        MemImage m = triangle(2);
+        m.descriptors()[9] = 16;  // stride 16: the third position runs past the data
+        cases.push_back({"a stride past the data", m});
+    }
+    {
+        MemImage m = triangle(2);
+        m.descriptors()[4] = HOST_GX_VA_CLR1;
+        cases.push_back({"an attribute the device does not draw", m});
+    }
+    {
+        MemImage m = triangle(2);
+        m.descriptors()[7] = 9;
+        cases.push_back({"an unknown component type", m});
+    }
+    {
+        MemImage m = triangle(2);
+        m.Describe({0, HOST_GX_VA_POS, HOST_GX_INDEX8, HOST_GX_POS_XYZ, HOST_GX_F32, 0, 12});
+        cases.push_back({"an attribute named twice", m});
+    }
+    cases.push_back({"no vertex data attached", triangle(2), false});
+    cases.push_back({"vertex data above the limit", triangle(2), true, gcPrimBuffer::MAX_BYTES + 1});
+    {
+        MemImage m = triangle(2);
+        m.descriptors().resize(11);
+        cases.push_back({"no whole descriptor", m});
+    }
+    for (const Case& c : cases) {
+        errors().clear();
+        gcPrimBuffer* b = Build(c.image, c.attach, c.length);
+        EXPECT_TRUE(b->IsRefused()) << c.what;
+        EXPECT_EQ(errors().size(), 1u) << c.what;
+        const int mark = hostGxControlMark();
+        context->DrawPrimBuffer(shader, b);
+        b->Display();
+        EXPECT_EQ(hostGxControlCountOp(HOST_GX_OP_CALL_DISPLAY_LIST, mark), 0) << c.what;
+        b->Release();
+    }
+    // The good triangle itself builds, and its data may be longer than its arrays need.
+    errors().clear();
+    gcPrimBuffer* b = Build(triangle(2), true, 1000);
+    EXPECT_FALSE(b->IsRefused());
+    EXPECT_TRUE(errors().empty());
+    b->Release();
+}
+
+TEST_F(PrimTest, ListsOfUnsizedBuffersAndWritesThroughThem) {
+    gcPrimBuffer* b = NewBuffer();
+    EXPECT_EQ(b->LockIndexBuffer(), nullptr);  // never sized
+    b->SetIndexBufferSize(0);
+    EXPECT_EQ(b->LockIndexBuffer(), nullptr);
+    b->UnlockIndexBuffer(0);
+    b->Display();
+    EXPECT_EQ(M().displayLists, 0);
+    // A list written through LockIndexBuffer is not drawn until UnlockIndexBuffer has checked it.
+    b->Create(PRIM_TRIANGLES, 0, HINT_DEFAULT, 3, 0);
+    unsigned short* list = b->LockIndexBuffer();
+    ASSERT_NE(list, nullptr);
+    b->Display();
+    EXPECT_EQ(M().displayLists, 0);
+    b->UnlockIndexBuffer(0);
+    b->Display();
+    EXPECT_EQ(M().displayLists, 1);
+    EXPECT_FALSE(b->IsRefused());
+    b->Release();
+    // Counts a 16-bit list cannot hold, and types outside the five.
+    for (auto [type, vertices, indices] : {std::tuple{PRIM_TRIANGLES, 70000, 0}, {PRIM_TRIANGLES, 3, -1},
+                                           {static_cast<mddiPrimType>(7), 3, 0}}) {
+        errors().clear();
+        gcPrimBuffer* bad = NewBuffer();
+        bad->Create(type, 0, HINT_DEFAULT, vertices, indices);
+        EXPECT_TRUE(bad->IsRefused()) << vertices << " " << indices;
+        EXPECT_EQ(errors().size(), 1u);
+        bad->Release();
+    }
+    // Only a console context gets a buffer.
+    EXPECT_EQ(device->NewPrimBuffer(nullptr), nullptr);
+}
+
+TEST_F(PrimTest, AllThreeFormsDrawTheSamePixels) {
+    ASSERT_TRUE(hostGxControlSetRasterizer(true));
+    const mddiRect whole{0, 0, 640, 480};
+    context->SetScissor(&whole);
+    context->SetProjectionMode(PROJECTION_PIXELS);
+    context->IdentityMatrix(MATRIX_MODELVIEW);  // loaded in the hardware's form
+    context->SetCullMode(CULL_NONE);
+    context->SetAlphaRef(0.0f);
+    const mddiVector p[3] = {{10, 10, 5}, {200, 30, 5}, {60, 150, 5}};
+    const mddiColour c[3] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu};
+    auto frame = [&] {
+        std::vector<uint8_t> rgba(640 * 480 * 4);
+        EXPECT_TRUE(hostGxControlReadEfb(0, 0, 640, 480, rgba.data()));
+        EXPECT_TRUE(hostGxControlSetRasterizer(true));
+        return rgba;
+    };
+    gcPrimStream* s = context->BeginPrims(shader, PRIM_TRIANGLES, MDDI_VERTEX_COLOUR, 3);
+    for (int i = 0; i < 3; ++i) s->Vertex(&p[i], c[i]);
+    context->EndPrims(s);
+    const std::vector<uint8_t> immediate = frame();
+
+    gcPrimBuffer* interleaved = NewBuffer();
+    interleaved->Create(PRIM_TRIANGLES, MDDI_VERTEX_COLOUR, HINT_DEFAULT, 3, 0);
+    mddiPrimBufferStream* w = interleaved->Lock();
+    for (int i = 0; i < 3; ++i) w->Vertex(&p[i], c[i]);
+    interleaved->Unlock(w);
+    context->DrawPrimBuffer(shader, interleaved);
+    EXPECT_TRUE(frame() == immediate);
+
+    gcPrimBuffer* indexed = NewBuffer();
+    indexed->Create(PRIM_TRIANGLES, MDDI_VERTEX_COLOUR, HINT_DEFAULT, 3, 3);
+    w = indexed->Lock();
+    for (int i = 0; i < 3; ++i) w->Vertex(&p[i], c[i]);
+    indexed->Unlock(w);
+    const unsigned short order[3] = {0, 1, 2};
+    indexed->SetIndices(order, 3);
+    context->DrawPrimBuffer(shader, indexed);
+    EXPECT_TRUE(frame() == immediate);
+
+    zvtools::MemImage m;
+    const uint32_t pos = m.AddFloats({10, 10, 5, 200, 30, 5, 60, 150, 5});
+    const uint32_t clr = m.AddBytes({255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255});
+    m.Describe({pos, HOST_GX_VA_POS, HOST_GX_INDEX8, HOST_GX_POS_XYZ, HOST_GX_F32, 0, 12});
+    m.Describe({clr, HOST_GX_VA_CLR0, HOST_GX_INDEX8, HOST_GX_CLR_RGBA, HOST_GX_RGBA8, 0, 4});
+    m.Draw(HOST_GX_TRIANGLES, 3);
+    for (uint8_t i = 0; i < 3; ++i) m.Index8(i), m.Index8(i);
+    gcPrimBuffer* image = Build(m);
+    context->DrawPrimBuffer(shader, image);
+    EXPECT_TRUE(frame() == immediate);
+
+    int covered = 0;
+    for (size_t i = 0; i < immediate.size(); i += 4) covered += immediate[i + 3] != 0;
+    EXPECT_GT(covered, 5000);
+    interleaved->Release();
+    indexed->Release();
+    image->Release();
+}
