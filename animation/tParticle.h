@@ -87,9 +87,12 @@ public:
     // A birth: the last free record, appended to the live list; null when none is free. The
     // record keeps what its last life left in it.
     tParticle* BirthParticle() {
-        if (numFree <= 0) return nullptr;
-        tParticle* particle = free[--numFree];
-        active[numActive++] = particle;
+        const int freeCount = numFree, liveCount = numActive;
+        if (freeCount <= 0) return nullptr;
+        tParticle* particle = free[freeCount - 1];
+        numFree = freeCount - 1;
+        numActive = liveCount + 1;
+        active[liveCount] = particle;
         return particle;
     }
 

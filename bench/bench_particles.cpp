@@ -6,10 +6,10 @@
 //   force_over_bare is the ratio of the two rates (goal: at least 0.67).
 // - BM_PlaneBounce: a bouncing plane collision with gravity and the position step on the same pool
 //   (reported: collision updates per second).
-// - BM_BirthsDeathsRatio: 2,000 births and 2,000 deaths through the pool (births from the free
-//   list, deaths by age through the life update) beside the same number of pops and pushes on
-//   preallocated std::vectors of indices; ns_per_op of each and pool_over_vector, the ratio of the
-//   times (goal: at most 2).
+// - BM_BirthsDeathsRatio: as many births and deaths through a pool of 2,000 (and of 200) records
+//   (births from the free list, deaths by age through the life update) beside the same number of
+//   pops and pushes on preallocated std::vectors of indices; ns_per_op of each (birth_ns and
+//   death_ns split the pool's) and pool_over_vector, the ratio of the times (goal: at most 2).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -208,11 +208,12 @@ void BM_BirthsDeathsRatio(benchmark::State& state) {
     freeList.reserve(static_cast<size_t>(count));
     liveList.reserve(static_cast<size_t>(count));
     for (int i = count - 1; i >= 0; --i) freeList.push_back(i);
-    double poolTime = 0, vectorTime = 0;
+    double birthTime = 0, deathTime = 0, vectorTime = 0;
     for (auto _ : state) {
         const auto a = Clock::now();
         while (pool->BirthParticle()) {
         }
+        const auto m = Clock::now();
         pool->UpdateParticleLife(1.0f);
         const auto b = Clock::now();
         while (!freeList.empty()) {
@@ -224,10 +225,14 @@ void BM_BirthsDeathsRatio(benchmark::State& state) {
         const auto c = Clock::now();
         if (pool->GetNumFree() != count) state.SkipWithError("a particle outlived its life");
         benchmark::DoNotOptimize(freeList.data());
-        poolTime += std::chrono::duration<double>(b - a).count();
+        birthTime += std::chrono::duration<double>(m - a).count();
+        deathTime += std::chrono::duration<double>(b - m).count();
         vectorTime += std::chrono::duration<double>(c - b).count();
     }
     const double operations = static_cast<double>(state.iterations()) * 2 * count;
+    const double poolTime = birthTime + deathTime;
+    state.counters["birth_ns"] = birthTime * 2e9 / operations;
+    state.counters["death_ns"] = deathTime * 2e9 / operations;
     state.counters["pool_ns_per_op"] = poolTime * 1e9 / operations;
     state.counters["vector_ns_per_op"] = vectorTime * 1e9 / operations;
     state.counters["pool_over_vector"] = poolTime / vectorTime;
