@@ -4,8 +4,12 @@
 #include <cstring>
 #include <new>
 
+#include "tCamera.h"
 #include "tContext.h"
 #include "tDebug.h"
+#include "tImageHandlers.h"
+#include "tImageLoader.h"
+#include "tLightLoader.h"
 #include "tLoadManager.h"
 #include "tM3DFileHandler.h"
 #include "tPlatform.h"
@@ -13,6 +17,14 @@
 namespace {
 
 tFileHandler* NewSceneFileHandler() { return new (std::nothrow) tM3DFileHandler(m3d::SCENE_FILE_HANDLER_SLOTS); }
+template <class Handler>
+tFileHandler* NewFileHandler() {
+    return new (std::nothrow) Handler();
+}
+template <class Loader>
+tChunkHandler* NewChunkLoader() {
+    return new (std::nothrow) Loader();
+}
 
 m3d::DefaultLoader FileHandler(const char* name, const char* extension, m3d::FileHandlerMaker maker = nullptr) {
     return {name, extension, 0, maker, nullptr};
@@ -24,10 +36,10 @@ m3d::DefaultLoader ChunkLoader(const char* name, unsigned int id, m3d::ChunkLoad
 // Registration order. A row without a maker is a loader not built yet.
 m3d::DefaultLoader s_Loaders[m3d::DEFAULT_LOADER_ROWS] = {
     FileHandler("tM3DFileHandler", "m3d", NewSceneFileHandler),
-    FileHandler("tTargaHandler", "tga"),
-    FileHandler("tPNGHandler", "png"),
-    FileHandler("tIPUHandler", "ipu"),
-    FileHandler("tBMPHandler", "bmp"),
+    FileHandler("tTargaHandler", "tga", NewFileHandler<tTargaHandler>),
+    FileHandler("tPNGHandler", "png", NewFileHandler<tPNGHandler>),
+    FileHandler("tIPUHandler", "ipu", NewFileHandler<tIPUHandler>),
+    FileHandler("tBMPHandler", "bmp", NewFileHandler<tBMPHandler>),
     FileHandler("tTypeFaceHandler", "ttf"),
     ChunkLoader("tGeometryLoader", 0x10000),
     ChunkLoader("tGeometryLoaderV13", 0x3100),
@@ -35,13 +47,13 @@ m3d::DefaultLoader s_Loaders[m3d::DEFAULT_LOADER_ROWS] = {
     ChunkLoader("tTextureLoaderV13", 0x3500),
     ChunkLoader("tMaterialLoader", 0x3120),
     ChunkLoader("tShaderLoader", 0x11000),
-    ChunkLoader("tCameraLoader", 0x2200),
+    ChunkLoader("tCameraLoader", 0x2200, NewChunkLoader<tCameraLoader>),
     ChunkLoader("tGameAttrLoader", 0x12000),
-    ChunkLoader("tLightLoader", 0x2300),
+    ChunkLoader("tLightLoader", 0x2300, NewChunkLoader<tLightLoader>),
     ChunkLoader("tLocatorLoader", 0x14000),
-    ChunkLoader("tNewLightLoader", 0x13000),
-    ChunkLoader("tLightGroupLoader", 0x2380),
-    ChunkLoader("tImageLoader", 0x3510),
+    ChunkLoader("tNewLightLoader", 0x13000, NewChunkLoader<tNewLightLoader>),
+    ChunkLoader("tLightGroupLoader", 0x2380, NewChunkLoader<tLightGroupLoader>),
+    ChunkLoader("tImageLoader", 0x3510, NewChunkLoader<tImageLoader>),
     ChunkLoader("tTextureFontLoader", 0x3064),
     ChunkLoader("tImageFontLoader", 0x3066),
     ChunkLoader("tSpriteLoader", 0x19005),

@@ -5,10 +5,12 @@
 #include "mddiDevice.h"
 #include "mddiExtensions.h"
 #include "mddiRenderContext.h"
+#include "tCamera.h"
 #include "tInventory.h"
 #include "tLoadManager.h"
 #include "tMatrixStack.h"
 #include "tPlatform.h"
+#include "tView.h"
 
 namespace {
 // An extension the engine asks every render context for; the console offers none.
@@ -106,7 +108,6 @@ void tContext::ObjectToWorld(const Vector& in, Vector* out) {
 
 void tContext::WorldToView(const Vector& in, Vector* out) {
     // Only a rendering view's camera maps world to view space.
-    if (!view) return;
-    (void)in;
-    (void)out;
+    tCamera* camera = view ? view->GetCamera() : nullptr;
+    if (camera) camera->WorldToView(in, out);
 }

@@ -1,6 +1,8 @@
 // The default loaders' fixture rows.
 #include "loader_table.h"
 
+#include "lighting_scenes.h"
+
 namespace zvtools {
 
 namespace {
@@ -8,6 +10,20 @@ namespace {
 LoaderRow File(const char* name, const char* extension) { return {name, extension, 0, nullptr}; }
 LoaderRow Chunk(const char* name, uint32_t id, void (*minimal)(SceneChunk&) = nullptr) {
     return {name, nullptr, id, minimal};
+}
+
+// Smallest valid chunks: copied from the typed writers' fields.
+void MinimalCamera(SceneChunk& chunk) { chunk.fields = CameraChunk({}).fields; }
+void MinimalLight(SceneChunk& chunk) { chunk.fields = LightChunk({}).fields; }
+void MinimalNewLight(SceneChunk& chunk) { chunk.fields = NewLightChunk({}).fields; }
+void MinimalLightGroup(SceneChunk& chunk) { chunk.fields = LightGroupChunk("group", {}).fields; }
+// An image chunk holding a 1 x 1 true-colour TGA.
+void MinimalImage(SceneChunk& chunk) {
+    std::string tga(18, '\0');
+    tga[2] = 2, tga[12] = 1, tga[14] = 1, tga[16] = 24;
+    tga += "\x30\x20\x10";
+    chunk.String("image").U32(14).U32(1).U32(1).U32(32).U32(0).U32(0).U32(2);
+    chunk.Child(0x3511).U32(static_cast<uint32_t>(tga.size())).Bytes(tga);
 }
 
 }  // namespace
@@ -26,13 +42,13 @@ const std::vector<LoaderRow>& LoaderRows() {
         Chunk("tTextureLoaderV13", 0x3500),
         Chunk("tMaterialLoader", 0x3120),
         Chunk("tShaderLoader", 0x11000),
-        Chunk("tCameraLoader", 0x2200),
+        Chunk("tCameraLoader", 0x2200, MinimalCamera),
         Chunk("tGameAttrLoader", 0x12000),
-        Chunk("tLightLoader", 0x2300),
+        Chunk("tLightLoader", 0x2300, MinimalLight),
         Chunk("tLocatorLoader", 0x14000),
-        Chunk("tNewLightLoader", 0x13000),
-        Chunk("tLightGroupLoader", 0x2380),
-        Chunk("tImageLoader", 0x3510),
+        Chunk("tNewLightLoader", 0x13000, MinimalNewLight),
+        Chunk("tLightGroupLoader", 0x2380, MinimalLightGroup),
+        Chunk("tImageLoader", 0x3510, MinimalImage),
         Chunk("tTextureFontLoader", 0x3064),
         Chunk("tImageFontLoader", 0x3066),
         Chunk("tSpriteLoader", 0x19005),

@@ -7,7 +7,8 @@
 // sample writes a generated scene holding every chunk the field tables know; pack wraps a scene
 // file into the compressed form (in the scene's own byte order unless one is given); --literals
 // packs without matches. seeds writes the chunk reader's fuzz seeds into DIR (plain, packed, both
-// byte orders and a few broken ones) and lists them, comma-separated, in DIR/list.txt.
+// byte orders and a few broken ones, and camera and light scenes, sound and faulty) and lists them,
+// comma-separated, in DIR/list.txt.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include <system_error>
 #include <vector>
 
+#include "lighting_scenes.h"
 #include "scene_tables.h"
 #include "scene_writer.h"
 
@@ -65,6 +67,10 @@ int Seeds(const std::string& dir) {
         {"truncated.m3d", WriteScene(scene, {.truncateAt = big.size() / 2})},
         {"nested.m3d", WriteScene(scene, {.extraNesting = 31})},
     };
+    // Cameras, lights and light groups, sound and faulty, for the loaders behind the chunk reader.
+    const std::vector<NamedScene> lightingScenes = LightingScenes();
+    for (const NamedScene& lighting : lightingScenes) seeds.push_back({lighting.name.c_str(), WriteScene(lighting.root)});
+    seeds.push_back({"lighting_little.m3d", WriteScene(lightingScenes[0].root, {.order = ByteOrder::Little})});
     std::string list;
     for (const Seed& seed : seeds) {
         const std::string path = dir + "/" + seed.name;

@@ -18,10 +18,6 @@ using namespace load_test;
 
 // Loaders not built yet. Empty once every loader of the engine, animation and effects has landed.
 const std::set<std::string> kPending = {
-    "tTargaHandler",
-    "tPNGHandler",
-    "tIPUHandler",
-    "tBMPHandler",
     "tTypeFaceHandler",
     "tGeometryLoader",
     "tGeometryLoaderV13",
@@ -29,13 +25,8 @@ const std::set<std::string> kPending = {
     "tTextureLoaderV13",
     "tMaterialLoader",
     "tShaderLoader",
-    "tCameraLoader",
     "tGameAttrLoader",
-    "tLightLoader",
     "tLocatorLoader",
-    "tNewLightLoader",
-    "tLightGroupLoader",
-    "tImageLoader",
     "tTextureFontLoader",
     "tImageFontLoader",
     "tSpriteLoader",
@@ -203,6 +194,12 @@ TEST_F(DefaultLoadersTest, MakersHandedInInAnyOrderAreInstalledInTableOrder) {
     const int targa = m3d::FindDefaultLoader("tTargaHandler");
     ASSERT_EQ(seq, 54);
     ASSERT_EQ(targa, 1);
+    // Only the makers handed in here count, beside the scene-file handler's.
+    for (int i = 1; i < m3d::DEFAULT_LOADER_ROWS; ++i) {
+        const m3d::DefaultLoader& row = *m3d::GetDefaultLoader(i);
+        if (IsFileHandler(row)) m3d::SetDefaultLoaderMaker(row.name, static_cast<m3d::FileHandlerMaker>(nullptr));
+        else m3d::SetDefaultLoaderMaker(row.name, static_cast<m3d::ChunkLoaderMaker>(nullptr));
+    }
     EXPECT_TRUE(m3d::SetDefaultLoaderMaker("tSEQFileHandler", &MakeStandInHandler<54>));
     EXPECT_TRUE(m3d::SetDefaultLoaderMaker("tVertexOffsetAnimationLoader", StandInLoaderFor(53)));
     EXPECT_TRUE(m3d::SetDefaultLoaderMaker("tCameraLoader", StandInLoaderFor(12)));

@@ -1,0 +1,125 @@
+#include "engine/scene_test_support.h"
+
+#include "device/test_shader.h"
+#include "gx_control.h"
+#include "m3dDefaultLoaders.h"
+#include "mddiDevice.h"
+#include "os_control.h"
+#include "tLoadManager.h"
+#include "tMatrixStack.h"
+#include "vi_control.h"
+
+namespace {
+
+RecordingRenderContext* s_Recorder = nullptr;
+std::vector<std::string> s_Warnings;
+
+void Collect(const char* text) {
+    s_Warnings.push_back(text);
+}
+
+}  // namespace
+
+// The render context's creation in place of the engine's own (this executable does not link that
+// one): the console device's display and console context, made as the engine makes them, with the
+// recording wrapper between the context and the engine.
+tContext* tPlatform::CreateContext(tContextInitData* init) {
+    if (context) return context;
+    const tContextInitData settings = init ? *init : tContextInitData();
+    mddiDevice* device = nullptr;
+    if (mddiCreate(MDDI_VERSION_MAJOR, MDDI_VERSION_MINOR, &device) != MDDI_ERROR_NONE || !device)
+        return nullptr;
+    mddiDisplay* display = device->NewDisplay(0);
+    if (!display) return nullptr;
+    display->InitDisplay(settings.xsize, settings.ysize, settings.bpp,
+                         settings.pal ? DISPLAY_PAL : DISPLAY_NTSC, 2, 1, 0);
+    mddiRenderContext* console = device->NewRenderContext(display);
+    if (!console) return nullptr;
+    s_Recorder = new RecordingRenderContext(console);
+    context = new tContext(device, display, s_Recorder);
+    return context;
+}
+
+namespace scene_test {
+
+RecordingRenderContext* Recorder() {
+    return s_Recorder;
+}
+mddiRenderContext* ConsoleContext() {
+    return s_Recorder ? s_Recorder->Inner() : nullptr;
+}
+
+void SceneTest::SetUp() {
+    if (!tPlatform::GetPlatform() || !tPlatform::GetPlatform()->GetContext()) {
+        hostOsControlSetVirtualTime(true);
+        hostGxControlReset();
+        hostViControlReset();
+        // The clear shader of the console context is the "simple" type's.
+        TestShader::Install();
+        tPlatform* platform = tPlatform::Create();
+        ASSERT_NE(platform, nullptr);
+        ASSERT_NE(platform->CreateContext(nullptr), nullptr);
+        m3d::InstallDefaultLoaders();
+    }
+    Inventory()->AddSection("scene");
+    Inventory()->PushSection("scene");
+    hostGxControlSetRasterizer(false);
+    hostGxControlSetLogging(true);
+    hostGxControlClearLog();
+    Context()->SetView(nullptr);
+    Context()->GetMatrixStack(M3D_MATRIX_WORLD)->LoadIdentity();
+    Recorder()->record = true;
+    Recorder()->Forget();
+    s_Warnings.clear();
+    for (int s = 0; s < 2; ++s) {
+        tDebug::Handler* handlers = tDebug::debugHandlers[s + tDebug::DEBUG_WARNING];
+        for (int i = 0; i < tDebug::HANDLERS; ++i) {
+            saved[s][i] = handlers[i];
+            handlers[i] = nullptr;
+        }
+        handlers[0] = Collect;
+    }
+}
+
+void SceneTest::TearDown() {
+    for (int s = 0; s < 2; ++s)
+        for (int i = 0; i < tDebug::HANDLERS; ++i)
+            tDebug::debugHandlers[s + tDebug::DEBUG_WARNING][i] = saved[s][i];
+    Inventory()->PopSection();
+    Inventory()->RemoveSectionElements("scene");
+}
+
+std::vector<std::string> SceneTest::TakeWarnings() {
+    std::vector<std::string> taken;
+    taken.swap(s_Warnings);
+    return taken;
+}
+
+tFile* SceneTest::InMemory(const std::string& bytes) {
+    auto* copy = new unsigned char[bytes.size() ? bytes.size() : 1];
+    if (!bytes.empty()) std::memcpy(copy, bytes.data(), bytes.size());
+    return new tFileMem(copy, static_cast<unsigned int>(bytes.size()), true);
+}
+
+void SceneTest::LoadScene(const zvtools::SceneChunk& root, zvtools::ByteOrder order) {
+    tFile* file = InMemory(zvtools::WriteScene(root, {.order = order}));
+    EXPECT_EQ(Context()->GetLoadManager()->Load(file), LOAD_OK);
+}
+
+tLoadStatus SceneTest::LoadFirstChunk(tChunkHandler& loader, const zvtools::SceneChunk& root) {
+    tFile* file = InMemory(zvtools::WriteScene(root));
+    file->AddRef();
+    tLoadStatus status = LOAD_ERROR;
+    {
+        tChunkFile chunks(file);
+        if (chunks.ChunksRemaining()) {
+            chunks.BeginChunk();
+            status = loader.Load(&chunks, Inventory());
+            chunks.EndChunk();
+        }
+    }
+    file->Release();
+    return status;
+}
+
+}  // namespace scene_test
