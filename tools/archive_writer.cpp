@@ -207,7 +207,8 @@ bool WriteWholeFile(const std::string& path, const std::string& bytes, std::stri
         *error = "cannot write " + path + ": not a regular file";
         return false;
     }
-    std::string temporary = path + ".part";
+    // A name of this process's own, so that two builds writing the same file do not meet.
+    std::string temporary = path + "." + std::to_string(getpid()) + ".part";
     FILE* f = std::fopen(temporary.c_str(), "wb");
     if (!f) {
         *error = "cannot create " + temporary;

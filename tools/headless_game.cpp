@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cinttypes>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -13,6 +14,7 @@
 #include "BMsgPlayframe.h"
 #include "BMsgUserInput.h"
 #include "BMsgWorld.h"
+#include "BSndManager.h"
 #include "BWldWorldManager.h"
 #include "BZynQEManager.h"
 #include "BZynConvert.h"
@@ -24,8 +26,11 @@
 #include "BZynDemoData.h"
 #include "ZHMessages.h"
 #include "ZHPlayerInfo.h"
+#include "ax_control.h"
 #include "dvd_control.h"
 #include "orvFileSystem.h"
+#include "orvPlatform.h"
+#include "os_control.h"
 
 // ---- What the shell and the world manager would answer -------------------------------------------
 
@@ -199,6 +204,11 @@ std::string ParseFailure(BZynQEManager& front, const Options& options) {
 HeadlessGame::HeadlessGame() = default;
 
 HeadlessGame::~HeadlessGame() {
+    if (m_Sound) {
+        m_Sound = false;
+        if (BSndManager::sInstance) BSndManager::sInstance->Terminate();
+        hostAxControlCloseWav();
+    }
     BMsgHandler* handler = BMsgHandler::sInstance;
     if (handler) {
         // Messages still queued are dropped with the tree's listeners.
@@ -275,12 +285,70 @@ bool HeadlessGame::Start(const Options& options, std::string* error) {
         }
     }
     if (options.record > 0) m_Recorder.StartRecording(options.environment);
+    if (!options.wav.empty() && !StartSound(error)) return false;
     StartGame();
+    return true;
+}
+
+bool HeadlessGame::StartSound(std::string* error) {
+    // The sound runs on the virtual clock: each simulated frame mixes its own length of audio.
+    hostOsControlSetVirtualTime(true);
+    hostOsControlSetTicksPerRead(0);
+    orvPlatformInitialize();
+    BSndManager* sound = BSndManager::GetInstance();
+    if (!sound) return *error = "no sound manager", false;
+    sound->InitSoundFiles();
+    m_Sound = true;
+    if (!hostAxControlOpenWav(m_Options.wav.c_str())) return *error = "cannot write " + m_Options.wav, false;
+    // The music as the worlds set it up for a player whose stored choice is 0: any of the twelve
+    // tracks, picked by the standard generator, seeded here with the game's seed.
+    std::srand(m_Options.seed);
+    sound->SetBGMIndexRange(1, 12);
+    sound->SetBGMIndex(0);
+    return true;
+}
+
+void HeadlessGame::UpdateSound() {
+    BSndManager* sound = BSndManager::sInstance;
+    if (!sound) return;
+    int danger = 0;
+    for (int p = 0; p < m_Players; ++p)
+        if (const BZynWell* well = GetWell(p)) danger = std::max(danger, static_cast<int>(well->GetWellGrid().GetDangerLevel()));
+    sound->SetBGMPitch(danger);
+    hostOsControlAdvanceTime(HOST_OS_TIMER_CLOCK / 1000 * m_Options.frameMs);
+    hostOsControlDeliver();
+    sound->Update(m_Options.frameMs);
+}
+
+bool HeadlessGame::FinishSound(uint64_t* pairs, uint64_t* digest, std::string* error) {
+    *pairs = 0;
+    *digest = kHashStart;
+    if (!m_Sound) return true;
+    m_Sound = false;
+    if (BSndManager::sInstance) BSndManager::sInstance->Terminate();
+    if (!hostAxControlCloseWav()) return *error = "cannot write " + m_Options.wav, false;
+    // The digest of the samples the file holds, read back.
+    FILE* in = std::fopen(m_Options.wav.c_str(), "rb");
+    if (!in) return *error = "cannot read " + m_Options.wav, false;
+    zvtool::HostVector<unsigned char> bytes;
+    unsigned char block[65536];
+    for (size_t n; (n = std::fread(block, 1, sizeof block, in)) > 0;) bytes.insert(bytes.end(), block, block + n);
+    std::fclose(in);
+    // The RIFF chunks up to "data".
+    size_t at = 12;
+    while (at + 8 <= bytes.size() && std::memcmp(&bytes[at], "data", 4) != 0)
+        at += 8 + (bytes[at + 4] | bytes[at + 5] << 8 | bytes[at + 6] << 16 | static_cast<size_t>(bytes[at + 7]) << 24);
+    if (at + 8 > bytes.size()) return *error = "no sound data in " + m_Options.wav, false;
+    at += 8;
+    *pairs = (bytes.size() - at) / 4;
+    *digest = HashBytes(kHashStart, bytes.data() + at, bytes.size() - at);
     return true;
 }
 
 void HeadlessGame::StartGame() {
     m_World->NewGame();
+    // Each game's music starts from its track's beginning, as a world's start or restart does.
+    if (m_Sound) BSndManager::GetInstance()->PlayBGM(false, true);
     for (int p = 0; p < m_Players; ++p) {
         m_Fronts[p]->PauseGame(false);
         // As the worlds start a game: dealt from the game's seed (one for every player), at level 1
@@ -352,6 +420,7 @@ void HeadlessGame::RunFrame() {
         if (m_Options.printEvery && m_Steps % m_Options.printEvery == 0 && m_Echo) Print(m_Echo);
         if (m_Steps >= m_StepLimit) break;
     }
+    if (m_Sound) UpdateSound();
     ++m_Frames;
 }
 

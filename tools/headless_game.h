@@ -48,6 +48,9 @@ public:
     void Restart() { StartGame(); }
     // Frames until the steps are used up or the game has ended (and is not restarted).
     void Run(FILE* out);
+    // With --wav: stops the sound and closes the WAV file; its audio frames (sample pairs) and
+    // the digest of its samples. False with a message when the file cannot be completed.
+    bool FinishSound(uint64_t* pairs, uint64_t* digest, std::string* error);
 
     bool IsOver() const;
     // Player 0's input is still being recorded.
@@ -75,6 +78,12 @@ public:
 private:
     void StartGame();
     void FeedInput(int player);
+    // With --wav: the sound manager on the disc, the mix into the file, music as the worlds
+    // start it. False with a message when the file cannot be created.
+    bool StartSound(std::string* error);
+    // The frame's sound: the music's pitch by the highest danger level, the frame's audio mixed
+    // on the virtual clock, then the sound update.
+    void UpdateSound();
 
     Options m_Options;
     int m_Players = 0;
@@ -94,6 +103,7 @@ private:
     BZynGameRecorder m_Recorder;
     uint32_t m_SinceRecord = 0;
     int m_GamesStarted = 0;
+    bool m_Sound = false;
 };
 
 // Shell values the rule engine reads while the game runs: the game flow's state (the attract

@@ -71,7 +71,9 @@ const char* Usage() {
            "  --frame MS      simulated frame time in milliseconds (default 16)\n"
            "  --disc DIR      the disc folder (default: $ZV_DISC, else the sample disc)\n"
            "  --trace         print every message delivered: class, player and fields\n"
-           "  --record N      print player 0's first N inputs as a demo table\n";
+           "  --record N      print player 0's first N inputs as a demo table\n"
+           "  --wav FILE      play the game's sound through the sound manager on the disc's sound\n"
+           "                  files and write the mix (16-bit stereo, 32,000 Hz) to FILE\n";
 }
 
 bool ParseOptions(int argc, const char* const* argv, Options* options, std::string* error) {
@@ -126,6 +128,10 @@ bool ParseOptions(int argc, const char* const* argv, Options* options, std::stri
         } else if (arg == "--record") {
             if (!ReadCount(value, 1, 2000, &n)) return *error = "--record takes 1 to 2000 records", false;
             options->record = static_cast<int>(n);
+            ++i;
+        } else if (arg == "--wav") {
+            if (!value || !*value) return *error = "--wav takes a file name", false;
+            options->wav = value;
             ++i;
         } else if (arg == "--ko") {
             options->knockOut = true;

@@ -33,6 +33,7 @@ struct Options {
     std::string disc;             // the disc folder; empty: the default
     bool trace = false;           // print every message delivered
     int record = 0;               // record player 0's first inputs as a demo table (0: none)
+    std::string wav;              // the game's sound is mixed into this WAV file (empty: none)
 };
 
 // Variant name (as the script's file name without ".zhs") to environment and list; false for

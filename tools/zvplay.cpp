@@ -2,7 +2,11 @@
 // and prints the wells as text with score, lines, level and a digest of the final state.
 //
 //   zvplay [options] VARIANT        (zvplay --help lists the options)
+//
+// With --wav FILE the game is also heard: the sound manager plays it on the disc's sound files
+// and the mix goes to FILE.
 #include <cerrno>
+#include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -42,6 +46,15 @@ int main(int argc, char** argv) {
                                                            : "no input");
     game.Run(stdout);
     game.Print(stdout);
+    if (!options.wav.empty()) {
+        uint64_t pairs = 0, digest = 0;
+        if (!game.FinishSound(&pairs, &digest, &error)) {
+            std::fprintf(stderr, "zvplay: %s\n", error.c_str());
+            return 1;
+        }
+        std::printf("sound %s: %" PRIu64 " sample pairs at 32000 Hz  mix digest %016" PRIx64 "\n", options.wav.c_str(),
+                    pairs, digest);
+    }
     // A full disk or a closed pipe must not pass for a complete game record.
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::fprintf(stderr, "zvplay: cannot write the output: %s\n", std::strerror(errno));

@@ -6,7 +6,6 @@
 #include "BCtxGame.h"
 #include "BFlwFEManager.h"
 #include "BFlwMovie.h"
-#include "BSndManager.h"
 #include "BWldWorldManager.h"
 #include "FEObject.h"
 #include "IControllerManager.h"
@@ -31,7 +30,6 @@ BFlwHud g_Hud;
 BWldWorld g_World;
 
 void Log(std::string call) { g_Neighbours.calls.push_back(std::move(call)); }
-std::string Flag(bool b) { return b ? "1" : "0"; }
 
 }  // namespace
 
@@ -89,12 +87,6 @@ void TextSelector::SetCurrentSelection(int index) {
 }
 
 // ---- Sound and movie ----
-void BSndManager::Play(const BUtlString& name, bool looping, bool keep, EZentriEnvironment environment) {
-    Log(std::string("BSndManager::Play(") + name.GetChars() + "," + Flag(looping) + "," + Flag(keep) + "," +
-        std::to_string(environment) + ")");
-}
-void BSndManager::PlayBGM(bool a, bool reload) { Log("BSndManager::PlayBGM(" + Flag(a) + "," + Flag(reload) + ")"); }
-void BSndManager::CdCoverOpen(bool open) { Log("BSndManager::CdCoverOpen(" + Flag(open) + ")"); }
 void MoviePlayer::Pause() { Log("MoviePlayer::Pause"); }
 void MoviePlayer::Play() { Log("MoviePlayer::Play"); }
 MoviePlayer* BFlwMovie::sMoviePlayer = nullptr;

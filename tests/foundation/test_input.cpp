@@ -1,6 +1,6 @@
 // Game controllers and the user-input manager over the scripted host pads, the virtual clock and
-// recording stand-ins for the front end, sound, worlds and shell, with the engine over the device
-// test double and the console's own display.
+// recording stand-ins for the front end, worlds and shell, with the engine over the device test
+// double and the console's own display, and the game's own sound manager over the host audio.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -16,10 +16,13 @@
 #include "BUtlTime.h"
 #include "ZHMessages.h"
 #include "BUtlUserInput.h"
+#include "BSndManager.h"
 #include "MoviePlayer.h"
 #include "BFlwMovie.h"
 #include "BAppGame.h"
 #include "Pivvo.h"
+#include "ar_control.h"
+#include "ax_control.h"
 #include "card_slot_control.h"
 #include "gcDisplay.h"
 #include "input_neighbours.h"
@@ -121,10 +124,24 @@ protected:
     // Cases that need a process without the engine clear it before SetUp.
     bool startEngine = true;
 
+    // The sound manager with the sound library started, as the game has it once its managers
+    // are made.
+    static BSndManager* StartSound() {
+        hostAxControlReset();
+        hostArqSetChunkSize(4096);
+        hostArqInit();
+        BSndManager* sound = BSndManager::GetInstance();
+        sound->InitSoundFiles();
+        return sound;
+    }
+
     void TearDown() override {
         if (input) input->Terminate();
         input = nullptr;
         EXPECT_EQ(BUtlUserInput::sInstance, nullptr);
+        // The input manager made the sound manager on its first call.
+        if (BSndManager::sInstance) BSndManager::sInstance->Terminate();
+        EXPECT_EQ(hostAxControlFaults(), 0);
         if (BMsgHandler::sInstance) BMsgHandler::sInstance->Terminate();  // and the log with it
         log = nullptr;
         EXPECT_EQ(BMsgUserInput::s_Msgs.GetInUse(), 0);
@@ -523,11 +540,12 @@ TEST_F(UserInputTest, LosingThePrimaryShowsTheOverlayAndGettingItBackClearsIt) {
         Plug(3);
         MakePrimary(3);
         g_Neighbours.calls.clear();
+        BSndManager* sound = StartSound();
+        sound->PlayBGM(false, false);  // music about to start
 
         Unplug(3);
         Calls shown = {"Pivvo::EnableMenuOverlay(gcControllerDisconnected)"};
         if (k.movie) shown.push_back("MoviePlayer::Pause");
-        shown.push_back("BSndManager::CdCoverOpen(1)");
         shown.push_back("Pivvo::FindFEObject(ControllerDisconnectedMsg)");
         shown.push_back("TextSelector::SetCurrentSelection(3)");
         EXPECT_EQ(g_Neighbours.calls, shown);
@@ -544,6 +562,8 @@ TEST_F(UserInputTest, LosingThePrimaryShowsTheOverlayAndGettingItBackClearsIt) {
         EXPECT_EQ(input->GetErrorController(), Of(3));
         EXPECT_EQ(input->GetFlags() & BUtlUserInput::FLAG_OVERLAY_SHOWN, 1u);
         EXPECT_EQ(g_CtlOldMenu, &pauseMenu);
+        // The sound stops as for an open disc cover: the pending music is gone.
+        EXPECT_EQ(sound->GetMusicCountdown(), 0u);
 
         // The missing player's port reports start once, then answers as usual.
         EXPECT_EQ(Slots(Query(0)), "------1--");
@@ -553,9 +573,12 @@ TEST_F(UserInputTest, LosingThePrimaryShowsTheOverlayAndGettingItBackClearsIt) {
         g_Neighbours.calls.clear();
         Plug(3);
         Calls cleared = {"Pivvo::DisableMenuOverlay", "Pivvo::EnableMenuOverlay(menu PauseMenu)"};
-        cleared.push_back(k.playing ? "BCtxGame::ControllerReconnected(0)" : "BSndManager::CdCoverOpen(0)");
+        if (k.playing) cleared.push_back("BCtxGame::ControllerReconnected(0)");
         if (k.movie) cleared.push_back("MoviePlayer::Play");
         EXPECT_EQ(g_Neighbours.calls, cleared);
+        // Outside play the cover closes again and the music it stopped starts anew; in play the
+        // game context restarts what it needs.
+        EXPECT_EQ(sound->GetMusicCountdown(), k.playing ? 0u : BSndManager::MUSIC_START_DELAY);
         EXPECT_EQ(input->ControllerError(), nullptr);
         EXPECT_EQ(input->GetErrorController(), nullptr);
         EXPECT_EQ(input->GetFlags() & BUtlUserInput::FLAG_OVERLAY_SHOWN, 0u);
@@ -637,11 +660,15 @@ TEST_F(UserInputTest, ArcadeMusicRestartsWhenTheReconnectedPlayerStillPlays) {
         MakePrimary(1);
         Unplug(1);
         g_Neighbours.calls.clear();
+        BSndManager* sound = BSndManager::GetInstance();
+        ASSERT_EQ(sound->GetMusicCountdown(), 0u);
         Plug(1);
-        EXPECT_EQ(g_Neighbours.Count("BSndManager::PlayBGM(0,0)"), k.music ? 1 : 0);
+        // The music's start is pending.
+        EXPECT_EQ(sound->GetMusicCountdown(), k.music ? BSndManager::MUSIC_START_DELAY : 0u);
         EXPECT_EQ(g_Neighbours.Count("BCtxGame::ControllerReconnected(0)"), 1);
     }
     // Story mode never restarts it; nor does a missing world.
+    BSndManager::GetInstance()->StopBGM();
     g_Neighbours.gameMode = 0;
     Unplug(1);
     g_Neighbours.calls.clear();
@@ -650,7 +677,7 @@ TEST_F(UserInputTest, ArcadeMusicRestartsWhenTheReconnectedPlayerStillPlays) {
     g_Neighbours.haveWorld = false;
     Unplug(1);
     Plug(1);
-    EXPECT_EQ(g_Neighbours.Count("BSndManager::PlayBGM(0,0)"), 0);
+    EXPECT_EQ(BSndManager::GetInstance()->GetMusicCountdown(), 0u);
 }
 
 // ---- Front-end queries ----
@@ -798,11 +825,19 @@ TEST_F(UserInputTest, TheCheatSequenceEnablesTheTriggersOnce) {
     EXPECT_EQ(BUtlUserInput::s_CurrentCheatIndex, 0u);
     for (int i = 0; i < 12; ++i) press(kSequence[i]);
     EXPECT_EQ(g_CheatTriggersEnabled, 0);
-    EXPECT_EQ(g_Neighbours.Count("BSndManager::Play(VO_WONDR,0,0,7)"), 0);
+    BSndManager* sound = BSndManager::GetInstance();
+    EXPECT_EQ(sound->GetPlayRequestCount(), 0);
     press(kSequence[12]);
     EXPECT_EQ(g_CheatTriggersEnabled, 1);
     EXPECT_EQ(BUtlUserInput::s_CurrentCheatIndex, 0u);
-    EXPECT_EQ(g_Neighbours.Count("BSndManager::Play(VO_WONDR,0,0,7)"), 1);
+    // The voice line is asked for, not looping, not kept, in no world.
+    ASSERT_EQ(sound->GetPlayRequestCount(), 1);
+    const BSndManager::SPlayRequest* request = sound->FindPlayRequest(BUtlString("VO_WONDR"));
+    ASSERT_NE(request, nullptr);
+    EXPECT_FALSE(request->looping);
+    EXPECT_FALSE(request->keep);
+    EXPECT_TRUE(request->voice);
+    EXPECT_EQ(request->environment, ENVIRONMENT_NONE);
 
     // Not watched outside the front end.
     g_CheatTriggersEnabled = 0;

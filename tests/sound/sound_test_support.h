@@ -101,6 +101,32 @@ inline std::vector<int16_t> Captured(int channel) {
     return out;
 }
 
+// Fills the next bytes the system's root region hands out with junk, as if another sound had
+// been there.
+inline void Soil(IOrvSoundHalSystem* system, uint32_t bytes) {
+    IOrvMemoryObject* probe = nullptr;
+    system->GetRootMemoryRegion()->CreateMemoryObject(&probe, 1, "probe");
+    auto at = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(probe->GetMemoryAddress()));
+    probe->Release();
+    hostArControlWrite(at, std::vector<unsigned char>(bytes, 0x5A).data(), bytes);
+}
+
+// Virtual time from 0, fresh audio-RAM and audio layers, stereo output, the debug text captured.
+inline void ResetSoundHosts() {
+    hostOsControlSetVirtualTime(true);
+    hostOsControlSetTime(0);
+    hostOsEnableInterrupts();
+    hostArControlReset();
+    hostArqSetChunkSize(4096);
+    hostArqInit();
+    hostArInit(20);
+    hostAxControlReset();
+    hostOsControlSetSoundMode(1);
+    hostOsControlClearCacheLog();
+    g_debugText.clear();
+    g_pDebugHandler = CaptureDebug;
+}
+
 // A fresh host audio layer and audio RAM, the file system's dispatcher on allocator 1, and the
 // debug text captured. Every sound object must be gone and the audio libraries must have seen no
 // fault when a case ends.
@@ -111,18 +137,7 @@ protected:
     void SetUp() override {
         TestAllocator::Registered(1);
         TestAllocator::Registered(kSound);
-        hostOsControlSetVirtualTime(true);
-        hostOsControlSetTime(0);
-        hostOsEnableInterrupts();
-        hostArControlReset();
-        hostArqSetChunkSize(4096);
-        hostArqInit();
-        hostArInit(20);
-        hostAxControlReset();
-        hostOsControlSetSoundMode(1);
-        hostOsControlClearCacheLog();
-        g_debugText.clear();
-        g_pDebugHandler = CaptureDebug;
+        ResetSoundHosts();
         orvFileInitialize(100, 38, 1);
     }
     void TearDown() override {

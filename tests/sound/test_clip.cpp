@@ -59,14 +59,6 @@ protected:
         player->SetClip(clip);
         return player;
     }
-    // Fills the next bytes the root region hands out with junk, as if another sound had been there.
-    void Soil(uint32_t bytes) {
-        IOrvMemoryObject* probe = nullptr;
-        system->GetRootMemoryRegion()->CreateMemoryObject(&probe, 1, "probe");
-        auto at = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(probe->GetMemoryAddress()));
-        probe->Release();
-        hostArControlWrite(at, std::vector<unsigned char>(bytes, 0x5A).data(), bytes);
-    }
     static uint32_t Address(IOrvSoundClip* clip) {
         auto* buffer = static_cast<orvSoundBufferGcn*>(static_cast<orvSoundClip*>(clip)->GetBuffer());
         return buffer->GetAramStartAddressInBytes(0);
@@ -82,7 +74,7 @@ TEST_F(ClipTest, TinySourcesGetASixteenFrameSilentBuffer) {
         SCOPED_TRACE(frames);
         ref<F> format = MakeFormat(F::ENCODING_PCMB, 32000, 1, 16);
         MemoryDataSource source(format, Pattern(2 * frames));
-        Soil(64);
+        Soil(system, 64);
         ref<IOrvSoundClip> clip = Clip(&source);
         EXPECT_EQ(clip->GetFormat(), nullptr);
         StateLog log;
@@ -183,7 +175,7 @@ TEST_F(ClipTest, AShortLoadPlaysSilenceAfterItsData) {
     std::vector<unsigned char> bytes = Pcmb(x);
     MemoryDataSource source(format, bytes);
     source.maxFramesPerRead = 100;  // the load ends after 100 frames
-    Soil(2048);
+    Soil(system, 2048);
     ref<IOrvSoundClip> clip = Clip(&source);
     ref<IOrvSoundClipPlayer> player = PlayerOn(clip);
     player->Play();

@@ -95,11 +95,21 @@ TEST(ToolCommands, BadArgumentsUnreadableInputAndUnwritableOutputFail) {
     const Outcome folderInput = RunCommand(zvplay + " zentri --input " + folder.path() + disc);
     EXPECT_EQ(folderInput.status, 1);
     EXPECT_NE(folderInput.output.find("cannot read " + folder.path()), std::string::npos) << folderInput.output;
+    const Outcome noWav = RunCommand(zvplay + " zentri --wav");
+    EXPECT_EQ(noWav.status, 2);
+    EXPECT_NE(noWav.output.find("--wav takes a file name"), std::string::npos) << noWav.output;
+    const std::string nowhere = folder.Path("missing/game.wav");
+    const Outcome badWav = RunCommand(zvplay + " zentri --steps 10 --wav " + nowhere + disc);
+    EXPECT_EQ(badWav.status, 1);
+    EXPECT_NE(badWav.output.find("cannot write " + nowhere), std::string::npos) << badWav.output;
 
     struct stat full;
     if (stat("/dev/full", &full) != 0 || !S_ISCHR(full.st_mode)) GTEST_SKIP() << "no /dev/full";
     EXPECT_EQ(RunCommand(zvplay + " zentri --steps 10" + disc + " >/dev/full").status, 1);
     EXPECT_EQ(RunCommand(std::string(ZVDEMO_PATH) + " >/dev/full").status, 1);
+    const Outcome fullWav = RunCommand(zvplay + " zentri --steps 10 --wav /dev/full" + disc);
+    EXPECT_EQ(fullWav.status, 1);
+    EXPECT_NE(fullWav.output.find("cannot write /dev/full"), std::string::npos) << fullWav.output;
 }
 
 }  // namespace
