@@ -7,12 +7,16 @@
 // fragments_per_s (shaded fragments), memset_pixels_per_s, memcpy_pixels_per_s and
 // fill_over_memcpy (goal at least 0.05: a golden frame costs well under 50 ms).
 //
+// BM_TexturedFill: the same scene with a bilinear 256 x 256 RGBA8 texture on every triangle,
+// modulated by the vertex colour in one TEV stage. Same figures; goal at least 1/40 (0.025).
+//
 // BM_Submission: 10,000 vertices a frame through the console context's immediate stream and as
 // one prebuilt primitive buffer, with the call log on and the rasteriser off. Figures:
 // stream_ns_per_vertex, buffer_ns_per_vertex, buffer_over_stream (goal at most 0.25).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -44,6 +48,7 @@ struct Random {
 struct Vertex {
     float x, y, z;
     uint32_t rgba;
+    float s, t;
 };
 
 constexpr int kTriangles = 2000;
@@ -61,11 +66,12 @@ std::vector<Vertex> Scene() {
         for (int k = 0; k < 3; ++k) {
             // Corners about the centre, clockwise on the screen.
             static const float corner[3][2] = {{-1.0f, 1.0f}, {1.2f, 0.9f}, {-0.1f, -1.1f}};
+            static const float uv[3][2] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {0.5f, 1.0f}};
             // Tilted: the corners lie at depths up to a tenth apart, so the attributes are
             // interpolated with perspective.
             v.push_back({cx + corner[k][0] * size * (0.8f + 0.4f * r.Unit()),
                          cy + corner[k][1] * size * (0.8f + 0.4f * r.Unit()), -depth * (0.95f + 0.1f * r.Unit()),
-                         (r.Next() << 8) | 0xFFu});
+                         (r.Next() << 8) | 0xFFu, uv[k][0], uv[k][1]});
         }
     }
     return v;
@@ -99,9 +105,41 @@ void SetUpFill() {
     hostGxSetDispCopyDst(kW, kH);
 }
 
-void BM_Fill(benchmark::State& state) {
+constexpr uint16_t kTexSide = 256;
+
+// Texture coordinates from the vertices into texture map 0 (bilinear, repeating texels of
+// random bytes), stage 0 the texture's colour times the vertex colour, alpha the vertex's.
+void SetUpTexture(void* image, HostGxTexObj* texture) {
+    hostGxSetVtxDesc(HOST_GX_VA_TEX0, HOST_GX_DIRECT);
+    hostGxSetVtxAttrFmt(HOST_GX_VTXFMT0, HOST_GX_VA_TEX0, HOST_GX_TEX_ST, HOST_GX_F32, 0);
+    hostGxSetNumTexGens(1);
+    hostGxSetTexCoordGen2(HOST_GX_TEXCOORD0, HOST_GX_TG_MTX2x4, HOST_GX_TG_TEX0, HOST_GX_IDENTITY, false,
+                          HOST_GX_PTIDENTITY);
+    hostGxInitTexObj(texture, image, kTexSide, kTexSide, HOST_GX_TF_RGBA8, HOST_GX_REPEAT, HOST_GX_REPEAT, false);
+    hostGxInitTexObjLOD(texture, HOST_GX_LINEAR, HOST_GX_LINEAR, 0, 0, 0, false, false, HOST_GX_ANISO_1);
+    hostGxLoadTexObj(texture, HOST_GX_TEXMAP0);
+    hostGxSetNumChans(1);
+    hostGxSetNumTevStages(1);
+    hostGxSetTevOrder(0, HOST_GX_TEXCOORD0, HOST_GX_TEXMAP0, HOST_GX_COLOR0A0);
+    hostGxSetTevColorIn(0, HOST_GX_CC_ZERO, HOST_GX_CC_TEXC, HOST_GX_CC_RASC, HOST_GX_CC_ZERO);
+    hostGxSetTevAlphaIn(0, HOST_GX_CA_ZERO, HOST_GX_CA_ZERO, HOST_GX_CA_ZERO, HOST_GX_CA_RASA);
+    hostGxSetTevColorOp(0, HOST_GX_TEV_ADD, HOST_GX_TB_ZERO, HOST_GX_CS_SCALE_1, true, HOST_GX_TEVPREV);
+    hostGxSetTevAlphaOp(0, HOST_GX_TEV_ADD, HOST_GX_TB_ZERO, HOST_GX_CS_SCALE_1, true, HOST_GX_TEVPREV);
+}
+
+void Fill(benchmark::State& state, bool textured) {
     const std::vector<Vertex> scene = Scene();
     SetUpFill();
+    const uint32_t bytes = hostGxGetTexBufferSize(kTexSide, kTexSide, HOST_GX_TF_RGBA8, false, 0);
+    void* image = std::aligned_alloc(32, bytes);
+    if (!image) {
+        state.SkipWithError("no texture memory");
+        return;
+    }
+    Random texels;
+    for (uint32_t i = 0; i < bytes; ++i) static_cast<uint8_t*>(image)[i] = static_cast<uint8_t>(texels.Next());
+    HostGxTexObj texture;
+    if (textured) SetUpTexture(image, &texture);
     std::vector<uint8_t> xfb(kW * kH * 2);
     std::vector<uint8_t> frame(kW * kH * 4, 1), copy(kW * kH * 4);
     double fill = 0, set = 0, cpy = 0;
@@ -116,6 +154,10 @@ void BM_Fill(benchmark::State& state) {
             hostGxWriteF32(v.y);
             hostGxWriteF32(v.z);
             hostGxWriteU32(v.rgba);
+            if (textured) {
+                hostGxWriteF32(v.s);
+                hostGxWriteF32(v.t);
+            }
         }
         auto b = Clock::now();
         std::memset(frame.data(), static_cast<int>(b.time_since_epoch().count() & 0x7F), frame.size());
@@ -140,6 +182,15 @@ void BM_Fill(benchmark::State& state) {
     state.counters["fill_over_memcpy"] = (static_cast<double>(fragments) / fill) / (pixels / cpy);
     state.counters["frame_ms"] = fill / frames * 1e-6;
     hostGxControlReset();
+    std::free(image);
+}
+
+void BM_Fill(benchmark::State& state) {
+    Fill(state, false);
+}
+
+void BM_TexturedFill(benchmark::State& state) {
+    Fill(state, true);
 }
 
 // ---- Submission ----
@@ -194,5 +245,6 @@ void BM_Submission(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_Fill)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TexturedFill)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Submission)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -1,16 +1,20 @@
 // The console device and the device layer's entry.
 #include "gcDevice.h"
 
+#include "SimpleShader.h"
 #include "gcContext.h"
 #include "gcDisplay.h"
 #include "gcPrimBuffer.h"
+#include "gcTexture.h"
 #include "mddiBaseShader.h"
 
 namespace {
-// Constructed during static initialisation, before main. The shader types the device offers are
-// installed into the registry by their own units' static initialisation, the first of them being
-// the fallback for unknown names.
+// Constructed during static initialisation, before main; then the shader types the device offers
+// are installed into the registry in their order, the first being the fallback for unknown names.
 gcDevice s_Device;
+struct InstallShaders {
+    InstallShaders() { SimpleShader::Install(); }
+} s_InstallShaders;
 }  // namespace
 
 gcDevice* gcDevice::Get() {
@@ -48,8 +52,13 @@ mddiRenderContext* gcDevice::NewRenderContext(mddiDisplay* display) {
     return context;
 }
 
-mddiTexture* gcDevice::NewTexture(mddiRenderContext*) {
-    return nullptr;
+mddiTexture* gcDevice::NewTexture(mddiRenderContext* context) {
+    gcTexture* texture = new gcTexture(dynamic_cast<gcContext*>(context));
+    if (texture && texture->GetLastError() != MDDI_ERROR_NONE) {
+        texture->Release();
+        return nullptr;
+    }
+    return texture;
 }
 mddiPrimBuffer* gcDevice::NewPrimBuffer(mddiRenderContext* context) {
     gcContext* console = dynamic_cast<gcContext*>(context);

@@ -13,7 +13,7 @@ public:
     // A new console context on the display if it reports no error, else null. The display must
     // be one of this device's (a gcDisplay); any other gives null.
     mddiRenderContext* NewRenderContext(mddiDisplay* display) override;
-    // Console textures are not built in yet: null.
+    // A new, empty console texture (null when it cannot be allocated).
     mddiTexture* NewTexture(mddiRenderContext* context) override;
     // A new, empty primitive buffer for a console context (null for any other context, or when
     // it cannot be allocated).

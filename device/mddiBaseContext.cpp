@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "mddiFont.h"
 #include "mddiMath.h"
 #include "tDebug.h"
 
@@ -76,6 +77,8 @@ mddiBaseContext::mddiBaseContext(mddiDisplay* display, mddiDevice* device)
 }
 
 mddiBaseContext::~mddiBaseContext() {
+    delete m_Font;  // its shader first, while the context is whole
+    m_Font = nullptr;
     if (m_Device) m_Device->Release();
     if (m_Display) m_Display->Release();
     for (mddiMatrixStack*& s : m_MatrixStacks) {
@@ -450,8 +453,8 @@ void mddiBaseContext::EndPrims(gcPrimStream*) {}
 void mddiBaseContext::DrawPrimBuffer(mddiShader*, mddiPrimBuffer*) {}
 
 void mddiBaseContext::DrawString(const char* text, int x, int y, mddiColour colour) {
-    (void)text, (void)x, (void)y, (void)colour;
     m_DrawingText = true;
+    if (!m_Font) m_Font = new mddiFont(m_Device, this);
     const mddiProjectionMode mode = GetProjectionMode();
     mddiRect scissor;
     GetScissor(&scissor);
@@ -460,8 +463,10 @@ void mddiBaseContext::DrawString(const char* text, int x, int y, mddiColour colo
     SetProjectionMode(PROJECTION_PIXELS);
     PushMatrix(MATRIX_MODELVIEW);
     IdentityMatrix(MATRIX_MODELVIEW);
-    // The text goes here at (x, y), depth near + 0.0001, in the colour. No stroke font is built
-    // in yet, so nothing is drawn.
+    float nearPlane = 0.0f, farPlane = 0.0f, fieldOfView = 0.0f, aspect = 0.0f;
+    GetCamera(&nearPlane, &farPlane, &fieldOfView, &aspect);
+    if (m_Font)
+        m_Font->Print(text, static_cast<float>(x), static_cast<float>(y), nearPlane + 0.0001f, colour);
     PopMatrix(MATRIX_MODELVIEW);
     SetScissor(&scissor);
     SetProjectionMode(mode);

@@ -11,6 +11,8 @@
 #include "mddiStack.h"
 #include "mddiState.h"
 
+class mddiFont;
+
 class mddiBaseContext : public mddiRenderContext {
 public:
     static constexpr int STATE_LEVELS = 4;  // the base level and three pushes
@@ -61,8 +63,9 @@ public:
                              int vertexCount) override;
     void EndPrims(gcPrimStream* stream) override;
     void DrawPrimBuffer(mddiShader* shader, mddiPrimBuffer* buffer) override;
-    // Draws the text at a pixel position in pixel projection over the whole display, leaving the
-    // projection mode, scissor and model-view matrix as they were.
+    // Draws the text with the debug font (made on first use) at a pixel position in pixel
+    // projection over the whole display, at depth near + 0.0001, leaving the projection mode,
+    // scissor and model-view matrix as they were.
     void DrawString(const char* text, int x, int y, mddiColour colour) override;
 
     // ---- Lights: numbers outside 0-3 are ignored by setters and read as 0 by getters ----
@@ -211,6 +214,7 @@ private:
     mddiFogState* m_CurrentFog = nullptr;
     mddiStencilState* m_CurrentStencil = nullptr;
     float m_Stats[MDDI_STAT_COUNT] = {};
+    mddiFont* m_Font = nullptr;  // the debug font, made by the first DrawString
     bool m_StatsOverlay = false;
     bool m_DrawingText = false;
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "dvd_control.h"
+#include "fuzz_disc_file.h"
 #include "orvFileSystem.h"
 #include "orvMemory.h"
 
@@ -39,12 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool ready = (Setup(), true);
     (void)ready;
     if (size > (1u << 20)) return 0;
-    std::string path = g_Folder + "/f.ocf";
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) std::abort();
-    if (size && std::fwrite(data, 1, size, f) != size) std::abort();
-    std::fclose(f);
-    hostDvdControlRemount();
+    FuzzWriteDiscFile(g_Folder, "f.ocf", data, size);
 
     IOrvCementLibrary* archive = nullptr;
     orvFileRegisterCementLibrary(&archive, "DVD:f.ocf", 0, kAllocator, orvMemorySpace_Main);

@@ -11,6 +11,7 @@
 
 #include "ax_control.h"
 #include "dvd_control.h"
+#include "fuzz_disc_file.h"
 #include "orvDebug.h"
 #include "orvFileSystem.h"
 #include "orvMemory.h"
@@ -61,12 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool ready = (Setup(), true);
     (void)ready;
     if (size > (1u << 20)) return 0;
-    std::string path = g_Folder + "/f.ozd";
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) std::abort();
-    if (size && std::fwrite(data, 1, size, f) != size) std::abort();
-    std::fclose(f);
-    hostDvdControlRemount();
+    FuzzWriteDiscFile(g_Folder, "f.ozd", data, size);
 
     {
         ref<IOrvSoundFileDataSource> source = orvSoundFileDataSourceCreate(kSound);

@@ -16,6 +16,7 @@
 #include "ar_control.h"
 #include "ax_control.h"
 #include "dvd_control.h"
+#include "fuzz_disc_file.h"
 #include "orvDebug.h"
 #include "orvFileSystem.h"
 #include "orvMemory.h"
@@ -96,12 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)ready;
     // At most about 44 s of audio: the data ends within the minute.
     if (size > (4u << 20)) return 0;
-    std::string path = g_Folder + "/music.ozd";
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) std::abort();
-    if (size && std::fwrite(data, 1, size, f) != size) std::abort();
-    std::fclose(f);
-    hostDvdControlRemount();
+    FuzzWriteDiscFile(g_Folder, "music.ozd", data, size);
 
     {
         ref<IOrvSoundStreamPlayer> stream = orvSoundStreamPlayerCreate(kSound);

@@ -676,33 +676,6 @@ void hostGxInvalidateVtxCache(void) {
 
 namespace {
 
-// Tile of a texel format: width, height and bytes; 0 bytes for an unknown format.
-struct Tile {
-    uint32_t width, height, bytes;
-};
-Tile TileOf(uint32_t format) {
-    switch (format) {
-        case HOST_GX_TF_I4:
-        case HOST_GX_TF_C4:
-        case HOST_GX_TF_CMPR:
-            return {8, 8, 32};
-        case HOST_GX_TF_I8:
-        case HOST_GX_TF_IA4:
-        case HOST_GX_TF_C8:
-        case HOST_GX_TF_Z8:
-        case HOST_GX_TF_A8:
-            return {8, 4, 32};
-        case HOST_GX_TF_IA8:
-        case HOST_GX_TF_Z16:
-            return {4, 4, 32};
-        case HOST_GX_TF_RGBA8:
-        case HOST_GX_TF_Z24X8:
-            return {4, 4, 64};
-        default:
-            return {0, 0, 0};
-    }
-}
-
 void InitTexture(HostGxTexObj* t, const void* image, uint16_t width, uint16_t height, uint32_t format,
                  uint32_t wrapS, uint32_t wrapT, bool mipmap) {
     *t = HostGxTexObj{};
@@ -732,21 +705,6 @@ void PutTexture(const Record& c, const HostGxTexObj* t, const void* image, uint1
 }
 
 }  // namespace
-
-uint32_t hostGxGetTexBufferSize(uint16_t width, uint16_t height, uint32_t format, bool mipmap,
-                                uint8_t maxLod) {
-    const Tile tile = TileOf(format);
-    if (tile.bytes == 0) return 0;
-    uint32_t w = width, h = height, total = 0;
-    const uint32_t levels = mipmap ? (maxLod ? maxLod : 1u) : 1u;
-    for (uint32_t level = 0; level < levels; ++level) {
-        total += ((w + tile.width - 1) / tile.width) * ((h + tile.height - 1) / tile.height) * tile.bytes;
-        if (w == 1 && h == 1) break;
-        w = w > 1 ? w / 2 : 1;
-        h = h > 1 ? h / 2 : 1;
-    }
-    return total;
-}
 
 void hostGxInitTexObj(HostGxTexObj* texture, const void* image, uint16_t width, uint16_t height,
                       uint32_t format, uint32_t wrapS, uint32_t wrapT, bool mipmap) {

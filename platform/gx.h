@@ -377,8 +377,9 @@ void hostGxInvalidateVtxCache(void);
 
 // ---- Textures (gcTexture) ---------------------------------------------------------------------------
 
-// Bytes of texel memory for a texture of this size and format, tiled, with levels down to
-// maxLod levels in all when mipmap is set. A query: not logged.
+// Bytes of texel memory for a texture of this size and format with maxLod levels in all when
+// mipmap is set (else one): each level's sides halve down to 1, and each level takes whole tiles
+// of its format, at least one. Level n + 1 starts where level n ends. A query: not logged.
 uint32_t hostGxGetTexBufferSize(uint16_t width, uint16_t height, uint32_t format, bool mipmap,
                                 uint8_t maxLod);
 void hostGxInitTexObj(HostGxTexObj* texture, const void* image, uint16_t width, uint16_t height,

@@ -292,6 +292,12 @@ struct HostGxState {
 // The mirror as it stands.
 const HostGxState* hostGxControlState(void);
 
+// Texel (x, y) of mipmap level `level` of a texture object, read from its tiled memory as the
+// sampler reads it, as red, green, blue, alpha bytes; a palettised one looks its index up in
+// `tlut`. False when the object has no such level or the texel lies outside it.
+bool hostGxControlReadTexel(const HostGxTexObj* texture, const HostGxTlutObj* tlut, uint32_t level, uint32_t x,
+                            uint32_t y, uint8_t rgba[4]);
+
 // ---- Rasteriser ----------------------------------------------------------------------------------
 // Switched on, every completed vertex is transformed by the current position and normal matrix
 // and the projection, lit through colour channel 0, clipped against near and far, and drawn with

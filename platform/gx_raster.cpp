@@ -4,7 +4,8 @@
 // Conventions: clip space is the processor's, z running from -w at the near plane to 0 at the
 // far plane; the viewport maps it to depth near..far of the 24-bit range. Samples sit at pixel
 // centres. A triangle that runs clockwise on the screen (y down) faces the viewer. Colour comes
-// from colour channel 0 (there are no texture stages yet).
+// from the TEV stages (gx_tev.h) over both colour channels and the textures, or from colour
+// channel 0 while no stage is set.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -29,6 +30,8 @@ struct Decoded {
     float pos[3] = {0.0f, 0.0f, 0.0f};
     float normal[3] = {0.0f, 0.0f, 0.0f};
     float color[4] = {1.0f, 1.0f, 1.0f, 1.0f};  // white where the vertex has none
+    float color1[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    float tex[8][2] = {};
 };
 
 float Component(const uint8_t* p, uint32_t type, float scale) {
@@ -69,8 +72,13 @@ void Take(uint32_t attribute, const HostGxAttrFmt& f, const uint8_t* p, uint32_t
         case HOST_GX_VA_CLR0:
             for (int k = 0; k < 4; ++k) d.color[k] = static_cast<float>(p[k]) / 255.0f;
             break;
+        case HOST_GX_VA_CLR1:
+            for (int k = 0; k < 4; ++k) d.color1[k] = static_cast<float>(p[k]) / 255.0f;
+            break;
         default:
-            break;  // matrix indices, colour 1 and texture coordinates reach no stage yet
+            if (attribute >= HOST_GX_VA_TEX0 && attribute < HOST_GX_VA_TEX0 + 8)
+                Components(p, f, f.count == HOST_GX_TEX_S ? 1 : 2, d.tex[attribute - HOST_GX_VA_TEX0]);
+            break;  // matrix indices reach no stage
     }
 }
 
@@ -147,21 +155,24 @@ float Byte(uint8_t b) {
     return static_cast<float>(b) / 255.0f;
 }
 
-// Components [first, last) of the vertex colour through one channel: the material, or when lit
-// the material times the clamped sum of ambient and lights.
+// Components [first, last) of the vertex colour through one channel (colour 0 or 1, alpha 0 or
+// 1, with its own registers and vertex colour): the material, or when lit the material times
+// the clamped sum of ambient and lights.
 void LightChannel(const HostGxState& m, uint32_t channel, int first, int last, const float* eye,
                   const float* n, const Decoded& d, float* out) {
     const HostGxChannel& c = m.channel[channel];
-    const HostGxColor matReg = m.matColor[0];
-    const HostGxColor ambReg = m.ambColor[0];
+    const uint32_t pair = channel & 1u;
+    const HostGxColor matReg = m.matColor[pair];
+    const HostGxColor ambReg = m.ambColor[pair];
     const float matRegister[4] = {Byte(matReg.r), Byte(matReg.g), Byte(matReg.b), Byte(matReg.a)};
     const float ambRegister[4] = {Byte(ambReg.r), Byte(ambReg.g), Byte(ambReg.b), Byte(ambReg.a)};
-    const float* material = c.matSource == HOST_GX_SRC_VTX ? d.color : matRegister;
+    const float* vertex = pair ? d.color1 : d.color;
+    const float* material = c.matSource == HOST_GX_SRC_VTX ? vertex : matRegister;
     if (!c.enable) {
         for (int k = first; k < last; ++k) out[k] = material[k];
         return;
     }
-    const float* ambient = c.ambSource == HOST_GX_SRC_VTX ? d.color : ambRegister;
+    const float* ambient = c.ambSource == HOST_GX_SRC_VTX ? vertex : ambRegister;
     float sum[4] = {ambient[0], ambient[1], ambient[2], ambient[3]};
     for (uint32_t i = 0; i < HOST_GX_MAX_LIGHT; ++i) {
         if (!(c.lights & (1u << i))) continue;
@@ -183,10 +194,14 @@ void Transform(const HostGxState& m, const Decoded& d, RasterVertex& out) {
         normal[r] = nm[r][0] * d.normal[0] + nm[r][1] * d.normal[1] + nm[r][2] * d.normal[2];
     }
     const float(*pr)[4] = m.projection;
-    for (int r = 0; r < 4; ++r) out.clip[r] = pr[r][0] * eye[0] + pr[r][1] * eye[1] + pr[r][2] * eye[2] + pr[r][3];
-    out.eye = -eye[2];
-    LightChannel(m, HOST_GX_COLOR0, 0, 3, eye, normal, d, out.color);
-    LightChannel(m, HOST_GX_ALPHA0, 3, 4, eye, normal, d, out.color);
+    for (int r = 0; r < 4; ++r)
+        out.clip[r] = pr[r][0] * eye[0] + pr[r][1] * eye[1] + pr[r][2] * eye[2] + pr[r][3];
+    out.var[kEye] = -eye[2];
+    LightChannel(m, HOST_GX_COLOR0, 0, 3, eye, normal, d, out.var + kColor0);
+    LightChannel(m, HOST_GX_ALPHA0, 3, 4, eye, normal, d, out.var + kColor0);
+    LightChannel(m, HOST_GX_COLOR1, 0, 3, eye, normal, d, out.var + kColor1);
+    LightChannel(m, HOST_GX_ALPHA1, 3, 4, eye, normal, d, out.var + kColor1);
+    TexGens(m, d.pos, d.normal, d.tex, out.var + kTex);
 }
 
 // ---- Clipping ----------------------------------------------------------------------------------
@@ -221,8 +236,7 @@ float Distance(const RasterVertex& v, int plane) {
 RasterVertex Lerp(const RasterVertex& a, const RasterVertex& b, float t) {
     RasterVertex r;
     for (int k = 0; k < 4; ++k) r.clip[k] = a.clip[k] + (b.clip[k] - a.clip[k]) * t;
-    for (int k = 0; k < 4; ++k) r.color[k] = a.color[k] + (b.color[k] - a.color[k]) * t;
-    r.eye = a.eye + (b.eye - a.eye) * t;
+    for (int k = 0; k < kVaryings; ++k) r.var[k] = a.var[k] + (b.var[k] - a.var[k]) * t;
     return r;
 }
 
@@ -267,8 +281,7 @@ struct Screen {
     int32_t x, y;  // 28.4 fixed point
     double z;      // 0 .. kMaxDepth
     float q;       // 1 / w
-    float color[4];
-    float eye;
+    float var[kVaryings];
 };
 
 bool ToScreen(const HostGxState& m, const RasterVertex& v, Screen& s) {
@@ -286,8 +299,7 @@ bool ToScreen(const HostGxState& m, const RasterVertex& v, Screen& s) {
     s.y = static_cast<int32_t>(std::floor(sy * 16.0f + 0.5f));
     s.z = depth;
     s.q = q;
-    for (int k = 0; k < 4; ++k) s.color[k] = v.color[k];
-    s.eye = v.eye;
+    for (int k = 0; k < kVaryings; ++k) s.var[k] = v.var[k];
     return true;
 }
 
@@ -492,6 +504,33 @@ constexpr std::array<std::array<std::array<SpanFn, 8>, 2>, 2> kSpans = {{
       SpanTable<true, true>(std::make_integer_sequence<uint32_t, 8>{})}},
 }};
 
+// A span with TEV stages on: 1 / w and the varyings in use (`count` values, divided by w when
+// perspective) stepped pixel by pixel, each fragment's colour from the stages. Depth as in the
+// spans above, held in its range.
+void TevSpan(const Pipe& pipe, const Tev& tev, uint32_t compare, bool perspective, uint32_t* pixel, int32_t n,
+             int64_t z, int64_t dz, float* at, const float* step, int count) {
+    for (int32_t i = 0; i < n; ++i, pixel += 2) {
+        uint32_t* const color = pixel;
+        uint32_t* const depth = pixel + 1;
+        const uint32_t zi =
+            z <= 0 ? 0u : (z >= kMaxFixedDepth ? kMaxDepth : static_cast<uint32_t>((z + 0x8000) >> 16));
+        if (Compare(compare, zi, *depth)) {
+            float f[kVaryings];
+            if (perspective) {
+                const float inv = 1.0f / at[0];
+                for (int k = 1; k < count; ++k) f[k - 1] = at[k] * inv;
+            } else {
+                for (int k = 1; k < count; ++k) f[k - 1] = at[k];
+            }
+            float c[4];
+            ShadeTev(tev, f, c);
+            Shade(pipe, color, depth, zi, Rgba{c[0], c[1], c[2], c[3]}, f[kEye]);
+        }
+        z += dz;
+        for (int k = 0; k < count; ++k) at[k] += step[k];
+    }
+}
+
 // ---- Triangles ---------------------------------------------------------------------------------
 
 // a / b rounded down, for a >= 0 and b > 0: estimated in double, then made exact.
@@ -541,6 +580,12 @@ void RasterTriangle(State& s, const Screen* v0, const Screen* v1, const Screen* 
     }
     ++m.rasterTriangles;
 
+    // The texture stages, with each texture's level of detail over this triangle (the area is
+    // twice the screen area in 1/256 pixels).
+    Tev tev;
+    const float* const vars[3] = {v0->var, v1->var, v2->var};
+    PrepareTev(m, vars, static_cast<double>(area) / 512.0, &tev);
+
     const int32_t minX = std::min({v0->x, v1->x, v2->x}), maxX = std::max({v0->x, v1->x, v2->x});
     const int32_t minY = std::min({v0->y, v1->y, v2->y}), maxY = std::max({v0->y, v1->y, v2->y});
     // Pixels whose centre (16 p + 8) can lie in the box.
@@ -553,21 +598,21 @@ void RasterTriangle(State& s, const Screen* v0, const Screen* v1, const Screen* 
     // Edge i is opposite vertex i; its value is vertex i's barycentric weight times the area.
     const EdgeStep e[3] = {MakeEdge(*v1, *v2), MakeEdge(*v2, *v0), MakeEdge(*v0, *v1)};
 
-    // Attributes: depth in screen space; colour and eye distance divided by w (with 1 / w) when
-    // the w differ, so they come out perspective-correct.
+    // Attributes: depth in screen space; the varyings divided by w (with 1 / w) when the w
+    // differ, so they come out perspective-correct. Without stages only channel 0 and the eye
+    // distance: q, red, green, blue, alpha, eye.
     const bool perspective = !(v0->q == v1->q && v1->q == v2->q);
-    constexpr int kAttr = 6;  // q, red, green, blue, alpha, eye
-    float a[3][kAttr];
+    const int kAttr = tev.on ? 1 + ActiveVaryings(m) : 6;
+    float a[3][1 + kVaryings];
     const Screen* v[3] = {v0, v1, v2};
     for (int i = 0; i < 3; ++i) {
         const float q = perspective ? v[i]->q : 1.0f;
         a[i][0] = q;
-        for (int k = 0; k < 4; ++k) a[i][1 + k] = v[i]->color[k] * q;
-        a[i][5] = v[i]->eye * q;
+        for (int k = 1; k < kAttr; ++k) a[i][k] = v[i]->var[k - 1] * q;
     }
     const double invArea = 1.0 / static_cast<double>(area);
     const double dz1 = v1->z - v0->z, dz2 = v2->z - v0->z;
-    float d1[kAttr], d2[kAttr];
+    float d1[1 + kVaryings], d2[1 + kVaryings];
     for (int k = 0; k < kAttr; ++k) {
         d1[k] = a[1][k] - a[0][k];
         d2[k] = a[2][k] - a[0][k];
@@ -576,10 +621,11 @@ void RasterTriangle(State& s, const Screen* v0, const Screen* v1, const Screen* 
     const double l1x = static_cast<double>(-e[1].dy * 16) * invArea;
     const double l2x = static_cast<double>(-e[2].dy * 16) * invArea;
     const int64_t dzx = FixedStep(l1x * dz1 + l2x * dz2);
-    float dax[kAttr];
+    float dax[1 + kVaryings];
     for (int k = 0; k < kAttr; ++k)
         dax[k] = static_cast<float>(l1x) * d1[k] + static_cast<float>(l2x) * d2[k];
 
+    static_assert(kColor0 == 0 && kEye == 4, "the spans step channel 0 then the eye distance");
     const SpanValues step{dzx, dax[0], dax[5], Rgba{dax[1], dax[2], dax[3], dax[4]}};
     const uint32_t compare = pipe.zTest ? pipe.zCompare : HOST_GX_ALWAYS;
     const SpanFn spans[2] = {kSpans[perspective][0][compare], kSpans[perspective][1][compare]};
@@ -609,13 +655,18 @@ void RasterTriangle(State& s, const Screen* v0, const Screen* v1, const Screen* 
         const double l1 = static_cast<double>(w[1] + lo * -e[1].dy * 16) * invArea;
         const double l2 = static_cast<double>(w[2] + lo * -e[2].dy * 16) * invArea;
         const int64_t z = FixedDepth(v0->z + l1 * dz1 + l2 * dz2);
-        float at[kAttr];
+        float at[1 + kVaryings];
         for (int k = 0; k < kAttr; ++k)
             at[k] = a[0][k] + static_cast<float>(l1) * d1[k] + static_cast<float>(l2) * d2[k];
-        const SpanValues start{z, at[0], at[5], Rgba{at[1], at[2], at[3], at[4]}};
         const int32_t first = x0 + static_cast<int32_t>(lo);
         const int32_t n = static_cast<int32_t>(hi - lo) + 1;
         m.fragments += n;
+        if (tev.on) {
+            const size_t at0 = static_cast<size_t>(y) * kEfbWidth + static_cast<size_t>(first);
+            TevSpan(pipe, tev, compare, perspective, &s.raster.Color(at0), n, z, dzx, at, dax, kAttr);
+            continue;
+        }
+        const SpanValues start{z, at[0], at[5], Rgba{at[1], at[2], at[3], at[4]}};
         // Depth held in its range only where the span may leave it.
         const int64_t end = z + dzx * (n - 1);
         const bool inside = z >= 0 && z < kMaxFixedDepth && end >= 0 && end < kMaxFixedDepth;
@@ -626,7 +677,7 @@ void RasterTriangle(State& s, const Screen* v0, const Screen* v1, const Screen* 
 
 // ---- Lines and points --------------------------------------------------------------------------
 
-void Plot(State& s, int32_t x, int32_t y, double z, const float* c, float eye) {
+void Plot(State& s, const Tev& tev, int32_t x, int32_t y, double z, const float* var) {
     const Pipe& pipe = s.raster.pipe;
     if (x < pipe.left || x >= pipe.right || y < pipe.top || y >= pipe.bottom) return;
     ++s.mirror.fragments;
@@ -634,12 +685,15 @@ void Plot(State& s, int32_t x, int32_t y, double z, const float* c, float eye) {
     const uint32_t zi = DepthOf(z);
     uint32_t* const color = &s.raster.Color(at);
     uint32_t* const depth = &s.raster.Depth(at);
-    if (!pipe.zTest || Compare(pipe.zCompare, zi, *depth)) Shade(pipe, color, depth, zi, Rgba{c[0], c[1], c[2], c[3]}, eye);
+    if (pipe.zTest && !Compare(pipe.zCompare, zi, *depth)) return;
+    float c[4];
+    ShadeTev(tev, var, c);
+    Shade(pipe, color, depth, zi, Rgba{c[0], c[1], c[2], c[3]}, var[kEye]);
 }
 
 // A line by an integer stepper from the first end's pixel, one pixel a step along the longer
 // axis, the last pixel left to the next line; attributes linear along it.
-void RasterLine(State& s, const Screen& a, const Screen& b) {
+void RasterLine(State& s, const Tev& tev, const Screen& a, const Screen& b) {
     const int32_t xa = a.x >> 4, ya = a.y >> 4, xb = b.x >> 4, yb = b.y >> 4;
     const int32_t dx = std::abs(xb - xa), dy = std::abs(yb - ya);
     const int32_t sx = xb < xa ? -1 : 1, sy = yb < ya ? -1 : 1;
@@ -649,10 +703,10 @@ void RasterLine(State& s, const Screen& a, const Screen& b) {
     int32_t error = (dx >= dy ? dx : dy) / 2;
     for (int32_t i = 0; i < steps; ++i) {
         const float t = static_cast<float>(i) / static_cast<float>(steps);
-        float c[4];
-        for (int k = 0; k < 4; ++k) c[k] = a.color[k] + (b.color[k] - a.color[k]) * t;
+        float var[kVaryings];
+        for (int k = 0; k < kVaryings; ++k) var[k] = a.var[k] + (b.var[k] - a.var[k]) * t;
         const double z = a.z + (b.z - a.z) * static_cast<double>(t);
-        Plot(s, x, y, z, c, a.eye + (b.eye - a.eye) * t);
+        Plot(s, tev, x, y, z, var);
         if (dx >= dy) {
             x += sx;
             error -= dy;
@@ -693,7 +747,9 @@ void DrawLine(State& s, const RasterVertex& a, const RasterVertex& b) {
     if (t0 > t1) return;
     Screen sa, sb;
     if (!ToScreen(m, t0 > 0.0f ? Lerp(a, b, t0) : a, sa) || !ToScreen(m, t1 < 1.0f ? Lerp(a, b, t1) : b, sb)) return;
-    RasterLine(s, sa, sb);
+    Tev tev;
+    PrepareTev(m, nullptr, 0.0, &tev);  // textures at their largest level
+    RasterLine(s, tev, sa, sb);
 }
 
 void DrawPoint(State& s, const RasterVertex& a) {
@@ -703,7 +759,9 @@ void DrawPoint(State& s, const RasterVertex& a) {
         if (Distance(a, plane) < 0.0f) return;
     Screen sa;
     if (!ToScreen(m, a, sa)) return;
-    Plot(s, sa.x >> 4, sa.y >> 4, sa.z, sa.color, sa.eye);
+    Tev tev;
+    PrepareTev(m, nullptr, 0.0, &tev);
+    Plot(s, tev, sa.x >> 4, sa.y >> 4, sa.z, sa.var);
 }
 
 // ---- The display copy --------------------------------------------------------------------------

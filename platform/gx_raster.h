@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "gx_tev.h"
+
 namespace hostgx {
 
 struct State;
@@ -18,12 +20,12 @@ constexpr uint32_t kEfbWidth = 640;
 constexpr uint32_t kEfbHeight = 528;
 constexpr uint32_t kMaxDepth = 0xFFFFFF;
 
-// A vertex after transform and lighting: clip-space position, the colour of channel 0 (red,
-// green, blue, alpha in 0..1) and its distance in front of the eye (for fog).
+// A vertex after transform and lighting: clip-space position and its varyings (gx_tev.h): the
+// colours of both channels (red, green, blue, alpha in 0..1), its distance in front of the eye
+// (for fog) and its generated texture coordinates.
 struct RasterVertex {
     float clip[4];
-    float color[4];
-    float eye;
+    float var[kVaryings];
 };
 
 // The pixel pipeline's settings, taken from the state mirror when a primitive begins (no setting

@@ -2,7 +2,7 @@
 # Installs what the build needs from Debian packages. Idempotent: does nothing when all is present.
 set -euo pipefail
 pkgs=(cmake ninja-build g++ clang libclang-rt-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
-      zlib1g-dev libpng-dev libfreetype-dev)
+      zlib1g-dev libpng-dev libfreetype-dev hershey-fonts-data)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,6 +1,6 @@
 // Fixture of the tests that draw through the console context: a display (NTSC unless a test
-// opens another) and a console context made by the device, with the test shader installed as
-// "simple" beforehand, so that it is the context's clear shader.
+// opens another) and a console context made by the device (its clear shader is the device's
+// "simple" shader).
 #pragma once
 #include "device_test_support.h"
 #include "test_shader.h"
@@ -9,7 +9,6 @@ class ConsoleTest : public DeviceTest {
 protected:
     void SetUp() override {
         DeviceTest::SetUp();
-        TestShader::Install();
         Open(640, 480, DISPLAY_NTSC);
     }
     void TearDown() override {
@@ -26,7 +25,6 @@ protected:
         if (context) context->Release();  // and the display with it
         context = nullptr;
     }
-    TestShader* ClearShader() { return static_cast<TestShader*>(context->GetClearShader()); }
     static const HostGxState& M() { return *hostGxControlState(); }
 
     gcDisplay* display = nullptr;

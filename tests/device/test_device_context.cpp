@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "mddiBaseShader.h"
 #include "device_test_support.h"
 #include "mddiMath.h"
 
@@ -381,9 +382,9 @@ TEST_F(ContextTest, NoRenderTargetAndTheConsoleDisplay) {
     context->DrawSync();
     EXPECT_FALSE(context->SetRenderTarget(nullptr));
     EXPECT_EQ(static_cast<gcContext*>(context)->GetDisplay(), display);
-    // No shader type is installed in this executable: the context has no clear shader, and a
-    // clear still writes its quad.
-    EXPECT_EQ(context->GetClearShader(), nullptr);
+    // The clear shader is the device's "simple" shader; a clear writes its quad.
+    ASSERT_NE(context->GetClearShader(), nullptr);
+    EXPECT_STREQ(context->GetClearShader()->GetType(), "simple");
     const int mark = hostGxControlMark();
     context->Clear(MDDI_CLEAR_DEPTH);
     EXPECT_EQ(hostGxControlCountOp(HOST_GX_OP_WRITE_F32, mark), 18);

@@ -18,7 +18,8 @@ protected:
     // The last call of an operation since `from`.
     static HostGxCall Last(HostGxOp op, int from = 0) {
         HostGxCall found{};
-        for (int i = hostGxControlFind(op, from); i >= 0; i = hostGxControlFind(op, i + 1)) found = hostGxControlCall(i);
+        for (int i = hostGxControlFind(op, from); i >= 0; i = hostGxControlFind(op, i + 1))
+            found = hostGxControlCall(i);
         return found;
     }
 };
@@ -69,19 +70,46 @@ TEST_F(FrameTest, AFrameGoesToTheProcessorCallForCall) {
     display->SwapBuffers(false);
 
     const float identity[12] = {1, 0, 0, 0, 0, 1, 0, 0, -0.0f, -0.0f, -1, -0.0f};
-    const Lines shaderPass = {"hostGxSetChanCtrl(4, false, 0, 1, 0x0, 0, 2)", "hostGxSetBlendMode(0, 1, 0, 3)"};
-    const Lines colourStream = {"hostGxClearVtxDesc()",         "hostGxSetVtxAttrFmt(0, 9, 1, 4, 0)",
-                                "hostGxSetVtxDesc(9, 1)",       "hostGxSetVtxAttrFmt(0, 11, 1, 5, 0)",
-                                "hostGxSetVtxDesc(11, 1)",      "hostGxBegin(0x90, 0, 6)"};
-    Lines want = {
-        "hostGxClearVtxDesc()",  // BeginFrame
-        // Clear: no colour or alpha writes, depth always written, no clipping, pixel projection,
-        // identity model-view.
-        "hostGxSetColorUpdate(false)", "hostGxSetAlphaUpdate(false)", "hostGxSetZMode(true, 3, true)",
-        "hostGxSetZMode(true, 7, true)", "hostGxSetClipMode(1)", "hostGxSetProjection",
-        "hostGxSetViewport(0, 0, 640, 480, 0, 1)", Load("hostGxLoadPosMtxImm", identity),
-        Load("hostGxLoadNrmMtxImm", identity), "hostGxSetCurrentMtx(0)"};
-    want.insert(want.end(), shaderPass.begin(), shaderPass.end());  // the clear shader's pass
+    const Lines shaderPass = {"hostGxSetChanCtrl(4, false, 0, 1, 0x0, 0, 2)",
+                              "hostGxSetBlendMode(0, 1, 0, 3)"};
+    const Lines colourStream = {"hostGxClearVtxDesc()",    "hostGxSetVtxAttrFmt(0, 9, 1, 4, 0)",
+                                "hostGxSetVtxDesc(9, 1)",  "hostGxSetVtxAttrFmt(0, 11, 1, 5, 0)",
+                                "hostGxSetVtxDesc(11, 1)", "hostGxBegin(0x90, 0, 6)"};
+    Lines want = {"hostGxClearVtxDesc()",  // BeginFrame
+                  // Clear: no colour or alpha writes, depth always written, no clipping, pixel projection,
+                  // identity model-view.
+                  "hostGxSetColorUpdate(false)", "hostGxSetAlphaUpdate(false)",
+                  "hostGxSetZMode(true, 3, true)", "hostGxSetZMode(true, 7, true)", "hostGxSetClipMode(1)",
+                  "hostGxSetProjection", "hostGxSetViewport(0, 0, 640, 480, 0, 1)",
+                  Load("hostGxLoadPosMtxImm", identity), Load("hostGxLoadNrmMtxImm", identity),
+                  "hostGxSetCurrentMtx(0)"};
+    // The clear shader's pass: a "simple" shader with diffuse 0, unlit and untextured: one
+    // channel from the vertex colour, one stage passing it, no texgens, no alpha test, no blend.
+    const Lines clearPass = {"hostGxSetNumChans(1)",
+                             "hostGxSetNumTevStages(1)",
+                             "hostGxSetTevSwapMode(0, 0, 0)",
+                             "hostGxSetNumTexGens(0)",
+                             "hostGxSetAlphaCompare(7, 0, 1, 7, 0)",
+                             "hostGxSetZCompLoc(true)",
+                             "hostGxSetBlendMode(0, 1, 0, 3)",
+                             "hostGxSetChanAmbColor(0, #0F0F0FFF)",
+                             "hostGxSetChanMatColor(0, #00000000)",
+                             "hostGxSetChanCtrl(0, false, 1, 1, 0x0, 0, 2)",
+                             "hostGxSetChanAmbColor(1, #00000000)",
+                             "hostGxSetChanMatColor(1, #00000000)",
+                             "hostGxSetChanCtrl(1, false, 1, 1, 0x0, 0, 2)",
+                             "hostGxSetChanAmbColor(2, #0F0F0FFF)",
+                             "hostGxSetChanMatColor(2, #00000000)",
+                             "hostGxSetChanCtrl(2, false, 1, 1, 0x0, 0, 2)",
+                             "hostGxSetTevOrder(0, 255, 255, 4)",
+                             "hostGxSetTevColorOp(0, 0, 0, 0, true, 0)",
+                             "hostGxSetTevColorIn(0, 15, 15, 15, 10)",
+                             "hostGxSetTevAlphaOp(0, 0, 0, 0, true, 0)",
+                             "hostGxSetTevAlphaIn(0, 7, 7, 7, 5)",
+                             "hostGxSetTevKColorSel(0, 12)",
+                             "hostGxSetTevKAlphaSel(0, 28)",
+                             "hostGxSetTevSwapMode(0, 0, 0)"};
+    want.insert(want.end(), clearPass.begin(), clearPass.end());
     want.insert(want.end(), colourStream.begin(), colourStream.end());
     // The display's corners at far - 0.1, in the clear colour without its alpha.
     for (const auto& c : {std::pair{0, 480}, {0, 0}, {640, 0}, {0, 480}, {640, 0}, {640, 480}}) {
@@ -93,9 +121,10 @@ TEST_F(FrameTest, AFrameGoesToTheProcessorCallForCall) {
     // Everything put back: the model-view, depth writes, the projection, the comparison,
     // clipping, colour and alpha writes.
     want.insert(want.end(), upload.begin(), upload.end());
-    for (const char* line : {"hostGxSetZMode(true, 7, true)", "hostGxSetProjection", "hostGxSetViewport(0, 0, 640, 480, 0, 1)",
-                             "hostGxSetZMode(true, 3, true)", "hostGxSetClipMode(0)", "hostGxSetColorUpdate(true)",
-                             "hostGxSetAlphaUpdate(true)"})
+    for (const char* line :
+         {"hostGxSetZMode(true, 7, true)", "hostGxSetProjection", "hostGxSetViewport(0, 0, 640, 480, 0, 1)",
+          "hostGxSetZMode(true, 3, true)", "hostGxSetClipMode(0)", "hostGxSetColorUpdate(true)",
+          "hostGxSetAlphaUpdate(true)"})
         want.push_back(line);
     // The primitive: the new shader's pass, the stream, six vertices with red, green, blue,
     // alpha colour bytes; nothing more at EndPrims or EndFrame.
@@ -106,15 +135,16 @@ TEST_F(FrameTest, AFrameGoesToTheProcessorCallForCall) {
         want.push_back("hostGxWriteU32(0x204060FF)");
     }
     // The swap.
-    for (const char* line : {"hostGxDrawDone()", "hostViWaitForRetrace()", "hostGxSetDispCopySrc(0, 0, 640, 480)",
-                             "hostGxSetDispCopyDst(640, 480)", "hostGxCopyDisp(@, true)"})
+    for (const char* line :
+         {"hostGxDrawDone()", "hostViWaitForRetrace()", "hostGxSetDispCopySrc(0, 0, 640, 480)",
+          "hostGxSetDispCopyDst(640, 480)", "hostGxCopyDisp(@, true)"})
         want.push_back(line);
 
     Lines got = GxLogLines(mark);
     for (std::string& line : got)
         if (line.rfind("hostGxSetProjection(", 0) == 0) line = "hostGxSetProjection";
     EXPECT_EQ(got, want) << hostGxControlLogText(mark, -1);
-    EXPECT_EQ(ClearShader()->calls, (Lines{"PreRender", "SetPass(0)", "PostRender"}));
+    EXPECT_STREQ(context->GetClearShader()->GetType(), "simple");
     EXPECT_EQ(shader.calls, (Lines{"PreRender", "SetPass(0)", "PostRender"}));
     EXPECT_EQ(mddiBaseShader::currentUID, 0xFFFFFFFFu);
     EXPECT_EQ(mddiBaseShader::lastShader, nullptr);
@@ -141,8 +171,8 @@ TEST_F(FrameTest, TheShaderIsAppliedOncePerChangeAndPerFrame) {
     context->BeginFrame();
     draw(one);  // a new frame applies it again
     context->EndFrame();
-    EXPECT_EQ(one.calls, (Lines{"PreRender", "SetPass(0)", "PostRender", "PreRender", "SetPass(0)", "PostRender",
-                                "PreRender", "SetPass(0)", "PostRender"}));
+    EXPECT_EQ(one.calls, (Lines{"PreRender", "SetPass(0)", "PostRender", "PreRender", "SetPass(0)",
+                                "PostRender", "PreRender", "SetPass(0)", "PostRender"}));
     EXPECT_EQ(two.calls, (Lines{"PreRender", "SetPass(0)", "SetPass(0)", "PostRender"}));
     // A null shader changes nothing.
     EXPECT_NE(context->BeginPrims(nullptr, PRIM_POINTS, 0, 0), nullptr);
@@ -294,25 +324,39 @@ TEST_F(FrameTest, RasterStateTables) {
         {"z compare", [&] { context->SetZCompare(COMPARE_LESS_EQUAL); }, {"hostGxSetZMode(true, 3, true)"}},
         {"z off", [&] { context->EnableZBuffer(false); }, {"hostGxSetZMode(false, 3, true)"}},
         {"z write", [&] { context->SetZWrite(false); }, {"hostGxSetZMode(false, 3, false)"}},
-        {"z greater", [&] { context->SetZCompare(COMPARE_GREATER_EQUAL); }, {"hostGxSetZMode(false, 6, false)"}},
-        {"z not equal", [&] { context->SetZCompare(COMPARE_NOT_EQUAL); }, {"hostGxSetZMode(false, 5, false)"}},
+        {"z greater",
+         [&] { context->SetZCompare(COMPARE_GREATER_EQUAL); },
+         {"hostGxSetZMode(false, 6, false)"}},
+        {"z not equal",
+         [&] { context->SetZCompare(COMPARE_NOT_EQUAL); },
+         {"hostGxSetZMode(false, 5, false)"}},
         {"alpha 0", [&] { context->SetAlphaRef(0.0f); }, {"hostGxSetAlphaCompare(4, 0, 1, 0, 0)"}},
         {"alpha 1", [&] { context->SetAlphaRef(1.0f); }, {"hostGxSetAlphaCompare(4, 255, 1, 0, 0)"}},
         {"alpha 0.5", [&] { context->SetAlphaRef(0.5f); }, {"hostGxSetAlphaCompare(4, 127, 1, 0, 0)"}},
-        {"blue only", [&] { context->SetColourWrite(false, false, true, false); },
+        {"blue only",
+         [&] { context->SetColourWrite(false, false, true, false); },
          {"hostGxSetColorUpdate(true)", "hostGxSetAlphaUpdate(false)"}},
-        {"alpha only", [&] { context->SetColourWrite(false, false, false, true); },
+        {"alpha only",
+         [&] { context->SetColourWrite(false, false, false, true); },
          {"hostGxSetColorUpdate(false)", "hostGxSetAlphaUpdate(true)"}},
-        {"fog while off", [&] { context->SetFog(0xFF102030u, 10.0f, 50.0f); },
+        {"fog while off",
+         [&] { context->SetFog(0xFF102030u, 10.0f, 50.0f); },
          {"hostGxSetFog(0, 10, 50, 10, 50, #102030FF)"}},
-        {"fog on", [&] { context->EnableFog(true); },
+        {"fog on",
+         [&] { context->EnableFog(true); },
          {"hostGxSetFog(2, 10, 50, 1, 1000, #102030FF)", "hostGxSetFogRangeAdj(false, 0)"}},
-        {"fog set while on", [&] { context->SetFog(0x80FFFFFFu, 1.0f, 2.0f); },
+        {"fog set while on",
+         [&] { context->SetFog(0x80FFFFFFu, 1.0f, 2.0f); },
          {"hostGxSetFog(2, 1, 2, 1, 1000, #FFFFFF80)"}},
-        {"fog off", [&] { context->EnableFog(false); },
+        {"fog off",
+         [&] { context->EnableFog(false); },
          {"hostGxSetFog(0, 1, 2, 1, 1000, #FFFFFF80)", "hostGxSetFogRangeAdj(false, 0)"}},
         {"z bias", [&] { context->SetZBias(5.0f); }, {}},
-        {"stencil", [&] { context->EnableStencilBuffer(true), context->SetStencilRef(3), context->SetFillMode(FILL_SOLID); }, {}},
+        {"stencil",
+         [&] {
+             context->EnableStencilBuffer(true), context->SetStencilRef(3), context->SetFillMode(FILL_SOLID);
+         },
+         {}},
         {"z range", [&] { context->SetZRange(0.25f, 0.5f); }, {}},
     };
     for (const Case& c : cases) {

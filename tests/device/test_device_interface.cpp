@@ -124,9 +124,8 @@ TEST_F(DeviceInterfaceTest, ExtensionsOfTheContext) {
 }
 
 TEST_F(DeviceInterfaceTest, NewShaderDropsTheAuxiliaryNameAndFallsBackToTheFirstType) {
-    // No shader type of the console is built in yet, so the first type installed here is the
-    // fallback.
-    ASSERT_EQ(mddiBaseShader::GetInstalledCount(), 0);
+    // The device installs "simple" first, during static initialisation; two more types join it.
+    ASSERT_EQ(mddiBaseShader::GetInstalledCount(), 1);
     mddiBaseShader::InstallShader("first", Factory<0>, nullptr);
     mddiBaseShader::InstallShader("second", Factory<1>, "builtin");
     gcDisplay* display = NewDisplay();
@@ -135,30 +134,35 @@ TEST_F(DeviceInterfaceTest, NewShaderDropsTheAuxiliaryNameAndFallsBackToTheFirst
 
     const struct {
         const char* type;
-        const char* factory;
+        const char* made;       // the type of the shader made
         const char* auxiliary;  // what the factory gets
     } cases[] = {
         {"first", "first", nullptr},      // the caller's name is dropped
         {"second", "second", "builtin"},  // the type's own name is kept
-        {"unknown", "first", nullptr},
-        {"First", "first", nullptr},  // names match exactly
+        {"unknown", "simple", nullptr},   // the fallback: the first type installed
+        {"Simple", "simple", nullptr},    // names match exactly
+        {"First", "simple", nullptr},    {"simple", "simple", nullptr},
     };
     for (const auto& c : cases) {
         g_Made.clear();
         mddiShader* shader = device->NewShader(context, c.type, "given");
         ASSERT_NE(shader, nullptr) << c.type;
-        ASSERT_EQ(g_Made.size(), 1u);
-        EXPECT_EQ(g_Made[0].factory, c.factory) << c.type;
-        EXPECT_EQ(g_Made[0].type, c.type);
-        if (c.auxiliary)
-            EXPECT_STREQ(g_Made[0].auxiliary, c.auxiliary) << c.type;
-        else
-            EXPECT_EQ(g_Made[0].auxiliary, nullptr) << c.type;
-        EXPECT_STREQ(shader->GetType(), c.factory);
+        EXPECT_STREQ(shader->GetType(), c.made) << c.type;
+        if (std::string(c.made) != "simple") {
+            ASSERT_EQ(g_Made.size(), 1u);
+            EXPECT_EQ(g_Made[0].factory, c.made) << c.type;
+            EXPECT_EQ(g_Made[0].type, c.type);
+            if (c.auxiliary)
+                EXPECT_STREQ(g_Made[0].auxiliary, c.auxiliary) << c.type;
+            else
+                EXPECT_EQ(g_Made[0].auxiliary, nullptr) << c.type;
+        } else {
+            EXPECT_TRUE(g_Made.empty()) << c.type;
+        }
         shader->Release();
     }
     // The registry itself passes the caller's name to a type without one of its own.
-    mddiBaseShader* direct = mddiBaseShader::AllocateShader(context, "unknown", "given");
+    mddiBaseShader* direct = mddiBaseShader::AllocateShader(context, "first", "given");
     EXPECT_STREQ(g_Made.back().auxiliary, "given");
     direct->Release();
     context->Release();

@@ -1,8 +1,7 @@
-// A shader for the device tests while the console's own shaders are not built: it records
-// PreRender, SetPass and PostRender, and each pass sets colour channel 0 and the blender as a
-// plain one-stage pass would: the vertex colour unlit, or lit by the context's four lights
-// premultiplied by a diffuse material; blending by raw processor codes. Installed as "simple", it
-// is also the clear shader of the contexts made after it.
+// A shader for the device tests: it records PreRender, SetPass and PostRender, and each pass sets
+// colour channel 0 and the blender as a plain one-stage pass would: the vertex colour unlit, or
+// lit by the context's four lights premultiplied by a diffuse material; blending by raw processor
+// codes.
 #pragma once
 #include <string>
 #include <vector>
@@ -37,16 +36,6 @@ public:
     }
     void PreRender() override { calls.push_back("PreRender"); }
     void PostRender() override { calls.push_back("PostRender"); }
-
-    // Registers the type "simple" (once a process).
-    static void Install() {
-        static bool installed = false;
-        if (installed) return;
-        installed = true;
-        InstallShader("simple", [](mddiRenderContext* c, const char*, const char*) -> mddiBaseShader* {
-            return new TestShader(dynamic_cast<gcContext*>(c));
-        }, nullptr);
-    }
 
     std::vector<std::string> calls;
     bool lit = false;

@@ -1,6 +1,5 @@
 #include "engine/scene_test_support.h"
 
-#include "device/test_shader.h"
 #include "gx_control.h"
 #include "m3dDefaultLoaders.h"
 #include "mddiDevice.h"
@@ -54,8 +53,6 @@ void SceneTest::SetUp() {
         hostOsControlSetVirtualTime(true);
         hostGxControlReset();
         hostViControlReset();
-        // The clear shader of the console context is the "simple" type's.
-        TestShader::Install();
         tPlatform* platform = tPlatform::Create();
         ASSERT_NE(platform, nullptr);
         ASSERT_NE(platform->CreateContext(nullptr), nullptr);
