@@ -4,6 +4,8 @@
 
 #include "m3dDefaultLoaders.h"
 #include "tDebug.h"
+#include "tParticleCollisionLoader.h"
+#include "tParticleForceLoader.h"
 #include "tPoseAnimationLoader.h"
 #include "tSkeletonLoader.h"
 
@@ -11,8 +13,10 @@ namespace {
 
 m3d::FrameControllerHandlerMaker s_HandlerMakers[tFrameControllerLoader::MAX_HANDLERS] = {};
 
-tChunkHandler* NewSkeletonLoader() { return new (std::nothrow) tSkeletonLoader(); }
-tChunkHandler* NewPoseAnimationLoader() { return new (std::nothrow) tPoseAnimationLoader(); }
+template <class Loader>
+tChunkHandler* NewLoader() {
+    return new (std::nothrow) Loader();
+}
 
 // The loader with a handler from every maker added, ready to register.
 tChunkHandler* NewFrameControllerLoader() {
@@ -38,9 +42,14 @@ tChunkHandler* NewFrameControllerLoader() {
 namespace m3d {
 
 void SetAnimationLoaderMakers() {
-    SetDefaultLoaderMaker("tSkeletonLoader", NewSkeletonLoader);
-    SetDefaultLoaderMaker("tPoseAnimationLoader", NewPoseAnimationLoader);
+    SetDefaultLoaderMaker("tSkeletonLoader", NewLoader<tSkeletonLoader>);
+    SetDefaultLoaderMaker("tPoseAnimationLoader", NewLoader<tPoseAnimationLoader>);
     SetDefaultLoaderMaker("tFrameControllerLoader", NewFrameControllerLoader);
+    SetDefaultLoaderMaker("tParticleForceLoader", NewLoader<tParticleForceLoader>);
+    SetDefaultLoaderMaker("tParticlePointForceLoader", NewLoader<tParticlePointForceLoader>);
+    SetDefaultLoaderMaker("tParticlePlaneForceLoader", NewLoader<tParticlePlaneForceLoader>);
+    SetDefaultLoaderMaker("tParticleCollisionLoader", NewLoader<tParticleCollisionLoader>);
+    SetDefaultLoaderMaker("tParticlePlaneCollisionLoader", NewLoader<tParticlePlaneCollisionLoader>);
 }
 
 bool AddFrameControllerHandlerMaker(FrameControllerHandlerMaker maker) {

@@ -1,0 +1,185 @@
+// Particle forces: named effects with a frame clock and a placement that change the velocity of
+// the live particles of every emitter listing them. The point force pulls particles toward its
+// centre (or pushes them away) within a range, shaped by a fall-off table indexed by the squared
+// distance ratio; the plane force pushes particles on its front side toward the plane, everywhere
+// or only over a rectangle, shaped by the table indexed by the distance ratio. Range and strength
+// are float channels over the force's frames, scaled by two biases.
+//
+// A force acts in the frame localMatrix x worldMatrix; worldMatrix is the matrix of its last
+// Update (the render context's world matrix when none is given: the identity without a context).
+//
+// Forces are effects. The effect base class is not built yet: the effect operations are declared
+// here in its order (Display to LastFrameReached) and become its overrides when it lands, with
+// tEffect (and through it the drawable) as the base instead of tEntity.
+#pragma once
+#include <array>
+#include <cstddef>
+
+#include "math/orvMathVector.h"
+#include "tEntity.h"
+#include "tParticleFloatChannel.h"
+
+class tParticleArray;
+
+namespace m3d {
+// (1 - i / n) to the power, for i = 0 to n - 1.
+template <int N, int Power>
+constexpr std::array<float, N> FallOffTable() {
+    std::array<float, N> table{};
+    for (int i = 0; i < N; ++i) {
+        const double base = 1.0 - static_cast<double>(i) / N;
+        double value = 1.0;
+        for (int k = 0; k < Power; ++k) value *= base;
+        table[static_cast<size_t>(i)] = static_cast<float>(value);
+    }
+    return table;
+}
+}  // namespace m3d
+
+enum m3dParticleForceBias : int {
+    M3D_FORCE_BIAS_STRENGTH = 0,
+    M3D_FORCE_BIAS_RANGE = 1,
+};
+
+enum m3dParticleForceDistanceFallOffType : int {
+    M3D_FALLOFF_NONE = 0,
+    M3D_FALLOFF_LINEAR = 1,
+    M3D_FALLOFF_SQUARED = 2,
+    M3D_FALLOFF_CUBIC = 3,
+    M3D_FALLOFF_QUADRIC = 4,
+};
+
+class tParticleForce : public tEntity {
+public:
+    typedef OrvanicMathLibrary::Matrix Matrix;
+    typedef OrvanicMathLibrary::Vector Vector;
+    typedef OrvanicMathLibrary::Vector4 Vector4;
+
+    static constexpr float DEFAULT_FRAME_PERIOD = 1000.0f / 30.0f;
+
+    tParticleForce() = default;
+    ~tParticleForce() override = default;
+
+    // Effect operations.
+    // Updates under the context's world matrix when there was no update since the last display.
+    virtual void Display();
+    virtual void SetFrame(float f) { frame = f; }
+    virtual float GetFrame() { return frame; }
+    virtual void SetFrameRange(float, float) {}
+    // frame += milliseconds / framePeriod.
+    virtual void Advance(float milliseconds) { frame += milliseconds / framePeriod; }
+    // Frame 0, then an update under the context's world matrix.
+    virtual void Reset();
+    virtual void SetVisibility(bool on) { visible = on; }
+    // True when not cyclic and past the last frame.
+    virtual bool LastFrameReached() { return !cyclic && frame > numFrames; }
+
+    // Force operations.
+    virtual void SetBias(m3dParticleForceBias, float) {}
+    virtual float GetBias(m3dParticleForceBias) { return 0.0f; }
+    // A cyclic force's frame wraps into 0 to numFrames; worldMatrix = *world (null: the context's).
+    virtual void Update(const Matrix* world);
+    // Changes the velocities of the pool's live particles for `frames` elapsed frames.
+    virtual void UpdateParticles(tParticleArray*, float) {}
+
+    bool needsUpdate = true;
+    float frame = 0.0f;
+    float framePeriod = DEFAULT_FRAME_PERIOD;  // milliseconds per frame
+    float numFrames = 0.0f;
+    bool cyclic = false;
+    bool visible = true;
+    Matrix localMatrix = OrvanicMathLibrary::identity;
+    Matrix worldMatrix = OrvanicMathLibrary::identity;
+};
+
+class tParticlePointForce : public tParticleForce {
+public:
+    static constexpr int noFallOffTableSize = 1;
+    static constexpr int linearFallOffTableSize = 32;
+    static constexpr int squaredFallOffTableSize = 16;
+    static constexpr int cubicFallOffTableSize = 16;
+    static constexpr int quadricFallOffTableSize = 16;
+    // Entry i: 1; 1 - i/32; (1 - i/16) squared, cubed and to the fourth. None reaches 0.
+    static constexpr std::array<float, noFallOffTableSize> noFallOffTable = {1.0f};
+    static constexpr auto linearFallOffTable = m3d::FallOffTable<linearFallOffTableSize, 1>();
+    static constexpr auto squaredFallOffTable = m3d::FallOffTable<squaredFallOffTableSize, 2>();
+    static constexpr auto cubicFallOffTable = m3d::FallOffTable<cubicFallOffTableSize, 3>();
+    static constexpr auto quadricFallOffTable = m3d::FallOffTable<quadricFallOffTableSize, 4>();
+
+    tParticlePointForce() = default;
+    ~tParticlePointForce() override;
+
+    // Strength takes any value (negative pushes); range only 0 or more. Others are ignored.
+    void SetBias(m3dParticleForceBias bias, float value) override;
+    float GetBias(m3dParticleForceBias bias) override;
+    // Also range and strength: bias x channel at the frame (0 without a channel).
+    void Update(const Matrix* world) override;
+    // Range 0: nothing. Negative: every particle pulled by (centre - position) x frames x strength
+    // x weight. Positive: those nearer than the range, the pull also x the fall-off entry.
+    void UpdateParticles(tParticleArray* pool, float frames) override;
+
+    // Types 0 to 4 select their table; another type is stored and keeps the table.
+    void SetDistanceFallOffType(int type);
+    int GetDistanceFallOffType() const { return fallOffType; }
+    const float* GetFallOffTable() const { return fallOffTable; }
+    int GetFallOffTableSize() const { return fallOffTableSize; }
+
+    // The force owns the channels it is given.
+    void SetRangeChannel(tParticleFloatChannel* channel) { m3dReplaceChannel(rangeChannel, channel); }
+    void SetStrengthChannel(tParticleFloatChannel* channel) { m3dReplaceChannel(strengthChannel, channel); }
+    const tParticleFloatChannel* GetRangeChannel() const { return rangeChannel; }
+    const tParticleFloatChannel* GetStrengthChannel() const { return strengthChannel; }
+
+    float strengthBias = 1.0f;
+    float rangeBias = 1.0f;
+    float range = 0.0f;
+    float strength = 1.0f;
+
+protected:
+    static float ChannelValue(const tParticleFloatChannel* channel, float frame) {
+        return channel ? channel->GetValueOnFrame(frame) : 0.0f;
+    }
+
+    template <size_t N>
+    void Select(const std::array<float, N>& table) {
+        fallOffTable = table.data();
+        fallOffTableSize = static_cast<int>(N);
+    }
+
+    int fallOffType = M3D_FALLOFF_NONE;
+    const float* fallOffTable = noFallOffTable.data();
+    int fallOffTableSize = noFallOffTableSize;
+    tParticleFloatChannel* rangeChannel = nullptr;
+    tParticleFloatChannel* strengthChannel = nullptr;
+};
+
+// The plane is the force's local x-z plane with its normal along local +y; a finite plane acts
+// only over the rectangle of half extents halfWidth (x) and halfDepth (z), bounded by four edge
+// planes that face inward for a positive range.
+class tParticlePlaneForce : public tParticlePointForce {
+public:
+    tParticlePlaneForce() = default;
+    ~tParticlePlaneForce() override;
+
+    // Also the plane and, for a finite plane, halfWidth, halfDepth and the edge planes.
+    void Update(const Matrix* world) override;
+    // Range 0: nothing. Negative: every particle (inside the rectangle) gets velocity -= normal x
+    // frames x strength x weight. Positive: those in front within the range, also x the fall-off
+    // entry.
+    void UpdateParticles(tParticleArray* pool, float frames) override;
+
+    void SetHalfWidthChannel(tParticleFloatChannel* channel) { m3dReplaceChannel(halfWidthChannel, channel); }
+    void SetHalfDepthChannel(tParticleFloatChannel* channel) { m3dReplaceChannel(halfDepthChannel, channel); }
+    const tParticleFloatChannel* GetHalfWidthChannel() const { return halfWidthChannel; }
+    const tParticleFloatChannel* GetHalfDepthChannel() const { return halfDepthChannel; }
+
+    bool infinite = true;
+    float halfWidth = 0.5f;
+    float halfDepth = 0.5f;
+    Vector4 edgePlanes[4] = {{-1, 0, 0, 0.5f}, {0, 0, -1, 0.5f}, {1, 0, 0, 0.5f}, {0, 0, 1, 0.5f}};
+    Vector4 plane{0, 1, 0, 0};  // n . p + w is the signed distance
+
+private:
+    tParticleFloatChannel* halfWidthChannel = nullptr;
+    tParticleFloatChannel* halfDepthChannel = nullptr;
+};

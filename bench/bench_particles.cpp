@@ -1,0 +1,247 @@
+// Particle updates over a pool of 2,000 live particles.
+// - BM_PointForceRatio: a point force with linear fall-off (range 10) and the position step, beside
+//   a bare loop doing the same arithmetic (the same table, the same division, the same two passes)
+//   on a plain array of positions, velocities and weights; both start every iteration from the same
+//   state. updates_per_s counts particle updates (one force and one position step each);
+//   force_over_bare is the ratio of the two rates (goal: at least 0.67).
+// - BM_PlaneBounce: a bouncing plane collision with gravity and the position step on the same pool
+//   (reported: collision updates per second).
+// - BM_BirthsDeathsRatio: as many births and deaths through a pool of 2,000 (and of 200) records
+//   (births from the free list, deaths by age through the life update) beside the same number of
+//   pops and pushes on preallocated std::vectors of indices; ns_per_op of each (birth_ns and
+//   death_ns split the pool's) and pool_over_vector, the ratio of the times (goal: at most 2).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <vector>
+
+#include "math/orvMath.h"
+#include "tParticle.h"
+#include "tParticleCollision.h"
+#include "tParticleFloatChannel.h"
+#include "tParticleForce.h"
+
+namespace {
+
+using OrvanicMathLibrary::Vector;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kParticles = 2000;
+constexpr int kSteps = 8;  // frames per timed stretch
+constexpr float kRange = 10.0f;
+constexpr float kStrength = 0.002f;
+
+tParticleFloatChannel* Constant(float value) {
+    auto* channel = new tParticleFloatChannel(1, false);
+    channel->SetValueOnFrame(0, 0, value);
+    return channel;
+}
+
+// Where every particle starts: in a cube of side 24 around the force's centre at (1, 2, 3), so
+// that about a third lie inside the range.
+struct Start {
+    std::vector<Vector> positions, velocities;
+    std::vector<float> weights;
+    Start() {
+        OrvanicMathLibrary::Randomizer random(7);
+        for (int i = 0; i < kParticles; ++i) {
+            positions.push_back({1 + 12 * random.FloatSigned(), 2 + 12 * random.FloatSigned(), 3 + 12 * random.FloatSigned()});
+            velocities.push_back({0.01f * random.FloatSigned(), 0.01f * random.FloatSigned(), 0.0f});
+            weights.push_back(0.5f + random.Float());
+        }
+    }
+};
+const Start& TheStart() {
+    static Start start;
+    return start;
+}
+
+struct Engine {
+    tPointParticleArray* pool = new tPointParticleArray();
+    tParticlePointForce* force = new tParticlePointForce();
+    Engine() {
+        pool->AddRef();
+        pool->CreateParticles(kParticles);
+        for (int i = 0; i < kParticles; ++i) pool->BirthParticle();
+        force->AddRef();
+        force->SetDistanceFallOffType(M3D_FALLOFF_LINEAR);
+        force->SetRangeChannel(Constant(kRange));
+        force->SetStrengthChannel(Constant(kStrength));
+        force->localMatrix.FillTranslate({1.0f, 2.0f, 3.0f});
+        force->Update(&OrvanicMathLibrary::identity);
+    }
+    ~Engine() {
+        force->Release();
+        pool->Release();
+    }
+    void Restore() {
+        const Start& s = TheStart();
+        for (int i = 0; i < kParticles; ++i) {
+            tParticle* p = pool->GetActive()[i];
+            p->position = s.positions[static_cast<size_t>(i)];
+            p->velocity = s.velocities[static_cast<size_t>(i)];
+            p->weight = s.weights[static_cast<size_t>(i)];
+        }
+    }
+    // The position step of an emitter instance whose particles feel forces.
+    __attribute__((noinline)) void Step(float frames) {
+        force->UpdateParticles(pool, frames);
+        tParticle* const* live = pool->GetActive();
+        const int n = pool->GetNumActive();
+        for (int i = 0; i < n; ++i) {
+            tParticle* p = live[i];
+            p->previousPosition = p->position;
+            p->position.x += p->velocity.x * frames;
+            p->position.y += p->velocity.y * frames;
+            p->position.z += p->velocity.z * frames;
+        }
+    }
+    float Probe() const { return pool->GetActive()[kParticles / 2]->position.x; }
+};
+
+// The same arithmetic on plain arrays.
+struct Bare {
+    struct P {
+        float x, y, z, vx, vy, vz, weight, px, py, pz;
+    };
+    std::vector<P> particles = std::vector<P>(kParticles);
+    void Restore() {
+        const Start& s = TheStart();
+        for (int i = 0; i < kParticles; ++i) {
+            P& p = particles[static_cast<size_t>(i)];
+            const Vector& q = s.positions[static_cast<size_t>(i)];
+            const Vector& v = s.velocities[static_cast<size_t>(i)];
+            p = {q.x, q.y, q.z, v.x, v.y, v.z, s.weights[static_cast<size_t>(i)], q.x, q.y, q.z};
+        }
+    }
+    __attribute__((noinline)) void Step(float frames) {
+        const float cx = 1.0f, cy = 2.0f, cz = 3.0f;
+        const float r2 = kRange * kRange;
+        const float steps = static_cast<float>(tParticlePointForce::linearFallOffTableSize - 1);
+        const float* table = tParticlePointForce::linearFallOffTable.data();
+        for (P& p : particles) {
+            const float dx = cx - p.x, dy = cy - p.y, dz = cz - p.z;
+            const float q = dx * dx + dy * dy + dz * dz;
+            if (!(q < r2)) continue;
+            const float s = frames * p.weight * kStrength * table[static_cast<int>(steps * q / r2)];
+            p.vx += dx * s;
+            p.vy += dy * s;
+            p.vz += dz * s;
+        }
+        for (P& p : particles) {
+            p.px = p.x;
+            p.py = p.y;
+            p.pz = p.z;
+            p.x += p.vx * frames;
+            p.y += p.vy * frames;
+            p.z += p.vz * frames;
+        }
+    }
+    float Probe() const { return particles[kParticles / 2].x; }
+};
+
+void BM_PointForceRatio(benchmark::State& state) {
+    Engine engine;
+    Bare bare;
+    double engineTime = 0, bareTime = 0;
+    for (auto _ : state) {
+        engine.Restore();
+        bare.Restore();
+        const auto a = Clock::now();
+        for (int i = 0; i < kSteps; ++i) engine.Step(1.0f);
+        const auto b = Clock::now();
+        for (int i = 0; i < kSteps; ++i) bare.Step(1.0f);
+        const auto c = Clock::now();
+        benchmark::DoNotOptimize(engine.Probe());
+        benchmark::DoNotOptimize(bare.Probe());
+        engineTime += std::chrono::duration<double>(b - a).count();
+        bareTime += std::chrono::duration<double>(c - b).count();
+    }
+    const double updates = static_cast<double>(state.iterations()) * kSteps * kParticles;
+    state.counters["updates_per_s"] = updates / engineTime;
+    state.counters["bare_updates_per_s"] = updates / bareTime;
+    state.counters["force_over_bare"] = bareTime / engineTime;
+}
+
+void BM_PlaneBounce(benchmark::State& state) {
+    Engine engine;
+    tParticlePlaneCollision* floor = new tParticlePlaneCollision();
+    floor->AddRef();
+    floor->response = tParticleCollision::RESPONSE_BOUNCE;
+    floor->bounce = 0.8f;
+    floor->slide = 0.9f;
+    floor->localMatrix.FillTranslate({0.0f, 2.0f, 0.0f});  // the plane y = 2 cuts the cube
+    floor->Update(&OrvanicMathLibrary::identity);
+    double time = 0;
+    for (auto _ : state) {
+        engine.Restore();
+        const auto a = Clock::now();
+        for (int i = 0; i < kSteps; ++i) {
+            tParticle* const* live = engine.pool->GetActive();
+            for (int k = 0; k < kParticles; ++k) {
+                tParticle* p = live[k];
+                p->velocity.y -= 0.05f;
+                p->previousPosition = p->position;
+                p->position.x += p->velocity.x;
+                p->position.y += p->velocity.y;
+                p->position.z += p->velocity.z;
+            }
+            floor->UpdateParticles(engine.pool, 1.0f);
+        }
+        const auto b = Clock::now();
+        benchmark::DoNotOptimize(engine.Probe());
+        time += std::chrono::duration<double>(b - a).count();
+    }
+    state.counters["collision_updates_per_s"] = static_cast<double>(state.iterations()) * kSteps * kParticles / time;
+    floor->Release();
+}
+
+void BM_BirthsDeathsRatio(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    tPointParticleArray* pool = new tPointParticleArray();
+    pool->AddRef();
+    pool->CreateParticles(count);
+    // Every record is past its life: each life update kills every particle born since the last.
+    // Births only take records (an emitter instance initialises them, which is not timed here).
+    for (int i = 0; i < count; ++i) (*pool)[i]->life = -1.0f;
+    std::vector<int> freeList, liveList;
+    freeList.reserve(static_cast<size_t>(count));
+    liveList.reserve(static_cast<size_t>(count));
+    for (int i = count - 1; i >= 0; --i) freeList.push_back(i);
+    double birthTime = 0, deathTime = 0, vectorTime = 0;
+    for (auto _ : state) {
+        const auto a = Clock::now();
+        while (pool->BirthParticle()) {
+        }
+        const auto m = Clock::now();
+        pool->UpdateParticleLife(1.0f);
+        const auto b = Clock::now();
+        while (!freeList.empty()) {
+            liveList.push_back(freeList.back());
+            freeList.pop_back();
+        }
+        for (int index : liveList) freeList.push_back(index);
+        liveList.clear();
+        const auto c = Clock::now();
+        if (pool->GetNumFree() != count) state.SkipWithError("a particle outlived its life");
+        benchmark::DoNotOptimize(freeList.data());
+        birthTime += std::chrono::duration<double>(m - a).count();
+        deathTime += std::chrono::duration<double>(b - m).count();
+        vectorTime += std::chrono::duration<double>(c - b).count();
+    }
+    const double operations = static_cast<double>(state.iterations()) * 2 * count;
+    const double poolTime = birthTime + deathTime;
+    state.counters["birth_ns"] = birthTime * 2e9 / operations;
+    state.counters["death_ns"] = deathTime * 2e9 / operations;
+    state.counters["pool_ns_per_op"] = poolTime * 1e9 / operations;
+    state.counters["vector_ns_per_op"] = vectorTime * 1e9 / operations;
+    state.counters["pool_over_vector"] = poolTime / vectorTime;
+    pool->Release();
+}
+
+}  // namespace
+
+BENCHMARK(BM_PointForceRatio);
+BENCHMARK(BM_PlaneBounce);
+BENCHMARK(BM_BirthsDeathsRatio)->Arg(kParticles)->Arg(200);
+BENCHMARK_MAIN();

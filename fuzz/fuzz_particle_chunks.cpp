@@ -1,0 +1,145 @@
+// Fuzz target: scene files of particle force chunks (0x15650 to 0x15652) and collision chunks
+// (0x15750, 0x15751) loaded through the load manager with the default loaders into a section of
+// their own; every loaded force and collision then acts on a pool of 200 particles for 200
+// frames (forces, the position step, collisions, ageing, births to refill the pool), and the
+// section is deleted.
+//
+// The first byte chooses the input's form: with bit 0 clear the rest is the whole file; with it
+// set the rest edits the sample particle scene (in the byte order of bit 1) in steps of three
+// bytes, a 16-bit offset and a value to xor there, where a value of 0 cuts the file at that
+// offset. The edits reach deep into well-formed chunks without a corpus.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "m3dAnimationLoaders.h"
+#include "m3dDefaultLoaders.h"
+#include "os_control.h"
+#include "particle_scenes.h"
+#include "scene_writer.h"
+#include "tEntityTable.h"
+#include "tFile.h"
+#include "tInventory.h"
+#include "tLoadManager.h"
+#include "tParticle.h"
+#include "tParticleCollision.h"
+#include "tParticleForce.h"
+
+namespace {
+
+using namespace zvtools;
+
+constexpr int kMaxObjects = 8;
+constexpr int kParticles = 200;
+constexpr int kFrames = 200;
+
+tLoadManager* g_Manager;
+tInventory* g_Inventory;
+tPointParticleArray* g_Pool;
+std::string g_Samples[2];
+
+void Setup() {
+    hostOsControlSetReportSink([](const char*) {});
+    m3d::SetAnimationLoaderMakers();
+    g_Manager = new tLoadManager(8);
+    g_Manager->AddRef();
+    m3d::InstallDefaultLoaders(g_Manager);
+    g_Inventory = new tInventory();
+    g_Inventory->AddRef();
+    g_Pool = new tPointParticleArray();
+    g_Pool->AddRef();
+    g_Pool->CreateParticles(kParticles);
+    const SceneChunk scene = SampleParticleScene();
+    g_Samples[0] = WriteScene(scene, {.order = ByteOrder::Big});
+    g_Samples[1] = WriteScene(scene, {.order = ByteOrder::Little});
+}
+
+std::string Input(const uint8_t* data, size_t size) {
+    if (!(data[0] & 1)) return std::string(reinterpret_cast<const char*>(data + 1), size - 1);
+    std::string file = g_Samples[(data[0] >> 1) & 1];
+    for (size_t i = 1; i + 3 <= size && !file.empty(); i += 3) {
+        const size_t at = ((size_t{data[i]} << 8) | data[i + 1]) % file.size();
+        if (data[i + 2] == 0)
+            file.resize(at);
+        else
+            file[at] = static_cast<char>(file[at] ^ data[i + 2]);
+    }
+    return file;
+}
+
+// Fills the pool's free records with particles in a cube around the origin, falling.
+void Refill(unsigned* seed) {
+    while (tParticle* p = g_Pool->BirthParticle()) {
+        *seed = *seed * 1103515245u + 12345u;
+        const float a = static_cast<float>((*seed >> 8) & 0xFFF) / 4096.0f;
+        const float b = static_cast<float>((*seed >> 20) & 0xFFF) / 4096.0f;
+        p->age = 0.0f;
+        p->life = 20.0f + 100.0f * a;
+        p->weight = 0.5f + b;
+        p->size = 0.05f * a;
+        p->position = {4.0f * a - 2.0f, 3.0f * b, 2.0f * (a - b)};
+        p->previousPosition = p->position;
+        p->velocity = {0.1f * (b - a), -0.05f, 0.02f};
+    }
+}
+
+void Act(const std::vector<tParticleForce*>& forces, const std::vector<tParticleCollision*>& collisions) {
+    g_Pool->KillAllParticles();
+    unsigned seed = 1;
+    for (tParticleForce* force : forces) {
+        force->SetBias(M3D_FORCE_BIAS_RANGE, 1.5f);
+        force->SetVisibility(true);
+        force->Reset();
+    }
+    for (int frame = 0; frame < kFrames; ++frame) {
+        Refill(&seed);
+        for (tParticleForce* force : forces) {
+            force->Advance(33.0f);
+            if (frame % 7 == 0) force->Display();
+            else force->Update(nullptr);
+            force->UpdateParticles(g_Pool, 1.0f);
+            (void)force->LastFrameReached();
+        }
+        for (int i = 0; i < g_Pool->GetNumActive(); ++i) {
+            tParticle* p = g_Pool->GetActive()[i];
+            p->previousPosition = p->position;
+            p->position.x += p->velocity.x;
+            p->position.y += p->velocity.y;
+            p->position.z += p->velocity.z;
+        }
+        for (tParticleCollision* collision : collisions) {
+            if (frame % 50 == 0) collision->Update(nullptr);
+            collision->UpdateParticles(g_Pool, 1.0f);
+        }
+        g_Pool->UpdateParticleLife(1.0f);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static bool ready = (Setup(), true);
+    (void)ready;
+    if (size < 1 || size > (1u << 16)) return 0;
+    const std::string bytes = Input(data, size);
+    auto* copy = new unsigned char[bytes.size() + 1];
+    std::memcpy(copy, bytes.data(), bytes.size());
+    tFile* file = new tFileMem(copy, static_cast<unsigned int>(bytes.size()), true);
+
+    const int section = g_Inventory->AddSection("fuzz");
+    g_Inventory->SelectSection(tEntity::MakeUID("fuzz"));
+    g_Manager->Load(file, g_Inventory);
+
+    std::vector<tParticleForce*> forces;
+    std::vector<tParticleCollision*> collisions;
+    tEntityTable::RawIterator it(g_Inventory->GetSection(section));
+    for (tEntity* e = it.First(); e; e = it.Next()) {
+        if (auto* f = dynamic_cast<tParticleForce*>(e); f && forces.size() < kMaxObjects) forces.push_back(f);
+        if (auto* c = dynamic_cast<tParticleCollision*>(e); c && collisions.size() < kMaxObjects) collisions.push_back(c);
+    }
+    Act(forces, collisions);
+    g_Inventory->DeleteSection("fuzz");
+    return 0;
+}

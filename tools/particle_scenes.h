@@ -1,0 +1,104 @@
+// Scene chunks of particle forces and collisions for tests, benchmarks and fuzz seeds, written
+// from their fields: the force (0x15650 with the matrix 0x15F00), point force (0x15651 with range
+// 0x15600 and strength 0x15601) and plane force (0x15652 with half-width 0x15602 and half-depth
+// 0x15603), the collision (0x15750) and the plane collision (0x15751), the float-channel
+// sub-chunks they hold (one nested chunk: u32 n, n s32 key frames, n f32 values), forces broken in
+// one way each, and a sample scene of them all.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "scene_writer.h"
+
+namespace zvtools {
+
+inline constexpr uint32_t kParticleForceChunk = 0x15650;
+inline constexpr uint32_t kParticlePointForceChunk = 0x15651;
+inline constexpr uint32_t kParticlePlaneForceChunk = 0x15652;
+inline constexpr uint32_t kForceRangeChunk = 0x15600;
+inline constexpr uint32_t kForceStrengthChunk = 0x15601;
+inline constexpr uint32_t kForceHalfWidthChunk = 0x15602;
+inline constexpr uint32_t kForceHalfDepthChunk = 0x15603;
+inline constexpr uint32_t kParticleCollisionChunk = 0x15750;
+inline constexpr uint32_t kParticlePlaneCollisionChunk = 0x15751;
+inline constexpr uint32_t kParticleMatrixChunk = 0x15F00;
+// The id written on the nested chunk of a float channel (readers ignore it).
+inline constexpr uint32_t kFloatKeysChunk = 0x15FFF;
+
+typedef std::array<float, 16> Matrix16;
+inline constexpr Matrix16 kIdentity16 = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+struct FloatKey {
+    int32_t frame;
+    float value;
+};
+typedef std::vector<FloatKey> FloatKeys;
+
+// A float-channel sub-chunk of the id; the count written is the keys' unless one is given.
+SceneChunk FloatChannelChunk(uint32_t id, const FloatKeys& keys, int64_t statedCount = -1);
+SceneChunk ParticleMatrixChunk(const Matrix16& rows);
+
+struct ForceFields {
+    std::string name = "force";
+    float frameRate = 30.0f;
+    int32_t frames = 30;
+    uint16_t cyclic = 0;
+    std::optional<Matrix16> matrix;  // the 0x15F00 sub-chunk, when set
+};
+SceneChunk ForceChunk(const ForceFields& fields);
+
+struct PointForceFields {
+    std::string name = "force";
+    uint32_t fallOff = 0;
+    std::optional<ForceFields> force = ForceFields{};  // the nested 0x15650 chunk
+    std::optional<FloatKeys> range = FloatKeys{{0, 10.0f}};
+    std::optional<FloatKeys> strength = FloatKeys{{0, 1.0f}};
+    int64_t rangeCount = -1;  // the count written for the range channel, when set
+};
+SceneChunk PointForceChunk(const PointForceFields& fields);
+
+struct PlaneForceFields {
+    std::string name = "plane";
+    uint16_t infinite = 1;
+    std::optional<PointForceFields> point = PointForceFields{};  // the nested 0x15651 chunk
+    std::optional<FloatKeys> halfWidth;
+    std::optional<FloatKeys> halfDepth;
+};
+SceneChunk PlaneForceChunk(const PlaneForceFields& fields);
+
+struct CollisionFields {
+    std::string name = "collision";
+    uint16_t response = 0;
+    std::optional<Matrix16> matrix;
+};
+SceneChunk CollisionChunk(const CollisionFields& fields);
+
+struct PlaneCollisionFields {
+    std::string name = "floor";
+    uint16_t infinite = 1;
+    float halfWidth = 0.5f;
+    float halfDepth = 0.5f;
+    float bounce = 1.0f;
+    float friction = 1.0f;
+    std::optional<CollisionFields> collision = CollisionFields{};  // the nested 0x15750 chunk
+};
+SceneChunk PlaneCollisionChunk(const PlaneCollisionFields& fields);
+
+struct BrokenParticleChunk {
+    std::string what;
+    SceneChunk chunk;
+};
+// Point and plane forces named `name`, broken in one way each: without range, strength or size
+// channels, a channel whose count is larger than its chunk or 0, cyclic with 0 frames, a frame
+// rate of 0 or below, own fields cut short.
+std::vector<BrokenParticleChunk> BrokenForces(const std::string& name);
+
+// Point forces of every fall-off type, plane forces infinite and finite (one cyclic, one placed by
+// a matrix), kill and bounce plane collisions (one finite, one placed), a plain force and
+// collision, and the broken forces.
+SceneChunk SampleParticleScene();
+
+}  // namespace zvtools
