@@ -159,7 +159,7 @@ TEST_F(GoldenTest, APerspectiveStripWithVertexColours) {
     for (const StripVertex& v : ribbon) s->Vertex(&v.p, v.c);
     context->EndPrims(s);
     Show();
-    EXPECT_TRUE(golden::MatchesGolden("strip_perspective", Picture(160, 120)));
+    EXPECT_TRUE(golden::MatchesGolden("receding_ribbon", Picture(160, 120)));
 }
 
 TEST_F(GoldenTest, TheSameStripThroughAPrimitiveBuffer) {
@@ -179,7 +179,7 @@ TEST_F(GoldenTest, TheSameStripThroughAPrimitiveBuffer) {
     Perspective(1.2f);
     context->DrawPrimBuffer(shader, buffer);
     Show();
-    EXPECT_TRUE(golden::MatchesGolden("strip_perspective", Picture(160, 120)));
+    EXPECT_TRUE(golden::MatchesGolden("receding_ribbon", Picture(160, 120)));
     buffer->Release();
 }
 
