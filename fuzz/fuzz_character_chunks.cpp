@@ -2,26 +2,15 @@
 // through the load manager with the default loaders into a section of their own; every loaded
 // animation is then played, alone and blended, as loaded and mirrored, on a pose of every loaded
 // skeleton, and the section is deleted.
-//
-// The first byte chooses the input's form: with bit 0 clear the rest is the whole file; with it
-// set the rest edits a sample scene (in the byte order of bit 1) in steps of three bytes, a
-// 16-bit offset and a value to xor there, where a value of 0 cuts the file at that offset. The
-// edits reach deep into well-formed chunks without a corpus.
+// Inputs take the forms of fuzz_scene_section.h.
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "character_scenes.h"
-#include "m3dAnimationLoaders.h"
-#include "m3dDefaultLoaders.h"
-#include "os_control.h"
-#include "scene_writer.h"
+#include "fuzz_scene_section.h"
 #include "tEntityTable.h"
-#include "tFile.h"
-#include "tInventory.h"
-#include "tLoadManager.h"
 #include "tPose.h"
 #include "tPoseAnimation.h"
 #include "tPoseAnimationController.h"
@@ -35,9 +24,7 @@ constexpr int kMaxSkeletons = 4;
 constexpr int kMaxAnimations = 8;
 constexpr float kFrameMs = 33.0f;
 
-tLoadManager* g_Manager;
-tInventory* g_Inventory;
-std::string g_Samples[2];
+FuzzSceneSection g_Scene;
 
 // A scene with a sound character, a small second skeleton, animations of every channel kind,
 // mirrors before and after the groups, and a few broken chunks.
@@ -73,31 +60,8 @@ SceneChunk SampleScene() {
     return root;
 }
 
-void Setup() {
-    hostOsControlSetReportSink([](const char*) {});
-    m3d::SetAnimationLoaderMakers();
-    g_Manager = new tLoadManager(8);
-    g_Manager->AddRef();
-    m3d::InstallDefaultLoaders(g_Manager);
-    g_Inventory = new tInventory();
-    g_Inventory->AddRef();
-    const SceneChunk scene = SampleScene();
-    g_Samples[0] = WriteScene(scene, {.order = ByteOrder::Big});
-    g_Samples[1] = WriteScene(scene, {.order = ByteOrder::Little});
-}
+void Setup() { g_Scene.Setup(SampleScene()); }
 
-std::string Input(const uint8_t* data, size_t size) {
-    if (!(data[0] & 1)) return std::string(reinterpret_cast<const char*>(data + 1), size - 1);
-    std::string file = g_Samples[(data[0] >> 1) & 1];
-    for (size_t i = 1; i + 3 <= size && !file.empty(); i += 3) {
-        const size_t at = ((size_t{data[i]} << 8) | data[i + 1]) % file.size();
-        if (data[i + 2] == 0)
-            file.resize(at);
-        else
-            file[at] = static_cast<char>(file[at] ^ data[i + 2]);
-    }
-    return file;
-}
 
 // One skeleton's pose under every animation: each alone for a while, then each blended in over
 // the ones playing (up to five slots), the pose evaluated and one joint read every frame.
@@ -144,19 +108,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool ready = (Setup(), true);
     (void)ready;
     if (size < 1 || size > (1u << 16)) return 0;
-    const std::string bytes = Input(data, size);
-    auto* copy = new unsigned char[bytes.size() + 1];
-    std::memcpy(copy, bytes.data(), bytes.size());
-    tFile* file = new tFileMem(copy, static_cast<unsigned int>(bytes.size()), true);
-
-    const int section = g_Inventory->AddSection("fuzz");
-    g_Inventory->SelectSection(tEntity::MakeUID("fuzz"));
-    g_Manager->Load(file, g_Inventory);
+    tEntityTable* loaded = g_Scene.Load(data, size);
 
     std::vector<tSkeleton*> skeletons;
     std::vector<tPoseAnimation*> animations;
     std::vector<tPoseAnimationConcrete*> concrete;
-    tEntityTable::RawIterator it(g_Inventory->GetSection(section));
+    tEntityTable::RawIterator it(loaded);
     for (tEntity* e = it.First(); e; e = it.Next()) {
         if (auto* s = dynamic_cast<tSkeleton*>(e); s && skeletons.size() < kMaxSkeletons) skeletons.push_back(s);
         if (auto* a = dynamic_cast<tPoseAnimation*>(e); a && animations.size() < kMaxAnimations) animations.push_back(a);
@@ -175,6 +132,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Play(skeleton, played);
         for (tPoseAnimationMirrored* m : mirrors) m->Release();
     }
-    g_Inventory->DeleteSection("fuzz");
+    g_Scene.Drop();
     return 0;
 }

@@ -3,26 +3,15 @@
 // their own; every loaded force and collision then acts on a pool of 200 particles for 200
 // frames (forces, the position step, collisions, ageing, births to refill the pool), and the
 // section is deleted.
-//
-// The first byte chooses the input's form: with bit 0 clear the rest is the whole file; with it
-// set the rest edits the sample particle scene (in the byte order of bit 1) in steps of three
-// bytes, a 16-bit offset and a value to xor there, where a value of 0 cuts the file at that
-// offset. The edits reach deep into well-formed chunks without a corpus.
+// Inputs take the forms of fuzz_scene_section.h.
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
-#include "m3dAnimationLoaders.h"
-#include "m3dDefaultLoaders.h"
-#include "os_control.h"
+#include "fuzz_scene_section.h"
 #include "particle_scenes.h"
-#include "scene_writer.h"
 #include "tEntityTable.h"
-#include "tFile.h"
-#include "tInventory.h"
-#include "tLoadManager.h"
 #include "tParticle.h"
 #include "tParticleCollision.h"
 #include "tParticleForce.h"
@@ -35,39 +24,16 @@ constexpr int kMaxObjects = 8;
 constexpr int kParticles = 200;
 constexpr int kFrames = 200;
 
-tLoadManager* g_Manager;
-tInventory* g_Inventory;
+FuzzSceneSection g_Scene;
 tPointParticleArray* g_Pool;
-std::string g_Samples[2];
 
 void Setup() {
-    hostOsControlSetReportSink([](const char*) {});
-    m3d::SetAnimationLoaderMakers();
-    g_Manager = new tLoadManager(8);
-    g_Manager->AddRef();
-    m3d::InstallDefaultLoaders(g_Manager);
-    g_Inventory = new tInventory();
-    g_Inventory->AddRef();
+    g_Scene.Setup(SampleParticleScene());
     g_Pool = new tPointParticleArray();
     g_Pool->AddRef();
     g_Pool->CreateParticles(kParticles);
-    const SceneChunk scene = SampleParticleScene();
-    g_Samples[0] = WriteScene(scene, {.order = ByteOrder::Big});
-    g_Samples[1] = WriteScene(scene, {.order = ByteOrder::Little});
 }
 
-std::string Input(const uint8_t* data, size_t size) {
-    if (!(data[0] & 1)) return std::string(reinterpret_cast<const char*>(data + 1), size - 1);
-    std::string file = g_Samples[(data[0] >> 1) & 1];
-    for (size_t i = 1; i + 3 <= size && !file.empty(); i += 3) {
-        const size_t at = ((size_t{data[i]} << 8) | data[i + 1]) % file.size();
-        if (data[i + 2] == 0)
-            file.resize(at);
-        else
-            file[at] = static_cast<char>(file[at] ^ data[i + 2]);
-    }
-    return file;
-}
 
 // Fills the pool's free records with particles in a cube around the origin, falling.
 void Refill(unsigned* seed) {
@@ -123,23 +89,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool ready = (Setup(), true);
     (void)ready;
     if (size < 1 || size > (1u << 16)) return 0;
-    const std::string bytes = Input(data, size);
-    auto* copy = new unsigned char[bytes.size() + 1];
-    std::memcpy(copy, bytes.data(), bytes.size());
-    tFile* file = new tFileMem(copy, static_cast<unsigned int>(bytes.size()), true);
-
-    const int section = g_Inventory->AddSection("fuzz");
-    g_Inventory->SelectSection(tEntity::MakeUID("fuzz"));
-    g_Manager->Load(file, g_Inventory);
+    tEntityTable* loaded = g_Scene.Load(data, size);
 
     std::vector<tParticleForce*> forces;
     std::vector<tParticleCollision*> collisions;
-    tEntityTable::RawIterator it(g_Inventory->GetSection(section));
+    tEntityTable::RawIterator it(loaded);
     for (tEntity* e = it.First(); e; e = it.Next()) {
         if (auto* f = dynamic_cast<tParticleForce*>(e); f && forces.size() < kMaxObjects) forces.push_back(f);
         if (auto* c = dynamic_cast<tParticleCollision*>(e); c && collisions.size() < kMaxObjects) collisions.push_back(c);
     }
     Act(forces, collisions);
-    g_Inventory->DeleteSection("fuzz");
+    g_Scene.Drop();
     return 0;
 }
