@@ -82,8 +82,9 @@ void ShadowShader::SetDevPass() {
     hostGxSetBlendMode(HOST_GX_BM_BLEND, HOST_GX_BL_SRCALPHA, HOST_GX_BL_INVSRCALPHA, HOST_GX_LO_COPY);
     hostGxSetAlphaCompare(HOST_GX_ALWAYS, 0, HOST_GX_AOP_OR, HOST_GX_ALWAYS, 0);
     const uint32_t c = m_Colour;
-    hostGxSetTevColor(HOST_GX_TEVREG0, HostGxColor{static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8),
-                                                   static_cast<uint8_t>(c), static_cast<uint8_t>(c >> 24)});
+    hostGxSetTevColor(HOST_GX_TEVREG0,
+                      HostGxColor{static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8),
+                                  static_cast<uint8_t>(c), static_cast<uint8_t>(c >> 24)});
     hostGxSetNumTexGens(1);
     hostGxSetTexCoordGen2(HOST_GX_TEXCOORD0, HOST_GX_TG_MTX2x4, HOST_GX_TG_TEXCOORD0, HOST_GX_IDENTITY, false,
                           HOST_GX_PTIDENTITY);
@@ -100,8 +101,10 @@ mddiBaseShader* gcErrorShader::Allocate(mddiRenderContext* context, const char*,
 void gcErrorShader::SetDevPass() {
     hostGxSetTevColor(HOST_GX_TEVPREV, HostGxColor{255, 128, 255, 0});
     hostGxSetNumTevStages(1);
-    hostGxSetTevColorIn(HOST_GX_TEVSTAGE0, HOST_GX_CC_ZERO, HOST_GX_CC_ZERO, HOST_GX_CC_ZERO, HOST_GX_CC_CPREV);
-    hostGxSetTevAlphaIn(HOST_GX_TEVSTAGE0, HOST_GX_CA_ZERO, HOST_GX_CA_ZERO, HOST_GX_CA_ZERO, HOST_GX_CA_ZERO);
+    hostGxSetTevColorIn(HOST_GX_TEVSTAGE0, HOST_GX_CC_ZERO, HOST_GX_CC_ZERO, HOST_GX_CC_ZERO,
+                        HOST_GX_CC_CPREV);
+    hostGxSetTevAlphaIn(HOST_GX_TEVSTAGE0, HOST_GX_CA_ZERO, HOST_GX_CA_ZERO, HOST_GX_CA_ZERO,
+                        HOST_GX_CA_ZERO);
     hostGxSetTevColorOp(HOST_GX_TEVSTAGE0, HOST_GX_TEV_ADD, HOST_GX_TB_ZERO, HOST_GX_CS_SCALE_1, true,
                         HOST_GX_TEVPREV);
     hostGxSetTevAlphaOp(HOST_GX_TEVSTAGE0, HOST_GX_TEV_ADD, HOST_GX_TB_ZERO, HOST_GX_CS_SCALE_1, true,

@@ -33,7 +33,8 @@ mddiTexture* gcExtBufferCopy::CreateAlphaTexture(int width, int height, int bits
 }
 
 bool gcExtBufferCopy::Copy(gcTexture* texture, uint32_t format, bool clear) {
-    const auto w = static_cast<uint16_t>(texture->GetWidth()), h = static_cast<uint16_t>(texture->GetHeight());
+    const auto w = static_cast<uint16_t>(texture->GetWidth()),
+               h = static_cast<uint16_t>(texture->GetHeight());
     // The copy must fit the level it writes.
     if (hostGxGetTexBufferSize(w, h, format, false, 0) > texture->GetLevelBytes(0)) return false;
     if (!texture->Lock(0, nullptr)) return false;

@@ -8,18 +8,30 @@
 #include "tDebug.h"
 
 namespace gcMaterialCombiners {
-const gcTEVCombiner UntexturedColour = {
-    {HOST_GX_CC_ZERO, HOST_GX_CC_ZERO, HOST_GX_CC_ZERO, HOST_GX_CC_RASC}, HOST_GX_TEV_ADD, HOST_GX_CS_SCALE_1, true};
-const gcTEVCombiner UntexturedAlpha = {
-    {HOST_GX_CA_ZERO, HOST_GX_CA_ZERO, HOST_GX_CA_ZERO, HOST_GX_CA_RASA}, HOST_GX_TEV_ADD, HOST_GX_CS_SCALE_1, true};
-const gcTEVCombiner TexturedColour = {
-    {HOST_GX_CC_ZERO, HOST_GX_CC_TEXC, HOST_GX_CC_RASC, HOST_GX_CC_ZERO}, HOST_GX_TEV_ADD, HOST_GX_CS_SCALE_1, true};
-const gcTEVCombiner TexturedAlpha = {
-    {HOST_GX_CA_ZERO, HOST_GX_CA_TEXA, HOST_GX_CA_RASA, HOST_GX_CA_ZERO}, HOST_GX_TEV_ADD, HOST_GX_CS_SCALE_1, true};
-const gcTEVCombiner SpecularColour = {
-    {HOST_GX_CC_RASC, HOST_GX_CC_ZERO, HOST_GX_CC_ZERO, HOST_GX_CC_CPREV}, HOST_GX_TEV_ADD, HOST_GX_CS_SCALE_1, true};
-const gcTEVCombiner SpecularAlpha = {
-    {HOST_GX_CA_ZERO, HOST_GX_CA_ZERO, HOST_GX_CA_ZERO, HOST_GX_CA_APREV}, HOST_GX_TEV_ADD, HOST_GX_CS_SCALE_1, true};
+const gcTEVCombiner UntexturedColour = {{HOST_GX_CC_ZERO, HOST_GX_CC_ZERO, HOST_GX_CC_ZERO, HOST_GX_CC_RASC},
+                                        HOST_GX_TEV_ADD,
+                                        HOST_GX_CS_SCALE_1,
+                                        true};
+const gcTEVCombiner UntexturedAlpha = {{HOST_GX_CA_ZERO, HOST_GX_CA_ZERO, HOST_GX_CA_ZERO, HOST_GX_CA_RASA},
+                                       HOST_GX_TEV_ADD,
+                                       HOST_GX_CS_SCALE_1,
+                                       true};
+const gcTEVCombiner TexturedColour = {{HOST_GX_CC_ZERO, HOST_GX_CC_TEXC, HOST_GX_CC_RASC, HOST_GX_CC_ZERO},
+                                      HOST_GX_TEV_ADD,
+                                      HOST_GX_CS_SCALE_1,
+                                      true};
+const gcTEVCombiner TexturedAlpha = {{HOST_GX_CA_ZERO, HOST_GX_CA_TEXA, HOST_GX_CA_RASA, HOST_GX_CA_ZERO},
+                                     HOST_GX_TEV_ADD,
+                                     HOST_GX_CS_SCALE_1,
+                                     true};
+const gcTEVCombiner SpecularColour = {{HOST_GX_CC_RASC, HOST_GX_CC_ZERO, HOST_GX_CC_ZERO, HOST_GX_CC_CPREV},
+                                      HOST_GX_TEV_ADD,
+                                      HOST_GX_CS_SCALE_1,
+                                      true};
+const gcTEVCombiner SpecularAlpha = {{HOST_GX_CA_ZERO, HOST_GX_CA_ZERO, HOST_GX_CA_ZERO, HOST_GX_CA_APREV},
+                                     HOST_GX_TEV_ADD,
+                                     HOST_GX_CS_SCALE_1,
+                                     true};
 const gcTEVCombiner* const Untextured[2] = {&UntexturedColour, &UntexturedAlpha};
 const gcTEVCombiner* const Textured[2] = {&TexturedColour, &TexturedAlpha};
 }  // namespace gcMaterialCombiners
@@ -63,8 +75,8 @@ namespace {
 // A value that indexes a table of `rows`; outside it a warning names the shader and parameter.
 bool InTable(const char* type, int value, int rows, const char* what) {
     if (value >= 0 && value < rows) return true;
-    tDebug::Log(tDebug::DEBUG_WARNING) << type << " shader: " << what << " out of range, kept as it was"
-                                        << LOG_END;
+    tDebug::Log(tDebug::DEBUG_WARNING)
+        << type << " shader: " << what << " out of range, kept as it was" << LOG_END;
     return false;
 }
 }  // namespace

@@ -94,7 +94,7 @@ public:
     // the terminating entry.
     template <class V, size_t N, size_t M>
     static constexpr std::array<Parameter<V>, N + M + 1> Table(const std::array<Parameter<V>, N>& shared,
-                                                              const std::array<Parameter<V>, M>& own) {
+                                                               const std::array<Parameter<V>, M>& own) {
         std::array<Parameter<V>, N + M + 1> t{};
         for (size_t i = 0; i < N; ++i) t[i] = shared[i];
         for (size_t i = 0; i < M; ++i) t[N + i] = own[i];

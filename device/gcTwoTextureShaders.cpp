@@ -11,31 +11,37 @@ namespace E = gcMaterialEntries;
 namespace P = gcShaderParameter;
 using B = mddiBaseShader;
 
-constexpr gcTEVCombiner Combiner(uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t op = HOST_GX_TEV_ADD,
-                                 uint32_t scale = HOST_GX_CS_SCALE_1, bool clamp = true) {
+constexpr gcTEVCombiner Combiner(uint32_t a, uint32_t b, uint32_t c, uint32_t d,
+                                 uint32_t op = HOST_GX_TEV_ADD, uint32_t scale = HOST_GX_CS_SCALE_1,
+                                 bool clamp = true) {
     return gcTEVCombiner{{a, b, c, d}, op, scale, clamp};
 }
 
 // Texture x previous, colour and alpha (lightmap; layered modes 1, 3, 4, 6 and the rest).
-constexpr gcTEVCombiner ModulateColour = Combiner(HOST_GX_CC_ZERO, HOST_GX_CC_TEXC, HOST_GX_CC_CPREV, HOST_GX_CC_ZERO);
-constexpr gcTEVCombiner ModulateAlpha = Combiner(HOST_GX_CA_ZERO, HOST_GX_CA_TEXA, HOST_GX_CA_APREV, HOST_GX_CA_ZERO);
+constexpr gcTEVCombiner ModulateColour =
+    Combiner(HOST_GX_CC_ZERO, HOST_GX_CC_TEXC, HOST_GX_CC_CPREV, HOST_GX_CC_ZERO);
+constexpr gcTEVCombiner ModulateAlpha =
+    Combiner(HOST_GX_CA_ZERO, HOST_GX_CA_TEXA, HOST_GX_CA_APREV, HOST_GX_CA_ZERO);
 // The same at scale 2 (layered mode 5).
-constexpr gcTEVCombiner Modulate2Colour =
-    Combiner(HOST_GX_CC_ZERO, HOST_GX_CC_TEXC, HOST_GX_CC_CPREV, HOST_GX_CC_ZERO, HOST_GX_TEV_ADD, HOST_GX_CS_SCALE_2);
-constexpr gcTEVCombiner Modulate2Alpha =
-    Combiner(HOST_GX_CA_ZERO, HOST_GX_CA_TEXA, HOST_GX_CA_APREV, HOST_GX_CA_ZERO, HOST_GX_TEV_ADD, HOST_GX_CS_SCALE_2);
+constexpr gcTEVCombiner Modulate2Colour = Combiner(HOST_GX_CC_ZERO, HOST_GX_CC_TEXC, HOST_GX_CC_CPREV,
+                                                   HOST_GX_CC_ZERO, HOST_GX_TEV_ADD, HOST_GX_CS_SCALE_2);
+constexpr gcTEVCombiner Modulate2Alpha = Combiner(HOST_GX_CA_ZERO, HOST_GX_CA_TEXA, HOST_GX_CA_APREV,
+                                                  HOST_GX_CA_ZERO, HOST_GX_TEV_ADD, HOST_GX_CS_SCALE_2);
 // Texture + previous, colour and alpha (layered mode 2).
-constexpr gcTEVCombiner AddColour = Combiner(HOST_GX_CC_TEXC, HOST_GX_CC_ZERO, HOST_GX_CC_ZERO, HOST_GX_CC_CPREV);
-constexpr gcTEVCombiner AddAlpha = Combiner(HOST_GX_CA_TEXA, HOST_GX_CA_ZERO, HOST_GX_CA_ZERO, HOST_GX_CA_APREV);
+constexpr gcTEVCombiner AddColour =
+    Combiner(HOST_GX_CC_TEXC, HOST_GX_CC_ZERO, HOST_GX_CC_ZERO, HOST_GX_CC_CPREV);
+constexpr gcTEVCombiner AddAlpha =
+    Combiner(HOST_GX_CA_TEXA, HOST_GX_CA_ZERO, HOST_GX_CA_ZERO, HOST_GX_CA_APREV);
 // Previous + texture colour, previous alpha (environment).
-constexpr gcTEVCombiner EnvAlpha = Combiner(HOST_GX_CA_ZERO, HOST_GX_CA_ZERO, HOST_GX_CA_ZERO, HOST_GX_CA_APREV);
+constexpr gcTEVCombiner EnvAlpha =
+    Combiner(HOST_GX_CA_ZERO, HOST_GX_CA_ZERO, HOST_GX_CA_ZERO, HOST_GX_CA_APREV);
 // Bump map: previous + height unclamped, then previous - shifted height clamped; alpha zero.
-constexpr gcTEVCombiner BumpColour = Combiner(HOST_GX_CC_TEXC, HOST_GX_CC_ZERO, HOST_GX_CC_ZERO, HOST_GX_CC_CPREV,
-                                              HOST_GX_TEV_ADD, HOST_GX_CS_SCALE_1, false);
-constexpr gcTEVCombiner ShiftColour = Combiner(HOST_GX_CC_TEXC, HOST_GX_CC_ZERO, HOST_GX_CC_ZERO, HOST_GX_CC_CPREV,
-                                               HOST_GX_TEV_SUB);
-constexpr gcTEVCombiner ZeroAlpha = Combiner(HOST_GX_CA_ZERO, HOST_GX_CA_ZERO, HOST_GX_CA_ZERO, HOST_GX_CA_ZERO,
-                                             HOST_GX_TEV_ADD, HOST_GX_CS_SCALE_1, false);
+constexpr gcTEVCombiner BumpColour = Combiner(HOST_GX_CC_TEXC, HOST_GX_CC_ZERO, HOST_GX_CC_ZERO,
+                                              HOST_GX_CC_CPREV, HOST_GX_TEV_ADD, HOST_GX_CS_SCALE_1, false);
+constexpr gcTEVCombiner ShiftColour =
+    Combiner(HOST_GX_CC_TEXC, HOST_GX_CC_ZERO, HOST_GX_CC_ZERO, HOST_GX_CC_CPREV, HOST_GX_TEV_SUB);
+constexpr gcTEVCombiner ZeroAlpha = Combiner(HOST_GX_CA_ZERO, HOST_GX_CA_ZERO, HOST_GX_CA_ZERO,
+                                             HOST_GX_CA_ZERO, HOST_GX_TEV_ADD, HOST_GX_CS_SCALE_1, false);
 // Specular alpha of four of the five: previous + rasterised alpha.
 constexpr gcTEVCombiner SpecularAlphaAdd =
     Combiner(HOST_GX_CA_RASA, HOST_GX_CA_ZERO, HOST_GX_CA_ZERO, HOST_GX_CA_APREV);
@@ -132,8 +138,8 @@ void gcTwoTextureShader::SetDevPass(unsigned int) {
 
 namespace {
 constexpr auto gLightMapTextures = gcMaterialShader::Table(
-    E::kTexture, std::array<B::TextureParameter, 1>{{{P::LMAP, static_cast<void (B::*)(mddiTexture*)>(
-                                                                     &gcLightMapShader::SetLightMap)}}});
+    E::kTexture, std::array<B::TextureParameter, 1>{
+                     {{P::LMAP, static_cast<void (B::*)(mddiTexture*)>(&gcLightMapShader::SetLightMap)}}});
 constexpr auto gInts = gcMaterialShader::Table(E::kInt, None<int>{});
 constexpr auto gFloats = gcMaterialShader::Table(E::kFloat, None<float>{});
 constexpr auto gColours = gcMaterialShader::Table(E::kColour, None<mddiColour>{});
@@ -178,8 +184,8 @@ void gcLightMapShader::SendTexGens() {
 
 namespace {
 constexpr auto gBumpTextures = gcMaterialShader::Table(
-    E::kTexture,
-    std::array<B::TextureParameter, 1>{{{P::BUMP, static_cast<void (B::*)(mddiTexture*)>(&gcBumpMapShader::SetBumpMap)}}});
+    E::kTexture, std::array<B::TextureParameter, 1>{
+                     {{P::BUMP, static_cast<void (B::*)(mddiTexture*)>(&gcBumpMapShader::SetBumpMap)}}});
 }  // namespace
 
 void gcBumpMapShader::Install() {
@@ -246,8 +252,9 @@ void gcBumpMapShader::SendTexGens() {
 
 namespace {
 constexpr auto gEnvironmentTextures = gcMaterialShader::Table(
-    E::kTexture, std::array<B::TextureParameter, 1>{
-                     {{P::REFL, static_cast<void (B::*)(mddiTexture*)>(&gcEnvironmentShader::SetEnvironment)}}});
+    E::kTexture,
+    std::array<B::TextureParameter, 1>{
+        {{P::REFL, static_cast<void (B::*)(mddiTexture*)>(&gcEnvironmentShader::SetEnvironment)}}});
 constexpr auto gEnvironmentColours = gcMaterialShader::Table(
     E::kColour, std::array<B::ColourParameter, 1>{
                     {{P::ENVB, static_cast<void (B::*)(mddiColour)>(&gcEnvironmentShader::SetEnvBlend)}}});
@@ -309,8 +316,8 @@ constexpr auto gReflectionTextures = gcMaterialShader::Table(
     E::kTexture, std::array<B::TextureParameter, 1>{
                      {{P::REFL, static_cast<void (B::*)(mddiTexture*)>(&gcBoardReflShader::SetReflection)}}});
 constexpr auto gReflectionColours = gcMaterialShader::Table(
-    E::kColour,
-    std::array<B::ColourParameter, 1>{{{P::ENVB, static_cast<void (B::*)(mddiColour)>(&gcBoardReflShader::SetReflBlend)}}});
+    E::kColour, std::array<B::ColourParameter, 1>{
+                    {{P::ENVB, static_cast<void (B::*)(mddiColour)>(&gcBoardReflShader::SetReflBlend)}}});
 }  // namespace
 
 void gcBoardReflShader::Install() {
@@ -375,11 +382,11 @@ void gcBoardReflShader::SendTexGens() {
 
 namespace {
 constexpr auto gLayeredTextures = gcMaterialShader::Table(
-    E::kTexture,
-    std::array<B::TextureParameter, 1>{{{P::TTEX, static_cast<void (B::*)(mddiTexture*)>(&gcLayeredShader::SetTopTex)}}});
+    E::kTexture, std::array<B::TextureParameter, 1>{
+                     {{P::TTEX, static_cast<void (B::*)(mddiTexture*)>(&gcLayeredShader::SetTopTex)}}});
 constexpr auto gLayeredInts = gcMaterialShader::Table(
-    E::kInt,
-    std::array<B::IntParameter, 1>{{{P::TBLM, static_cast<void (B::*)(int)>(&gcLayeredShader::SetTextureBlendMode)}}});
+    E::kInt, std::array<B::IntParameter, 1>{
+                 {{P::TBLM, static_cast<void (B::*)(int)>(&gcLayeredShader::SetTextureBlendMode)}}});
 }  // namespace
 
 void gcLayeredShader::Install() {

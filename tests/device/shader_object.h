@@ -45,8 +45,10 @@ inline std::vector<Vertex> Sphere(int slices, int stacks) {
     std::vector<Vertex> out;
     auto triangle = [&](Vertex a, Vertex b, Vertex c) {
         // Outward-facing winding: (b - a) x (c - a) along the position.
-        const mddiVector e1(b.position.x - a.position.x, b.position.y - a.position.y, b.position.z - a.position.z);
-        const mddiVector e2(c.position.x - a.position.x, c.position.y - a.position.y, c.position.z - a.position.z);
+        const mddiVector e1(b.position.x - a.position.x, b.position.y - a.position.y,
+                            b.position.z - a.position.z);
+        const mddiVector e2(c.position.x - a.position.x, c.position.y - a.position.y,
+                            c.position.z - a.position.z);
         const mddiVector n(e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z, e1.x * e2.y - e1.y * e2.x);
         const float outward = n.x * (a.position.x + b.position.x + c.position.x) +
                               n.y * (a.position.y + b.position.y + c.position.y) +
@@ -78,6 +80,17 @@ inline gcPrimBuffer* SphereBuffer(gcDevice* device, gcContext* context, int slic
     }
     buffer->Unlock(w);
     return buffer;
+}
+
+// The scene's light: an ambient light and a warm point light up, to the left of and behind the
+// eye.
+inline void Lights(gcContext* context) {
+    context->SetAmbientLight(0xFF303030u);
+    const mddiVector lamp(-2.0f, 2.0f, -1.0f);
+    context->EnableLight(0, true);
+    context->SetLightType(0, LIGHT_POINT);
+    context->SetLightColour(0, 0xFFFFF4E0u);
+    context->SetLightPosition(0, &lamp);
 }
 
 // A texture of w x h filled by `texel(x, y)` (0xAARRGGBB, y from the top; the low byte for an
@@ -144,9 +157,8 @@ inline gcTexture* Reflection(gcDevice* d, gcContext* c) {
 }
 // A top texture: white and violet stripes (colour).
 inline gcTexture* Top(gcDevice* d, gcContext* c) {
-    return Texture(d, c, 32, 32, 32, 8, TEXTURE_RGB, [](int x, int) {
-        return x % 8 < 4 ? 0xFFFFFFFFu : 0xFFB070F0u;
-    });
+    return Texture(d, c, 32, 32, 32, 8, TEXTURE_RGB,
+                   [](int x, int) { return x % 8 < 4 ? 0xFFFFFFFFu : 0xFFB070F0u; });
 }
 // A shadow mask: clear but for a disc in each 32-texel square (colour with alpha).
 inline gcTexture* ShadowMask(gcDevice* d, gcContext* c) {

@@ -53,8 +53,8 @@ protected:
         s->SetInt(P::UVMD, 0);
         return s;
     }
-    // A frame on the background: a perspective camera on the middle 320 x 240 of the display, an
-    // ambient light and a warm point light up, to the left of and behind the eye.
+    // A frame on the background: a perspective camera on the middle 320 x 240 of the display and
+    // the scene's lights.
     void Begin(mddiColour background = 0xFF182838u) {
         context->SetClearColour(background);
         display->SwapBuffers(true);
@@ -64,12 +64,7 @@ protected:
         context->SetCamera(1.0f, 100.0f, 1.0f, 4.0f / 3.0f);
         context->SetViewWindow(0.25f, 0.25f, 0.75f, 0.75f);
         context->IdentityMatrix(MATRIX_MODELVIEW);
-        context->SetAmbientLight(0xFF303030u);
-        const mddiVector lamp(-2.0f, 2.0f, -1.0f);
-        context->EnableLight(0, true);
-        context->SetLightType(0, LIGHT_POINT);
-        context->SetLightColour(0, 0xFFFFF4E0u);
-        context->SetLightPosition(0, &lamp);
+        O::Lights(context);
     }
     // The sphere at (x, y, 3.2) in the eye's space, `scale` times its size, turned by `turn`
     // radians about the vertical.
@@ -240,8 +235,9 @@ TEST_F(ShaderGoldenTest, UndefinedDrawsAreFlatShaded) {
         mddiColour diffuse;
         bool specular;
     } cases[] = {
-        {"lightmap", 0xFFE04040u, false}, {"environment", 0xFF40E040u, false}, {"layered", 0xFF4060F0u, false},
-        {"bumpmap", 0xFFE0E040u, false},  {"boardRefl", 0xFFE040E0u, true},
+        {"lightmap", 0xFFE04040u, false}, {"environment", 0xFF40E040u, false},
+        {"layered", 0xFF4060F0u, false},  {"bumpmap", 0xFFE0E040u, false},
+        {"boardRefl", 0xFFE040E0u, true},
     };
     Begin();
     Place(-0.9f, 0.6f, 0.4f);
