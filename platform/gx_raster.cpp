@@ -416,31 +416,13 @@ int BlendComponent(const Pipe& p, int src, int dst, int srcAlpha) {
 
 // Four floats (red, green, blue, alpha) worked on together; each lane is computed as the same
 // operation on one float would be, so the results are those of scalar code.
-typedef float Rgba __attribute__((vector_size(16)));
-typedef int32_t Rgba32 __attribute__((vector_size(16)));
+using Rgba = TevFloats;
+using Rgba32 = TevInts;
 
-// A fragment that passed the depth test: its depth written before the alpha test or after it,
-// as the depth-compare location says; fog, the alpha test, blending (none, blend or subtract;
-// logic operations, which the device never asks for, replace), and the write masks.
-[[gnu::always_inline]] inline void Shade(const Pipe& p, uint32_t* color, uint32_t* depth, uint32_t z, Rgba c,
-                                         float eye) {
-    if (p.zWriteEarly) *depth = z;
-    // Each component held to 0..1 (NaN gives 0), then to the nearest of 0..255.
-    const Rgba zero = {0.0f, 0.0f, 0.0f, 0.0f}, one = {1.0f, 1.0f, 1.0f, 1.0f};
-    const Rgba scale = {255.0f, 255.0f, 255.0f, 255.0f}, half = {0.5f, 0.5f, 0.5f, 0.5f};
-    const int alpha = Quantize(c[3]);
-    if (!p.alphaAlways && !((p.alphaPass[alpha >> 5] >> (alpha & 31)) & 1u)) return;
-    if (p.zWriteLate) *depth = z;
-    if (!p.writes) return;
-    if (p.fog) {
-        float f = p.fogRange != 0.0f ? (eye - p.fogStart) / p.fogRange : (eye >= p.fogStart ? 1.0f : 0.0f);
-        f = Clamp01(f);
-        const Rgba fog = {p.fogColor[0], p.fogColor[1], p.fogColor[2], c[3]};
-        c = c + (fog - c) * f;
-    }
-    Rgba low = c > zero ? c : zero;
-    low = low < one ? low : one;
-    const Rgba32 q = __builtin_convertvector(low * scale + half, Rgba32);
+// The colour update of a fragment that passed the alpha test: `q` its red, green and blue and
+// `alpha` its alpha, each 0..255; blending (none, blend or subtract; logic operations, which the
+// device never asks for, replace), and the write masks.
+[[gnu::always_inline]] inline void Write(const Pipe& p, uint32_t* color, Rgba32 q, int alpha) {
     uint32_t out;
     if (p.blendType != HOST_GX_BM_BLEND && p.blendType != HOST_GX_BM_SUBTRACT) {
         const Rgba32 shifted = q << Rgba32{0, 8, 16, 0};
@@ -454,6 +436,53 @@ typedef int32_t Rgba32 __attribute__((vector_size(16)));
                    << (8 * k);
     }
     *color = (out & p.writeMask) | (*color & ~p.writeMask);
+}
+
+// A fragment that passed the depth test: its depth written before the alpha test or after it,
+// as the depth-compare location says; fog, the alpha test, and the colour update.
+[[gnu::always_inline]] inline void Shade(const Pipe& p, uint32_t* color, uint32_t* depth, uint32_t z, Rgba c,
+                                         float eye) {
+    if (p.zWriteEarly) *depth = z;
+    const int alpha = Quantize(c[3]);
+    if (!p.alphaAlways && !((p.alphaPass[alpha >> 5] >> (alpha & 31)) & 1u)) return;
+    if (p.zWriteLate) *depth = z;
+    if (!p.writes) return;
+    if (p.fog) {
+        float f = p.fogRange != 0.0f ? (eye - p.fogStart) / p.fogRange : (eye >= p.fogStart ? 1.0f : 0.0f);
+        f = Clamp01(f);
+        const Rgba fog = {p.fogColor[0], p.fogColor[1], p.fogColor[2], c[3]};
+        c = c + (fog - c) * f;
+    }
+    // Each component held to 0..1 (NaN gives 0), then to the nearest of 0..255.
+    Write(p, color, TevBytes(c), alpha);
+}
+
+// A byte n taken to n / 255 and back to the nearest of 0..255 is n again: so a fragment whose
+// colour is in whole bytes (the stages' output) is shaded without the float round trip where
+// no fog changes it.
+constexpr bool BytesRoundTrip() {
+    for (int n = 0; n < 256; ++n) {
+        const float c = static_cast<float>(n) / 255.0f;
+        if (static_cast<int>(c * 255.0f + 0.5f) != n) return false;
+    }
+    return true;
+}
+static_assert(BytesRoundTrip());
+
+// Shade for a colour in bytes (0..255 each): the same pixels as Shade given each byte / 255.
+[[gnu::always_inline]] inline void ShadeBytes(const Pipe& p, uint32_t* color, uint32_t* depth, uint32_t z, Rgba32 c,
+                                              float eye) {
+    if (p.fog) {
+        const Rgba f = __builtin_convertvector(c, Rgba) / Rgba{255.0f, 255.0f, 255.0f, 255.0f};
+        Shade(p, color, depth, z, f, eye);
+        return;
+    }
+    if (p.zWriteEarly) *depth = z;
+    const int alpha = c[3];
+    if (!p.alphaAlways && !((p.alphaPass[alpha >> 5] >> (alpha & 31)) & 1u)) return;
+    if (p.zWriteLate) *depth = z;
+    if (!p.writes) return;
+    Write(p, color, c, alpha);
 }
 
 uint32_t DepthOf(double z) {
@@ -527,32 +556,54 @@ constexpr std::array<std::array<std::array<SpanFn, 8>, 2>, 2> kSpans = {{
       SpanTable<true, true>(std::make_integer_sequence<uint32_t, 8>{})}},
 }};
 
-// A span with TEV stages on: 1 / w and the varyings in use (`count` values, divided by w when
-// perspective) stepped pixel by pixel, each fragment's colour from the stages. Depth as in the
-// spans above, held in its range.
-void TevSpan(const Pipe& pipe, const Tev& tev, uint32_t compare, bool perspective, uint32_t* pixel, int32_t n,
-             int64_t z, int64_t dz, float* at, const float* step, int count) {
+// The varyings a span with TEV stages steps: depth (24.16), 1 / w, the eye distance and the
+// groups the stages read (gx_tev.h), at its first pixel or their steps from one pixel to the next;
+// all but depth divided by w when perspective.
+struct TevValues {
+    int64_t z;
+    float q, eye;
+    Rgba group[Tev::kMaxGroups];
+};
+
+// A span with TEV stages on, for perspective and a count of stages (0: any) known when the code
+// is compiled: each fragment's colour from the stages; depth as in the spans above, held in its
+// range.
+template <bool kPerspective, int kStages>
+void TevSpan(const Pipe& pipe, const Tev& tev, uint32_t compare, uint32_t* pixel, int32_t n, TevValues v,
+             const TevValues& d) {
+    TevInts values[kTevValues];
+    for (int k = 0; k < kTevValues; ++k) values[k] = tev.values[k];
+    const int groups = tev.groups;
     for (int32_t i = 0; i < n; ++i, pixel += 2) {
         uint32_t* const color = pixel;
         uint32_t* const depth = pixel + 1;
         const uint32_t zi =
-            z <= 0 ? 0u : (z >= kMaxFixedDepth ? kMaxDepth : static_cast<uint32_t>((z + 0x8000) >> 16));
+            v.z <= 0 ? 0u : (v.z >= kMaxFixedDepth ? kMaxDepth : static_cast<uint32_t>((v.z + 0x8000) >> 16));
         if (Compare(compare, zi, *depth)) {
-            float f[kVaryings];
-            if (perspective) {
-                const float inv = 1.0f / at[0];
-                for (int k = 1; k < count; ++k) f[k - 1] = at[k] * inv;
+            Rgba f[Tev::kMaxGroups];
+            float eye = v.eye;
+            if (kPerspective) {
+                const float inv = 1.0f / v.q;
+                for (int g = 0; g < groups; ++g) f[g] = v.group[g] * inv;
+                eye = eye * inv;
             } else {
-                for (int k = 1; k < count; ++k) f[k - 1] = at[k];
+                for (int g = 0; g < groups; ++g) f[g] = v.group[g];
             }
-            float c[4];
-            ShadeTev(tev, f, c);
-            Shade(pipe, color, depth, zi, Rgba{c[0], c[1], c[2], c[3]}, f[kEye]);
+            ShadeBytes(pipe, color, depth, zi, RunTev<kStages>(tev, f, values), eye);
         }
-        z += dz;
-        for (int k = 0; k < count; ++k) at[k] += step[k];
+        v.z += d.z;
+        v.q += d.q, v.eye += d.eye;
+        for (int g = 0; g < groups; ++g) v.group[g] += d.group[g];
     }
 }
+
+using TevSpanFn = void (*)(const Pipe&, const Tev&, uint32_t, uint32_t*, int32_t, TevValues, const TevValues&);
+
+// By perspective, then one, two or any number of stages.
+constexpr TevSpanFn kTevSpans[2][3] = {
+    {TevSpan<false, 1>, TevSpan<false, 2>, TevSpan<false, 0>},
+    {TevSpan<true, 1>, TevSpan<true, 2>, TevSpan<true, 0>},
+};
 
 // ---- Triangles ---------------------------------------------------------------------------------
 
@@ -626,17 +677,18 @@ void RasterTriangle(State& s, const Screen* v0, const Screen* v1, const Screen* 
     // distance: q, red, green, blue, alpha, eye.
     const bool perspective = !(v0->q == v1->q && v1->q == v2->q);
     const int kAttr = tev.on ? 1 + ActiveVaryings(m) : 6;
-    float a[3][1 + kVaryings];
+    float a[3][1 + kVaryings + 1];  // a spare last value, for the unused lane of the last coordinate
     const Screen* v[3] = {v0, v1, v2};
     for (int i = 0; i < 3; ++i) {
         const float q = perspective ? v[i]->q : 1.0f;
         a[i][0] = q;
         for (int k = 1; k < kAttr; ++k) a[i][k] = v[i]->var[k - 1] * q;
+        a[i][kAttr] = 0.0f;
     }
     const double invArea = 1.0 / static_cast<double>(area);
     const double dz1 = v1->z - v0->z, dz2 = v2->z - v0->z;
-    float d1[1 + kVaryings], d2[1 + kVaryings];
-    for (int k = 0; k < kAttr; ++k) {
+    float d1[1 + kVaryings + 1], d2[1 + kVaryings + 1];
+    for (int k = 0; k <= kAttr; ++k) {
         d1[k] = a[1][k] - a[0][k];
         d2[k] = a[2][k] - a[0][k];
     }
@@ -644,14 +696,22 @@ void RasterTriangle(State& s, const Screen* v0, const Screen* v1, const Screen* 
     const double l1x = static_cast<double>(-e[1].dy * 16) * invArea;
     const double l2x = static_cast<double>(-e[2].dy * 16) * invArea;
     const int64_t dzx = FixedStep(l1x * dz1 + l2x * dz2);
-    float dax[1 + kVaryings];
-    for (int k = 0; k < kAttr; ++k)
+    float dax[1 + kVaryings + 1];
+    for (int k = 0; k <= kAttr; ++k)
         dax[k] = static_cast<float>(l1x) * d1[k] + static_cast<float>(l2x) * d2[k];
 
     static_assert(kColor0 == 0 && kEye == 4, "the spans step channel 0 then the eye distance");
     const SpanValues step{dzx, dax[0], dax[5], Rgba{dax[1], dax[2], dax[3], dax[4]}};
     const uint32_t compare = pipe.zTest ? pipe.zCompare : HOST_GX_ALWAYS;
     const SpanFn spans[2] = {kSpans[perspective][0][compare], kSpans[perspective][1][compare]};
+    // With stages: the groups of varyings they read, the unused lane of a coordinate 0.
+    const TevSpanFn tevSpan = kTevSpans[perspective][tev.stages == 1 ? 0 : (tev.stages == 2 ? 1 : 2)];
+    auto group = [&tev, kAttr](const float* from, int g) {
+        const int k = 1 + tev.groupVarying[g];
+        return Rgba{from[k], from[k + 1], from[k + 2], g < tev.channels ? from[k + 3] : from[kAttr]};
+    };
+    TevValues tevStep{dzx, dax[0], dax[1 + kEye], {}};
+    for (int g = 0; g < tev.groups; ++g) tevStep.group[g] = group(dax, g);
     for (int32_t y = y0; y <= y1; ++y) {
         const int64_t py = int64_t{y} * 16 + 8;
         const int64_t px = int64_t{x0} * 16 + 8;
@@ -678,15 +738,24 @@ void RasterTriangle(State& s, const Screen* v0, const Screen* v1, const Screen* 
         const double l1 = static_cast<double>(w[1] + lo * -e[1].dy * 16) * invArea;
         const double l2 = static_cast<double>(w[2] + lo * -e[2].dy * 16) * invArea;
         const int64_t z = FixedDepth(v0->z + l1 * dz1 + l2 * dz2);
-        float at[1 + kVaryings];
-        for (int k = 0; k < kAttr; ++k)
+        float at[1 + kVaryings + 1];
+        for (int k = 0; k <= kAttr; ++k)
             at[k] = a[0][k] + static_cast<float>(l1) * d1[k] + static_cast<float>(l2) * d2[k];
         const int32_t first = x0 + static_cast<int32_t>(lo);
         const int32_t n = static_cast<int32_t>(hi - lo) + 1;
         m.fragments += n;
+        if (y < y1) {
+            // The next row's span lies about under this one: its pixels are fetched while this
+            // one is shaded.
+            const uint32_t* next = &s.raster.Color(size_t{kEfbWidth} * static_cast<size_t>(y + 1) + first);
+            const int32_t count = std::min<int32_t>(n + 8, static_cast<int32_t>(kEfbWidth) - first);
+            for (int32_t k = 0; k < count; k += 8) __builtin_prefetch(next + 2 * k, 1);
+        }
         if (tev.on) {
+            TevValues start{z, at[0], at[1 + kEye], {}};
+            for (int g = 0; g < tev.groups; ++g) start.group[g] = group(at, g);
             const size_t at0 = static_cast<size_t>(y) * kEfbWidth + static_cast<size_t>(first);
-            TevSpan(pipe, tev, compare, perspective, &s.raster.Color(at0), n, z, dzx, at, dax, kAttr);
+            tevSpan(pipe, tev, compare, &s.raster.Color(at0), n, start, tevStep);
             continue;
         }
         const SpanValues start{z, at[0], at[5], Rgba{at[1], at[2], at[3], at[4]}};

@@ -55,15 +55,6 @@ void TexGens(const HostGxState& m, const TexGenInput& v, float* out) {
 
 namespace {
 
-int ToByte(float v) {
-    const float c = v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;  // NaN gives 0
-    return static_cast<int>(c * 255.0f + 0.5f);
-}
-
-int Clamp(int v, int lo, int hi) {
-    return v < lo ? lo : (v > hi ? hi : v);
-}
-
 // The level of detail of a texture over a triangle: log2 of texels per pixel along one side.
 float LevelOfDetail(const HostGxTexObj& t, const float* const var[3], int coord, double pixelArea) {
     if (!(pixelArea > 0.0) || coord < 0) return 0.0f;
@@ -79,84 +70,58 @@ float LevelOfDetail(const HostGxTexObj& t, const float* const var[3], int coord,
     return static_cast<float>(0.5 * std::log2(texels / pixelArea));
 }
 
-// One TEV side: d op ((256 - c) a + c b) / 256, with bias and scale, clamped; the comparison
-// d + (a > b ? c : 0) for HOST_GX_TEV_COMP_A8_GT.
-[[gnu::always_inline]] inline int Combine(const HostGxTevCombiner& k, const int in[4]) {
-    const int a = Clamp(in[0], 0, 255), b = Clamp(in[1], 0, 255), c = Clamp(in[2], 0, 255);
-    int v;
-    if (k.op == HOST_GX_TEV_COMP_A8_GT) {
-        v = in[3] + (a > b ? c : 0);
-    } else {
-        const int cc = c + (c >> 7);
-        const int lerp = (a * (256 - cc) + b * cc) >> 8;
-        v = k.op == HOST_GX_TEV_SUB ? in[3] - lerp : in[3] + lerp;
-    }
-    if (k.bias == 1)
-        v += 128;
-    else if (k.bias == 2)
-        v -= 128;
-    switch (k.scale) {
-        case HOST_GX_CS_SCALE_2:
-            v *= 2;
-            break;
-        case 2:  // scale 4
-            v *= 4;
-            break;
-        case 3:  // divide by 2
-            v /= 2;
-            break;
-        default:
-            break;
-    }
-    return k.clamp ? Clamp(v, 0, 255) : Clamp(v, -1024, 1023);
-}
-
-}  // namespace
-
-namespace {
-
-// Where a stage's inputs come from: a fragment's values are laid out as the four registers
-// (red, green, blue, alpha each), the texture, the rasterised colour, then one, half and zero.
-constexpr int kRegisters = 0;
-constexpr int kTexture = 16;
-constexpr int kRasterised = 20;
-constexpr int kOne = 24;
-constexpr int kHalf = 28;
-constexpr int kZero = 32;
-constexpr int kValues = 36;
-
-// Component k of colour input `code`.
-uint8_t ColourSource(uint32_t code, int k) {
-    if (code <= HOST_GX_CC_A2)
-        return static_cast<uint8_t>(kRegisters + 4 * (code >> 1) + (code & 1u ? 3 : k));
+// The value colour input `code` takes.
+uint8_t ColourSource(uint32_t code) {
+    if (code <= HOST_GX_CC_A2) return static_cast<uint8_t>((code & 1u ? kTevRegisterAlpha : kTevRegister) + (code >> 1));
     switch (code) {
         case HOST_GX_CC_TEXC:
-            return static_cast<uint8_t>(kTexture + k);
+            return kTevTexture;
         case HOST_GX_CC_TEXA:
-            return kTexture + 3;
+            return kTevTextureAlpha;
         case HOST_GX_CC_RASC:
-            return static_cast<uint8_t>(kRasterised + k);
+            return kTevRasterised;
         case HOST_GX_CC_RASA:
-            return kRasterised + 3;
+            return kTevRasterisedAlpha;
         case HOST_GX_CC_ONE:
-            return kOne;
+            return kTevOne;
         case HOST_GX_CC_HALF:
-            return kHalf;
+            return kTevHalf;
         default:  // konstant (never read by the device) and zero
-            return kZero;
+            return kTevZero;
     }
 }
 
+// The value alpha input `code` takes (its lane 3).
 uint8_t AlphaSource(uint32_t code) {
-    if (code <= HOST_GX_CA_A2) return static_cast<uint8_t>(kRegisters + 4 * code + 3);
+    if (code <= HOST_GX_CA_A2) return static_cast<uint8_t>(kTevRegister + code);
     switch (code) {
         case HOST_GX_CA_TEXA:
-            return kTexture + 3;
+            return kTevTexture;
         case HOST_GX_CA_RASA:
-            return kRasterised + 3;
+            return kTevRasterised;
         default:
-            return kZero;
+            return kTevZero;
     }
+}
+
+// Lane `lane` of a stage's combiner settings from one side's combiner.
+void SetLane(Tev::Stage& st, int lane, const HostGxTevCombiner& k) {
+    const bool compare = k.op == HOST_GX_TEV_COMP_A8_GT;
+    st.compare[lane] = compare ? -1 : 0;
+    st.negate[lane] = !compare && k.op == HOST_GX_TEV_SUB ? -1 : 0;
+    st.bias[lane] = k.bias == 1 ? 128 : (k.bias == 2 ? -128 : 0);
+    st.halve[lane] = k.scale == 3 ? -1 : 0;  // divide by 2
+    st.scale[lane] = k.scale == HOST_GX_CS_SCALE_2 ? 2 : (k.scale == 2 ? 4 : 1);
+    st.low[lane] = k.clamp ? 0 : -1024;
+    st.high[lane] = k.clamp ? 255 : 1023;
+}
+
+// The group holding the four varyings from `varying` (added when new).
+int Group(Tev* t, int varying) {
+    for (int g = 0; g < t->groups; ++g)
+        if (t->groupVarying[g] == varying) return g;
+    t->groupVarying[t->groups] = varying;
+    return t->groups++;
 }
 
 }  // namespace
@@ -166,31 +131,47 @@ void PrepareTev(const HostGxState& m, const float* const var[3], double pixelAre
     if (!out->on) return;
     out->stages = static_cast<int>(m.numTevStages < kMaxStages ? m.numTevStages : kMaxStages);
     const uint32_t gens = m.numTexGens;
+    out->groups = 0;
+    // The channels first, so that groups 0 and 1 are the only colours.
+    for (int i = 0; i < out->stages; ++i) {
+        const uint32_t channel = m.tev[i].channel;
+        Tev::Stage& st = out->stage[i];
+        st.rasterised = channel == HOST_GX_COLOR0A0   ? Group(out, kColor0)
+                        : channel == HOST_GX_COLOR1A1 ? Group(out, kColor1)
+                                                      : -1;
+    }
+    out->channels = out->groups;
     for (int i = 0; i < out->stages; ++i) {
         Tev::Stage& st = out->stage[i];
         st.state = m.tev[i];
-        st.coord = st.state.texCoord < gens && st.state.texCoord < HOST_GX_MAX_TEXCOORD
-                       ? kTex + 3 * static_cast<int>(st.state.texCoord)
-                       : -1;
+        const int coord = st.state.texCoord < gens && st.state.texCoord < HOST_GX_MAX_TEXCOORD
+                              ? kTex + 3 * static_cast<int>(st.state.texCoord)
+                              : -1;
         st.sampler = Sampler{};
         const uint32_t map = st.state.texMap;
-        if (st.coord >= 0 && map < HOST_GX_MAX_TEXMAP && (m.texMapsLoaded & (1u << map)))
-            st.sampler = MakeSampler(m, map, LevelOfDetail(m.texMap[map], var, st.coord, pixelArea));
-        st.rasterised = st.state.channel == HOST_GX_COLOR0A0   ? kColor0
-                        : st.state.channel == HOST_GX_COLOR1A1 ? kColor1
-                                                               : -1;
+        if (coord >= 0 && map < HOST_GX_MAX_TEXMAP && (m.texMapsLoaded & (1u << map)))
+            st.sampler = MakeSampler(m, map, LevelOfDetail(m.texMap[map], var, coord, pixelArea));
+        st.coord = st.sampler.valid ? Group(out, coord) : -1;
+        st.rgba8 = st.sampler.valid && st.sampler.format == HOST_GX_TF_RGBA8 && st.sampler.bilinear &&
+                   st.sampler.blend == 0;
         for (int j = 0; j < 4; ++j) {
-            for (int k = 0; k < 3; ++k) st.colourIn[j][k] = ColourSource(st.state.color.in[j], k);
+            st.colourIn[j] = ColourSource(st.state.color.in[j]);
             st.alphaIn[j] = AlphaSource(st.state.alpha.in[j]);
         }
-        st.colourOut = st.state.color.out < HOST_GX_MAX_TEVREG ? st.state.color.out : HOST_GX_TEVPREV;
-        st.alphaOut = st.state.alpha.out < HOST_GX_MAX_TEVREG ? st.state.alpha.out : HOST_GX_TEVPREV;
+        st.colourOut = static_cast<uint8_t>(st.state.color.out < HOST_GX_MAX_TEVREG ? st.state.color.out : HOST_GX_TEVPREV);
+        st.alphaOut = static_cast<uint8_t>(st.state.alpha.out < HOST_GX_MAX_TEVREG ? st.state.alpha.out : HOST_GX_TEVPREV);
+        for (int lane = 0; lane < 3; ++lane) SetLane(st, lane, st.state.color);
+        SetLane(st, 3, st.state.alpha);
     }
     for (uint32_t r = 0; r < HOST_GX_MAX_TEVREG; ++r) {
         const HostGxColor c = m.tevColor[r];
-        out->registers[r][0] = c.r, out->registers[r][1] = c.g, out->registers[r][2] = c.b,
-        out->registers[r][3] = c.a;
+        out->values[kTevRegister + r] = TevInts{c.r, c.g, c.b, c.a};
+        out->values[kTevRegisterAlpha + r] = TevInts{c.a, c.a, c.a, c.a};
     }
+    for (int k = kTevTexture; k <= kTevRasterisedAlpha; ++k) out->values[k] = TevInts{0, 0, 0, 0};
+    out->values[kTevOne] = TevInts{255, 255, 255, 255};
+    out->values[kTevHalf] = TevInts{128, 128, 128, 128};
+    out->values[kTevZero] = TevInts{0, 0, 0, 0};
 }
 
 void ShadeTev(const Tev& tev, const float* var, float out[4]) {
@@ -198,39 +179,15 @@ void ShadeTev(const Tev& tev, const float* var, float out[4]) {
         for (int k = 0; k < 4; ++k) out[k] = var[kColor0 + k];
         return;
     }
-    int v[kValues];
-    for (uint32_t r = 0; r < HOST_GX_MAX_TEVREG; ++r)
-        for (int k = 0; k < 4; ++k) v[kRegisters + 4 * static_cast<int>(r) + k] = tev.registers[r][k];
-    for (int k = 0; k < 4; ++k) v[kOne + k] = 255, v[kHalf + k] = 128, v[kZero + k] = 0;
-    uint32_t colourOut = HOST_GX_TEVPREV, alphaOut = HOST_GX_TEVPREV;
-    for (int i = 0; i < tev.stages; ++i) {
-        const Tev::Stage& st = tev.stage[i];
-        for (int k = 0; k < 4; ++k)
-            v[kRasterised + k] = st.rasterised >= 0 ? ToByte(var[st.rasterised + k]) : 0;
-        if (st.sampler.valid) {
-            const float* c = var + st.coord;
-            const float q = c[2] != 0.0f ? c[2] : 1.0f;
-            const Texel t = Sample(st.sampler, c[0] / q, c[1] / q);
-            v[kTexture] = t.r, v[kTexture + 1] = t.g, v[kTexture + 2] = t.b, v[kTexture + 3] = t.a;
-        } else {
-            for (int k = 0; k < 4; ++k) v[kTexture + k] = 0;
-        }
-        int colour[3];
-        for (int k = 0; k < 3; ++k) {
-            const int in[4] = {v[st.colourIn[0][k]], v[st.colourIn[1][k]], v[st.colourIn[2][k]],
-                               v[st.colourIn[3][k]]};
-            colour[k] = Combine(st.state.color, in);
-        }
-        const int in[4] = {v[st.alphaIn[0]], v[st.alphaIn[1]], v[st.alphaIn[2]], v[st.alphaIn[3]]};
-        const int alpha = Combine(st.state.alpha, in);
-        for (int k = 0; k < 3; ++k) v[kRegisters + 4 * st.colourOut + k] = colour[k];
-        v[kRegisters + 4 * st.alphaOut + 3] = alpha;
-        colourOut = st.colourOut;
-        alphaOut = st.alphaOut;
+    TevFloats groups[Tev::kMaxGroups];
+    for (int g = 0; g < tev.groups; ++g) {
+        const float* f = var + tev.groupVarying[g];
+        groups[g] = TevFloats{f[0], f[1], f[2], g < tev.channels ? f[3] : 0.0f};
     }
-    for (int k = 0; k < 3; ++k)
-        out[k] = static_cast<float>(Clamp(v[kRegisters + 4 * colourOut + k], 0, 255)) / 255.0f;
-    out[3] = static_cast<float>(Clamp(v[kRegisters + 4 * alphaOut + 3], 0, 255)) / 255.0f;
+    TevInts v[kTevValues];
+    for (int k = 0; k < kTevValues; ++k) v[k] = tev.values[k];
+    const TevInts c = RunTev<0>(tev, groups, v);
+    for (int k = 0; k < 4; ++k) out[k] = static_cast<float>(c[k]) / 255.0f;
 }
 
 }  // namespace hostgx

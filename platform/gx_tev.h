@@ -50,21 +50,52 @@ inline int ActiveVaryings(const HostGxState& m) {
     return kTex + 3 * static_cast<int>(gens);
 }
 
-// What the stages need for one primitive: the stages in use with their samplers. Off when the
-// processor has no stage set (the rasterised colour of channel 0 then passes as it is).
+// Four lanes worked on together: floats (red, green, blue, alpha or s, t, q and an unused lane)
+// and integers. Each lane is computed as the same operation on one value would be, so the
+// results are those of scalar code.
+typedef float TevFloats __attribute__((vector_size(16)));
+typedef int32_t TevInts __attribute__((vector_size(16)));
+
+// The values a stage's inputs select from, four lanes each: the four registers, each register's
+// alpha in every lane, the texture and its alpha, the rasterised colour and its alpha, then
+// one, half and zero. A colour input takes lanes 0 to 2 of one value, an alpha input lane 3 of
+// another.
+constexpr uint8_t kTevRegister = 0;
+constexpr uint8_t kTevRegisterAlpha = 4;
+constexpr uint8_t kTevTexture = 8;
+constexpr uint8_t kTevTextureAlpha = 9;
+constexpr uint8_t kTevRasterised = 10;
+constexpr uint8_t kTevRasterisedAlpha = 11;
+constexpr uint8_t kTevOne = 12;
+constexpr uint8_t kTevHalf = 13;
+constexpr uint8_t kTevZero = 14;
+constexpr int kTevValues = 15;
+
+// What the stages need for one primitive: the stages in use with their samplers and their
+// combiners lane by lane, and the varyings they read. Off when the processor has no stage set
+// (the rasterised colour of channel 0 then passes as it is).
 struct Tev {
     bool on = false;
     int stages = 0;
+    // The varyings the stages read, four at a time: the colour channels they use first
+    // (`channels` of them), then the distinct texture coordinates they sample with (s, t, q and
+    // a lane left at 0). `groupVarying` is the varying of each group's first lane.
+    static constexpr int kMaxGroups = 2 + kMaxStages;
+    int groups = 0, channels = 0;
+    int groupVarying[kMaxGroups] = {};
     struct Stage {
         HostGxTevStage state;
-        int coord;       // varying index of s, or -1: no coordinate
-        int rasterised;  // varying index of the rasterised colour, or -1: none
+        int coord;       // group of the coordinate, or -1: no texture
+        int rasterised;  // group of the rasterised colour, or -1: none
         Sampler sampler;
-        uint8_t colourIn[4][3];  // where inputs a, b, c, d come from, per component
-        uint8_t alphaIn[4];
-        uint32_t colourOut, alphaOut;
+        bool rgba8;  // the sampler is bilinear on one RGBA8 level, sampled inline
+        uint8_t colourIn[4], alphaIn[4];  // the values inputs a, b, c, d take
+        uint8_t colourOut, alphaOut;      // the registers the sides write
+        // Per lane: the comparison instead of the blend, subtraction, the bias, the scale (1, 2
+        // or 4; halving where `halve`), and the clamp's range.
+        TevInts compare, negate, bias, scale, halve, low, high;
     } stage[kMaxStages];
-    int registers[HOST_GX_MAX_TEVREG][4];
+    TevInts values[kTevValues];  // registers and constants; texture and rasterised set per fragment
 };
 
 // Prepares the stages for a primitive whose three vertices (`var`: their varyings) cover
@@ -75,5 +106,76 @@ void PrepareTev(const HostGxState& m, const float* const var[3], double pixelAre
 
 // The colour of a fragment from its interpolated varyings (red, green, blue, alpha in 0..1).
 void ShadeTev(const Tev& tev, const float* var, float out[4]);
+
+[[gnu::always_inline]] inline TevInts TevClamp(TevInts v, TevInts low, TevInts high) {
+    const TevInts up = v < low ? low : v;
+    return up > high ? high : up;
+}
+
+// A colour in 0..1 (NaN gives 0) to the nearest of 0..255, lane by lane.
+[[gnu::always_inline]] inline TevInts TevBytes(TevFloats c) {
+    const TevFloats zero = {0.0f, 0.0f, 0.0f, 0.0f}, one = {1.0f, 1.0f, 1.0f, 1.0f};
+    const TevFloats scale = {255.0f, 255.0f, 255.0f, 255.0f}, half = {0.5f, 0.5f, 0.5f, 0.5f};
+    TevFloats low = c > zero ? c : zero;
+    low = low < one ? low : one;
+    return __builtin_convertvector(low * scale + half, TevInts);
+}
+
+// One stage over values `v`: lanes 0 to 2 from its colour side, lane 3 from its alpha side, each
+// d + ((256 - c) a + c b) / 256 (or minus it, or d + (a > b ? c : 0)), biased, scaled, clamped.
+[[gnu::always_inline]] inline TevInts TevStage(const Tev::Stage& st, const TevInts* v) {
+    const TevInts alphaLane = {0, 0, 0, -1};
+    TevInts in[4];
+    for (int j = 0; j < 4; ++j) in[j] = (v[st.colourIn[j]] & ~alphaLane) | (v[st.alphaIn[j]] & alphaLane);
+    const TevInts zero = {0, 0, 0, 0}, top = {255, 255, 255, 255};
+    const TevInts a = TevClamp(in[0], zero, top), b = TevClamp(in[1], zero, top), c = TevClamp(in[2], zero, top);
+    const TevInts cc = c + (c >> 7);
+    const TevInts lerp = (a * (256 - cc) + b * cc) >> 8;
+    const TevInts blend = (lerp ^ st.negate) - st.negate;
+    const TevInts greater = (a > b) & c;
+    const TevInts r = in[3] + ((greater & st.compare) | (blend & ~st.compare)) + st.bias;
+    const TevInts halved = (r - (r < 0)) >> 1;  // toward zero
+    return TevClamp((halved & st.halve) | ((r * st.scale) & ~st.halve), st.low, st.high);
+}
+
+// The texture a stage reads at coordinate group `f` (s, t, q).
+[[gnu::always_inline]] inline TevInts TevTexture(const Tev::Stage& st, TevFloats f) {
+    if (!st.sampler.valid) return TevInts{0, 0, 0, 0};
+    const float q = f[2] != 0.0f ? f[2] : 1.0f;
+    const TevFloats c = f / TevFloats{q, q, q, q};
+    const Texel t = st.rgba8 ? Rgba8Bilinear(st.sampler.level[0], st.sampler.wrapS, st.sampler.wrapT, c[0], c[1])
+                             : Sample(st.sampler, c[0], c[1]);
+    return TevInts{t.r, t.g, t.b, t.a};
+}
+
+// The stages over one fragment: `groups` its varyings as Tev::groupVarying lists them, `v` the
+// values, prepared as Tev::values (the registers the stages write are put back first when
+// more than the last stage writes any). `kStages` is the count of stages when known when
+// compiled, else 0. The result is red, green, blue and alpha in 0..255.
+template <int kStages>
+[[gnu::always_inline]] inline TevInts RunTev(const Tev& tev, const TevFloats* groups, TevInts* v) {
+    const int stages = kStages > 0 ? kStages : tev.stages;
+    if (stages > 1)
+        for (int r = 0; r < 8; ++r) v[r] = tev.values[r];
+    TevInts rasterised[2];
+    for (int c = 0; c < tev.channels; ++c) rasterised[c] = TevBytes(groups[c]);
+    TevInts r = {0, 0, 0, 0};
+    for (int i = 0; i < stages; ++i) {
+        const Tev::Stage& st = tev.stage[i];
+        const TevInts ras = st.rasterised >= 0 ? rasterised[st.rasterised] : TevInts{0, 0, 0, 0};
+        v[kTevRasterised] = ras;
+        v[kTevRasterisedAlpha] = TevInts{ras[3], ras[3], ras[3], ras[3]};
+        const TevInts tex = st.coord >= 0 ? TevTexture(st, groups[st.coord]) : TevInts{0, 0, 0, 0};
+        v[kTevTexture] = tex;
+        v[kTevTextureAlpha] = TevInts{tex[3], tex[3], tex[3], tex[3]};
+        r = TevStage(st, v);
+        if (i + 1 == stages) break;  // the last stage's sides are the fragment's colour
+        const TevInts alphaLane = {0, 0, 0, -1};
+        v[kTevRegister + st.colourOut] = (r & ~alphaLane) | (v[kTevRegister + st.colourOut] & alphaLane);
+        v[kTevRegister + st.alphaOut] = (r & alphaLane) | (v[kTevRegister + st.alphaOut] & ~alphaLane);
+        v[kTevRegisterAlpha + st.alphaOut] = TevInts{r[3], r[3], r[3], r[3]};
+    }
+    return TevClamp(r, TevInts{0, 0, 0, 0}, TevInts{255, 255, 255, 255});
+}
 
 }  // namespace hostgx

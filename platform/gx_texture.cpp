@@ -117,16 +117,6 @@ Texel BlockTexel(const uint8_t* block, uint32_t x, uint32_t y) {
 
 }  // namespace
 
-namespace {
-
-// An RGBA8 texel: tiles of 4 x 4, alpha and red in the first 32 bytes, green and blue after.
-[[gnu::always_inline]] inline Texel Rgba8Texel(const TexLevel& level, uint32_t x, uint32_t y) {
-    const uint8_t* t = level.base + ((y >> 2) * level.tilesWide + (x >> 2)) * 64 + ((y & 3) * 4 + (x & 3)) * 2;
-    return Texel{t[1], t[32], t[33], t[0]};
-}
-
-}  // namespace
-
 Texel ReadTexel(uint32_t format, const TexLevel& level, const HostGxTlutObj* tlut, uint32_t x, uint32_t y) {
     const uint8_t* p = level.base;
     switch (format) {
@@ -165,67 +155,15 @@ Texel ReadTexel(uint32_t format, const TexLevel& level, const HostGxTlutObj* tlu
 
 namespace {
 
-// The texel index along one side for a wrap mode: clamp to the edge, repeat, or mirror every
-// other repetition.
-uint32_t Wrap(int64_t i, uint32_t size, uint32_t mode) {
-    const int64_t n = size;
-    // Sides that are powers of two (nearly all) wrap by a mask: the same result as the
-    // remainder below, without the division.
-    const bool mask = (size & (size - 1)) == 0;
-    if (mask && mode == HOST_GX_REPEAT) return static_cast<uint32_t>(i & (n - 1));
-    if (mask && mode == HOST_GX_MIRROR) {
-        const int64_t r = i & (2 * n - 1);
-        return static_cast<uint32_t>(r < n ? r : 2 * n - 1 - r);
-    }
-    switch (mode) {
-        case HOST_GX_REPEAT: {
-            const int64_t r = i % n;
-            return static_cast<uint32_t>(r < 0 ? r + n : r);
-        }
-        case HOST_GX_MIRROR: {
-            int64_t r = i % (2 * n);
-            if (r < 0) r += 2 * n;
-            return static_cast<uint32_t>(r < n ? r : 2 * n - 1 - r);
-        }
-        default:
-            return static_cast<uint32_t>(i < 0 ? 0 : (i >= n ? n - 1 : i));
-    }
-}
-
-// A coordinate in 1/256 texels, kept far inside 64 bits (coordinates past a million
-// repetitions sample as if there).
-int64_t Fixed(float coordinate, uint32_t size) {
-    float v = coordinate;
-    if (!(v > -1048576.0f)) v = -1048576.0f;  // NaN too
-    if (v > 1048576.0f) v = 1048576.0f;
-    return static_cast<int64_t>(std::floor(static_cast<double>(v) * size * 256.0));
-}
-
 Texel SampleLevel(const Sampler& sm, const TexLevel& l, float s, float t) {
     if (!sm.bilinear) {
         const uint32_t x = Wrap(Fixed(s, l.width) >> 8, l.width, sm.wrapS);
         const uint32_t y = Wrap(Fixed(t, l.height) >> 8, l.height, sm.wrapT);
         return ReadTexel(sm.format, l, sm.tlut, x, y);
     }
-    // The four texels around the sample point, half a texel up and to the left.
-    const int64_t u = Fixed(s, l.width) - 128, v = Fixed(t, l.height) - 128;
-    const int64_t fu = u & 255, fv = v & 255;
-    const uint32_t x0 = Wrap(u >> 8, l.width, sm.wrapS), x1 = Wrap((u >> 8) + 1, l.width, sm.wrapS);
-    const uint32_t y0 = Wrap(v >> 8, l.height, sm.wrapT), y1 = Wrap((v >> 8) + 1, l.height, sm.wrapT);
-    Texel c00, c10, c01, c11;
-    if (sm.format == HOST_GX_TF_RGBA8) {  // the common case without the format switch
-        c00 = Rgba8Texel(l, x0, y0), c10 = Rgba8Texel(l, x1, y0);
-        c01 = Rgba8Texel(l, x0, y1), c11 = Rgba8Texel(l, x1, y1);
-    } else {
-        c00 = ReadTexel(sm.format, l, sm.tlut, x0, y0), c10 = ReadTexel(sm.format, l, sm.tlut, x1, y0);
-        c01 = ReadTexel(sm.format, l, sm.tlut, x0, y1), c11 = ReadTexel(sm.format, l, sm.tlut, x1, y1);
-    }
-    const int64_t w00 = (256 - fu) * (256 - fv), w10 = fu * (256 - fv), w01 = (256 - fu) * fv, w11 = fu * fv;
-    auto mix = [&](uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
-        return static_cast<uint8_t>((a * w00 + b * w10 + c * w01 + d * w11 + 32768) >> 16);
-    };
-    return Texel{mix(c00.r, c10.r, c01.r, c11.r), mix(c00.g, c10.g, c01.g, c11.g),
-                 mix(c00.b, c10.b, c01.b, c11.b), mix(c00.a, c10.a, c01.a, c11.a)};
+    if (sm.format == HOST_GX_TF_RGBA8) return Rgba8Bilinear(l, sm.wrapS, sm.wrapT, s, t);
+    return BilinearSample(l, sm.wrapS, sm.wrapT, s, t,
+                          [&](uint32_t x, uint32_t y) { return ReadTexel(sm.format, l, sm.tlut, x, y); });
 }
 
 }  // namespace

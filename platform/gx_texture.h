@@ -65,4 +65,84 @@ Sampler MakeSampler(const HostGxState& m, uint32_t map, float lod);
 // wrap modes apply; bilinear filtering weighs the four texels around the sample in 1/256 steps.
 Texel Sample(const Sampler& sampler, float s, float t);
 
+// ---- Inline pieces of the sampler, for the rasteriser's common case ----
+
+// The texel index along one side for a wrap mode: clamp to the edge, repeat, or mirror every
+// other repetition.
+inline uint32_t Wrap(int64_t i, uint32_t size, uint32_t mode) {
+    const int64_t n = size;
+    // Sides that are powers of two (nearly all) wrap by a mask: the same result as the
+    // remainder below, without the division.
+    const bool mask = (size & (size - 1)) == 0;
+    if (mask && mode == HOST_GX_REPEAT) return static_cast<uint32_t>(i & (n - 1));
+    if (mask && mode == HOST_GX_MIRROR) {
+        const int64_t r = i & (2 * n - 1);
+        return static_cast<uint32_t>(r < n ? r : 2 * n - 1 - r);
+    }
+    switch (mode) {
+        case HOST_GX_REPEAT: {
+            const int64_t r = i % n;
+            return static_cast<uint32_t>(r < 0 ? r + n : r);
+        }
+        case HOST_GX_MIRROR: {
+            int64_t r = i % (2 * n);
+            if (r < 0) r += 2 * n;
+            return static_cast<uint32_t>(r < n ? r : 2 * n - 1 - r);
+        }
+        default:
+            return static_cast<uint32_t>(i < 0 ? 0 : (i >= n ? n - 1 : i));
+    }
+}
+
+// A coordinate in 1/256 texels, rounded down, kept far inside 64 bits (coordinates past a
+// million repetitions sample as if there). The product is exact in double (24 bits of the
+// coordinate times at most 19 of the size), so it is rounded down by truncation and a fix for
+// negative values, without a library call.
+inline int64_t Fixed(float coordinate, uint32_t size) {
+    float v = coordinate;
+    if (!(v > -1048576.0f)) v = -1048576.0f;  // NaN too
+    if (v > 1048576.0f) v = 1048576.0f;
+    const double f = static_cast<double>(v) * static_cast<double>(size * 256u);
+    const auto i = static_cast<int64_t>(f);
+    return i - (f < static_cast<double>(i) ? 1 : 0);
+}
+
+// An RGBA8 texel: tiles of 4 x 4, alpha and red in the first 32 bytes, green and blue after.
+[[gnu::always_inline]] inline Texel Rgba8Texel(const TexLevel& level, uint32_t x, uint32_t y) {
+    const uint8_t* t = level.base + ((y >> 2) * level.tilesWide + (x >> 2)) * 64 + ((y & 3) * 4 + (x & 3)) * 2;
+    return Texel{t[1], t[32], t[33], t[0]};
+}
+
+// The weights of the four texels around a bilinear sample, from its fractions in 1/256 texels;
+// they add up to 65,536.
+struct Bilinear {
+    int32_t w00, w10, w01, w11;
+};
+inline Bilinear BilinearWeights(int32_t fu, int32_t fv) {
+    return {(256 - fu) * (256 - fv), fu * (256 - fv), (256 - fu) * fv, fu * fv};
+}
+[[gnu::always_inline]] inline uint8_t BilinearMix(const Bilinear& w, uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
+    return static_cast<uint8_t>((a * w.w00 + b * w.w10 + c * w.w01 + d * w.w11 + 32768) >> 16);
+}
+
+// A bilinear sample of one level whose texel (x, y) `read` gives: the four texels around the
+// sample point, half a texel up and to the left.
+template <typename Read>
+[[gnu::always_inline]] inline Texel BilinearSample(const TexLevel& l, uint32_t wrapS, uint32_t wrapT, float s,
+                                                   float t, Read read) {
+    const int64_t u = Fixed(s, l.width) - 128, v = Fixed(t, l.height) - 128;
+    const uint32_t x0 = Wrap(u >> 8, l.width, wrapS), x1 = Wrap((u >> 8) + 1, l.width, wrapS);
+    const uint32_t y0 = Wrap(v >> 8, l.height, wrapT), y1 = Wrap((v >> 8) + 1, l.height, wrapT);
+    const Texel c00 = read(x0, y0), c10 = read(x1, y0), c01 = read(x0, y1), c11 = read(x1, y1);
+    const Bilinear w = BilinearWeights(static_cast<int32_t>(u & 255), static_cast<int32_t>(v & 255));
+    return Texel{BilinearMix(w, c00.r, c10.r, c01.r, c11.r), BilinearMix(w, c00.g, c10.g, c01.g, c11.g),
+                 BilinearMix(w, c00.b, c10.b, c01.b, c11.b), BilinearMix(w, c00.a, c10.a, c01.a, c11.a)};
+}
+
+// The rasteriser's common sample: bilinear on one RGBA8 level.
+[[gnu::always_inline]] inline Texel Rgba8Bilinear(const TexLevel& l, uint32_t wrapS, uint32_t wrapT, float s,
+                                                  float t) {
+    return BilinearSample(l, wrapS, wrapT, s, t, [&l](uint32_t x, uint32_t y) { return Rgba8Texel(l, x, y); });
+}
+
 }  // namespace hostgx
