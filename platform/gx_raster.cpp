@@ -567,33 +567,58 @@ struct TevValues {
 
 // A span with TEV stages on, for perspective and a count of stages (0: any) known when the code
 // is compiled: each fragment's colour from the stages; depth as in the spans above, held in its
-// range.
+// range. The span is worked in runs of pixels, each in three passes: the depth test and the
+// varyings of the fragments that pass it, then each stage's texture over them, then the stages
+// and the pixel pipeline; short loops whose iterations the processor can overlap.
 template <bool kPerspective, int kStages>
 void TevSpan(const Pipe& pipe, const Tev& tev, uint32_t compare, uint32_t* pixel, int32_t n, TevValues v,
              const TevValues& d) {
+    constexpr int kRun = 32;
     TevInts values[kTevValues];
     for (int k = 0; k < kTevValues; ++k) values[k] = tev.values[k];
     const int groups = tev.groups;
-    for (int32_t i = 0; i < n; ++i, pixel += 2) {
-        uint32_t* const color = pixel;
-        uint32_t* const depth = pixel + 1;
-        const uint32_t zi =
-            v.z <= 0 ? 0u : (v.z >= kMaxFixedDepth ? kMaxDepth : static_cast<uint32_t>((v.z + 0x8000) >> 16));
-        if (Compare(compare, zi, *depth)) {
-            Rgba f[Tev::kMaxGroups];
-            float eye = v.eye;
-            if (kPerspective) {
-                const float inv = 1.0f / v.q;
-                for (int g = 0; g < groups; ++g) f[g] = v.group[g] * inv;
-                eye = eye * inv;
-            } else {
-                for (int g = 0; g < groups; ++g) f[g] = v.group[g];
+    const int stages = kStages > 0 ? kStages : tev.stages;
+    for (int32_t start = 0; start < n; start += kRun) {
+        const int run = n - start < kRun ? static_cast<int>(n - start) : kRun;
+        uint32_t* const first = pixel + 2 * start;
+        int count = 0;
+        int at[kRun];
+        uint32_t zs[kRun];
+        float eyes[kRun];
+        Rgba f[kRun][Tev::kMaxGroups];
+        for (int i = 0; i < run; ++i) {
+            const uint32_t zi =
+                v.z <= 0 ? 0u : (v.z >= kMaxFixedDepth ? kMaxDepth : static_cast<uint32_t>((v.z + 0x8000) >> 16));
+            if (Compare(compare, zi, first[2 * i + 1])) {
+                at[count] = i;
+                zs[count] = zi;
+                if (kPerspective) {
+                    const float inv = 1.0f / v.q;
+                    for (int g = 0; g < groups; ++g) f[count][g] = v.group[g] * inv;
+                    eyes[count] = v.eye * inv;
+                } else {
+                    for (int g = 0; g < groups; ++g) f[count][g] = v.group[g];
+                    eyes[count] = v.eye;
+                }
+                ++count;
             }
-            ShadeBytes(pipe, color, depth, zi, RunTev<kStages>(tev, f, values), eye);
+            v.z += d.z;
+            v.q += d.q, v.eye += d.eye;
+            for (int g = 0; g < groups; ++g) v.group[g] += d.group[g];
         }
-        v.z += d.z;
-        v.q += d.q, v.eye += d.eye;
-        for (int g = 0; g < groups; ++g) v.group[g] += d.group[g];
+        TevInts tex[kRun][kMaxStages];
+        for (int s = 0; s < stages; ++s) {
+            const Tev::Stage& st = tev.stage[s];
+            if (st.coord < 0) {
+                for (int k = 0; k < count; ++k) tex[k][s] = TevInts{0, 0, 0, 0};
+                continue;
+            }
+            for (int k = 0; k < count; ++k) tex[k][s] = TevTexture(st, f[k][st.coord]);
+        }
+        for (int k = 0; k < count; ++k) {
+            uint32_t* const color = first + 2 * at[k];
+            ShadeBytes(pipe, color, color + 1, zs[k], RunTev<kStages>(tev, f[k], tex[k], values), eyes[k]);
+        }
     }
 }
 
@@ -700,18 +725,27 @@ void RasterTriangle(State& s, const Screen* v0, const Screen* v1, const Screen* 
     for (int k = 0; k <= kAttr; ++k)
         dax[k] = static_cast<float>(l1x) * d1[k] + static_cast<float>(l2x) * d2[k];
 
-    static_assert(kColor0 == 0 && kEye == 4, "the spans step channel 0 then the eye distance");
-    const SpanValues step{dzx, dax[0], dax[5], Rgba{dax[1], dax[2], dax[3], dax[4]}};
     const uint32_t compare = pipe.zTest ? pipe.zCompare : HOST_GX_ALWAYS;
     const SpanFn spans[2] = {kSpans[perspective][0][compare], kSpans[perspective][1][compare]};
-    // With stages: the groups of varyings they read, the unused lane of a coordinate 0.
     const TevSpanFn tevSpan = kTevSpans[perspective][tev.stages == 1 ? 0 : (tev.stages == 2 ? 1 : 2)];
-    auto group = [&tev, kAttr](const float* from, int g) {
-        const int k = 1 + tev.groupVarying[g];
-        return Rgba{from[k], from[k + 1], from[k + 2], g < tev.channels ? from[k + 3] : from[kAttr]};
+    // The values the spans step, four lanes at a time: with stages the groups they read (the
+    // unused lane of a coordinate 0), else channel 0. At vertex 0, and their differences to
+    // vertices 1 and 2 and from one pixel to the next.
+    static constexpr int kChannel0[1] = {kColor0};
+    const int* const groupVarying = tev.on ? tev.groupVarying : kChannel0;
+    const int groups = tev.on ? tev.groups : 1, channels = tev.on ? tev.channels : 1;
+    auto linear = [&](const float* from) {
+        TevValues l{0, from[0], from[1 + kEye], {}};
+        for (int g = 0; g < groups; ++g) {
+            const int k = 1 + groupVarying[g];
+            l.group[g] = Rgba{from[k], from[k + 1], from[k + 2], g < channels ? from[k + 3] : from[kAttr]};
+        }
+        return l;
     };
-    TevValues tevStep{dzx, dax[0], dax[1 + kEye], {}};
-    for (int g = 0; g < tev.groups; ++g) tevStep.group[g] = group(dax, g);
+    const TevValues origin = linear(a[0]), across1 = linear(d1), across2 = linear(d2);
+    TevValues step = linear(dax);
+    step.z = dzx;
+    const SpanValues plainStep{dzx, step.q, step.eye, step.group[0]};
     for (int32_t y = y0; y <= y1; ++y) {
         const int64_t py = int64_t{y} * 16 + 8;
         const int64_t px = int64_t{x0} * 16 + 8;
@@ -738,9 +772,10 @@ void RasterTriangle(State& s, const Screen* v0, const Screen* v1, const Screen* 
         const double l1 = static_cast<double>(w[1] + lo * -e[1].dy * 16) * invArea;
         const double l2 = static_cast<double>(w[2] + lo * -e[2].dy * 16) * invArea;
         const int64_t z = FixedDepth(v0->z + l1 * dz1 + l2 * dz2);
-        float at[1 + kVaryings + 1];
-        for (int k = 0; k <= kAttr; ++k)
-            at[k] = a[0][k] + static_cast<float>(l1) * d1[k] + static_cast<float>(l2) * d2[k];
+        const float f1 = static_cast<float>(l1), f2 = static_cast<float>(l2);
+        TevValues start{z, origin.q + f1 * across1.q + f2 * across2.q,
+                        origin.eye + f1 * across1.eye + f2 * across2.eye, {}};
+        for (int g = 0; g < groups; ++g) start.group[g] = origin.group[g] + f1 * across1.group[g] + f2 * across2.group[g];
         const int32_t first = x0 + static_cast<int32_t>(lo);
         const int32_t n = static_cast<int32_t>(hi - lo) + 1;
         m.fragments += n;
@@ -751,19 +786,16 @@ void RasterTriangle(State& s, const Screen* v0, const Screen* v1, const Screen* 
             const int32_t count = std::min<int32_t>(n + 8, static_cast<int32_t>(kEfbWidth) - first);
             for (int32_t k = 0; k < count; k += 8) __builtin_prefetch(next + 2 * k, 1);
         }
+        const size_t at0 = static_cast<size_t>(y) * kEfbWidth + static_cast<size_t>(first);
         if (tev.on) {
-            TevValues start{z, at[0], at[1 + kEye], {}};
-            for (int g = 0; g < tev.groups; ++g) start.group[g] = group(at, g);
-            const size_t at0 = static_cast<size_t>(y) * kEfbWidth + static_cast<size_t>(first);
-            tevSpan(pipe, tev, compare, &s.raster.Color(at0), n, start, tevStep);
+            tevSpan(pipe, tev, compare, &s.raster.Color(at0), n, start, step);
             continue;
         }
-        const SpanValues start{z, at[0], at[5], Rgba{at[1], at[2], at[3], at[4]}};
         // Depth held in its range only where the span may leave it.
         const int64_t end = z + dzx * (n - 1);
         const bool inside = z >= 0 && z < kMaxFixedDepth && end >= 0 && end < kMaxFixedDepth;
-        const size_t at0 = static_cast<size_t>(y) * kEfbWidth + static_cast<size_t>(first);
-        spans[inside ? 0 : 1](pipe, &s.raster.Color(at0), n, start, step);
+        spans[inside ? 0 : 1](pipe, &s.raster.Color(at0), n, SpanValues{z, start.q, start.eye, start.group[0]},
+                              plainStep);
     }
 }
 

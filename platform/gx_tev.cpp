@@ -116,6 +116,51 @@ void SetLane(Tev::Stage& st, int lane, const HostGxTevCombiner& k) {
     st.high[lane] = k.clamp ? 255 : 1023;
 }
 
+// The values a stage lane can take, as a range.
+struct Range {
+    int low, high;
+};
+bool Within(const Range& r, int low, int high) {
+    return r.low >= low && r.high <= high;
+}
+Range Held(const Range& r, int low, int high) {
+    auto hold = [low, high](int v) { return v < low ? low : (v > high ? high : v); };
+    return {hold(r.low), hold(r.high)};
+}
+
+// What one lane of a stage (combiner `k`, input ranges `in`) can give, and which of its steps
+// can be left out (each flag cleared where the lane needs the step).
+Range LaneRange(const HostGxTevCombiner& k, const Range in[4], Tev::Stage& st) {
+    Range a = in[0], b = in[1], c = in[2];
+    if (!Within(a, 0, 255) || !Within(b, 0, 255) || !Within(c, 0, 255)) st.clampInputs = true;
+    a = Held(a, 0, 255), b = Held(b, 0, 255), c = Held(c, 0, 255);
+    if (a.low != 0 || a.high != 0) st.aZero = false;
+    // The blend lies between a and b.
+    const Range lerp{a.low < b.low ? a.low : b.low, a.high > b.high ? a.high : b.high};
+    const Range d = in[3];
+    Range r;
+    if (k.op == HOST_GX_TEV_COMP_A8_GT)
+        r = {d.low, d.high + c.high};
+    else if (k.op == HOST_GX_TEV_SUB)
+        r = {d.low - lerp.high, d.high - lerp.low};
+    else
+        r = {d.low + lerp.low, d.high + lerp.high};
+    const int bias = k.bias == 1 ? 128 : (k.bias == 2 ? -128 : 0);
+    r = {r.low + bias, r.high + bias};
+    if (k.scale == 3)
+        r = {r.low / 2, r.high / 2};
+    else if (k.scale == HOST_GX_CS_SCALE_2)
+        r = {r.low * 2, r.high * 2};
+    else if (k.scale == 2)
+        r = {r.low * 4, r.high * 4};
+    const bool plain = k.op != HOST_GX_TEV_COMP_A8_GT && k.op != HOST_GX_TEV_SUB && bias == 0 &&
+                       k.scale != 3 && k.scale != HOST_GX_CS_SCALE_2 && k.scale != 2;
+    if (!plain) st.plain = false;
+    const int low = k.clamp ? 0 : -1024, high = k.clamp ? 255 : 1023;
+    if (!Within(r, low, high)) st.clampResult = true;
+    return Held(r, low, high);
+}
+
 // The group holding the four varyings from `varying` (added when new).
 int Group(Tev* t, int varying) {
     for (int g = 0; g < t->groups; ++g)
@@ -141,6 +186,14 @@ void PrepareTev(const HostGxState& m, const float* const var[3], double pixelAre
                                                       : -1;
     }
     out->channels = out->groups;
+    // What each value can hold while the stages run: every value starts as bytes (one, half and
+    // zero as themselves).
+    Range range[kTevValues][4];
+    for (auto& value : range)
+        for (Range& r : value) r = {0, 255};
+    for (Range& r : range[kTevOne]) r = {255, 255};
+    for (Range& r : range[kTevHalf]) r = {128, 128};
+    for (Range& r : range[kTevZero]) r = {0, 0};
     for (int i = 0; i < out->stages; ++i) {
         Tev::Stage& st = out->stage[i];
         st.state = m.tev[i];
@@ -162,6 +215,20 @@ void PrepareTev(const HostGxState& m, const float* const var[3], double pixelAre
         st.alphaOut = static_cast<uint8_t>(st.state.alpha.out < HOST_GX_MAX_TEVREG ? st.state.alpha.out : HOST_GX_TEVPREV);
         for (int lane = 0; lane < 3; ++lane) SetLane(st, lane, st.state.color);
         SetLane(st, 3, st.state.alpha);
+        // The stage's steps the ranges of its inputs allow to leave out, and what it writes.
+        st.clampInputs = false, st.aZero = true, st.plain = true, st.clampResult = false;
+        Range result[4];
+        for (int lane = 0; lane < 4; ++lane) {
+            Range in[4];
+            for (int j = 0; j < 4; ++j) in[j] = range[lane < 3 ? st.colourIn[j] : st.alphaIn[j]][lane];
+            result[lane] = LaneRange(lane < 3 ? st.state.color : st.state.alpha, in, st);
+        }
+        for (int lane = 0; lane < 3; ++lane) range[kTevRegister + st.colourOut][lane] = result[lane];
+        range[kTevRegister + st.alphaOut][3] = result[3];
+        for (int lane = 0; lane < 4; ++lane) range[kTevRegisterAlpha + st.alphaOut][lane] = result[3];
+        out->clampOutput = false;
+        for (const Range& r : result)
+            if (!Within(r, 0, 255)) out->clampOutput = true;
     }
     for (uint32_t r = 0; r < HOST_GX_MAX_TEVREG; ++r) {
         const HostGxColor c = m.tevColor[r];
@@ -186,7 +253,12 @@ void ShadeTev(const Tev& tev, const float* var, float out[4]) {
     }
     TevInts v[kTevValues];
     for (int k = 0; k < kTevValues; ++k) v[k] = tev.values[k];
-    const TevInts c = RunTev<0>(tev, groups, v);
+    TevInts tex[kMaxStages];
+    for (int i = 0; i < tev.stages; ++i) {
+        const Tev::Stage& st = tev.stage[i];
+        tex[i] = st.coord >= 0 ? TevTexture(st, groups[st.coord]) : TevInts{0, 0, 0, 0};
+    }
+    const TevInts c = RunTev<0>(tev, groups, tex, v);
     for (int k = 0; k < 4; ++k) out[k] = static_cast<float>(c[k]) / 255.0f;
 }
 

@@ -94,7 +94,12 @@ struct Tev {
         // Per lane: the comparison instead of the blend, subtraction, the bias, the scale (1, 2
         // or 4; halving where `halve`), and the clamp's range.
         TevInts compare, negate, bias, scale, halve, low, high;
+        // What the ranges of the inputs allow to leave out: clamping a, b and c (none can leave
+        // 0..255), the a term (a is 0), everything but d + the blend (no lane compares,
+        // subtracts, biases or scales), and the clamp of the result (it cannot leave it).
+        bool clampInputs, aZero, plain, clampResult;
     } stage[kMaxStages];
+    bool clampOutput = true;  // the last stage's result can leave 0..255
     TevInts values[kTevValues];  // registers and constants; texture and rasterised set per fragment
 };
 
@@ -127,15 +132,20 @@ void ShadeTev(const Tev& tev, const float* var, float out[4]);
     const TevInts alphaLane = {0, 0, 0, -1};
     TevInts in[4];
     for (int j = 0; j < 4; ++j) in[j] = (v[st.colourIn[j]] & ~alphaLane) | (v[st.alphaIn[j]] & alphaLane);
-    const TevInts zero = {0, 0, 0, 0}, top = {255, 255, 255, 255};
-    const TevInts a = TevClamp(in[0], zero, top), b = TevClamp(in[1], zero, top), c = TevClamp(in[2], zero, top);
+    TevInts a = in[0], b = in[1], c = in[2];
+    if (st.clampInputs) {
+        const TevInts zero = {0, 0, 0, 0}, top = {255, 255, 255, 255};
+        a = TevClamp(a, zero, top), b = TevClamp(b, zero, top), c = TevClamp(c, zero, top);
+    }
     const TevInts cc = c + (c >> 7);
-    const TevInts lerp = (a * (256 - cc) + b * cc) >> 8;
+    const TevInts lerp = st.aZero ? (b * cc) >> 8 : (a * (256 - cc) + b * cc) >> 8;
+    if (st.plain) return st.clampResult ? TevClamp(in[3] + lerp, st.low, st.high) : in[3] + lerp;
     const TevInts blend = (lerp ^ st.negate) - st.negate;
     const TevInts greater = (a > b) & c;
     const TevInts r = in[3] + ((greater & st.compare) | (blend & ~st.compare)) + st.bias;
     const TevInts halved = (r - (r < 0)) >> 1;  // toward zero
-    return TevClamp((halved & st.halve) | ((r * st.scale) & ~st.halve), st.low, st.high);
+    const TevInts scaled = (halved & st.halve) | ((r * st.scale) & ~st.halve);
+    return st.clampResult ? TevClamp(scaled, st.low, st.high) : scaled;
 }
 
 // The texture a stage reads at coordinate group `f` (s, t, q).
@@ -148,12 +158,14 @@ void ShadeTev(const Tev& tev, const float* var, float out[4]);
     return TevInts{t.r, t.g, t.b, t.a};
 }
 
-// The stages over one fragment: `groups` its varyings as Tev::groupVarying lists them, `v` the
-// values, prepared as Tev::values (the registers the stages write are put back first when
-// more than the last stage writes any). `kStages` is the count of stages when known when
-// compiled, else 0. The result is red, green, blue and alpha in 0..255.
+// The stages over one fragment: `groups` its varyings as Tev::groupVarying lists them, `tex` the
+// texture each stage reads (TevTexture, or 0 where it has no coordinate), `v` the values,
+// prepared as Tev::values (the registers the stages write are put back first when more than the
+// last stage writes any). `kStages` is the count of stages when known when compiled, else 0.
+// The result is red, green, blue and alpha in 0..255.
 template <int kStages>
-[[gnu::always_inline]] inline TevInts RunTev(const Tev& tev, const TevFloats* groups, TevInts* v) {
+[[gnu::always_inline]] inline TevInts RunTev(const Tev& tev, const TevFloats* groups, const TevInts* tex,
+                                             TevInts* v) {
     const int stages = kStages > 0 ? kStages : tev.stages;
     if (stages > 1)
         for (int r = 0; r < 8; ++r) v[r] = tev.values[r];
@@ -165,9 +177,8 @@ template <int kStages>
         const TevInts ras = st.rasterised >= 0 ? rasterised[st.rasterised] : TevInts{0, 0, 0, 0};
         v[kTevRasterised] = ras;
         v[kTevRasterisedAlpha] = TevInts{ras[3], ras[3], ras[3], ras[3]};
-        const TevInts tex = st.coord >= 0 ? TevTexture(st, groups[st.coord]) : TevInts{0, 0, 0, 0};
-        v[kTevTexture] = tex;
-        v[kTevTextureAlpha] = TevInts{tex[3], tex[3], tex[3], tex[3]};
+        v[kTevTexture] = tex[i];
+        v[kTevTextureAlpha] = TevInts{tex[i][3], tex[i][3], tex[i][3], tex[i][3]};
         r = TevStage(st, v);
         if (i + 1 == stages) break;  // the last stage's sides are the fragment's colour
         const TevInts alphaLane = {0, 0, 0, -1};
@@ -175,7 +186,7 @@ template <int kStages>
         v[kTevRegister + st.alphaOut] = (r & alphaLane) | (v[kTevRegister + st.alphaOut] & ~alphaLane);
         v[kTevRegisterAlpha + st.alphaOut] = TevInts{r[3], r[3], r[3], r[3]};
     }
-    return TevClamp(r, TevInts{0, 0, 0, 0}, TevInts{255, 255, 255, 255});
+    return tev.clampOutput ? TevClamp(r, TevInts{0, 0, 0, 0}, TevInts{255, 255, 255, 255}) : r;
 }
 
 }  // namespace hostgx

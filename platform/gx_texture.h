@@ -6,6 +6,7 @@
 // and level n + 1 follows level n; hostGxGetTexBufferSize adds up the same sizes, so a sampler
 // that stays inside the levels a texture object names stays inside its buffer.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "gx_control.h"
@@ -139,10 +140,44 @@ template <typename Read>
                  BilinearMix(w, c00.b, c10.b, c01.b, c11.b), BilinearMix(w, c00.a, c10.a, c01.a, c11.a)};
 }
 
-// The rasteriser's common sample: bilinear on one RGBA8 level.
+// The two texel indices along one side of a bilinear sample, from i and i + 1: by a mask on a
+// repeating side whose size is a power of two (nearly all), else as Wrap gives them.
+[[gnu::always_inline]] inline void WrapPair(int64_t i, uint32_t size, uint32_t mode, uint32_t* first, uint32_t* second) {
+    if (mode == HOST_GX_REPEAT && (size & (size - 1)) == 0) {
+        const int64_t mask = static_cast<int64_t>(size) - 1;
+        *first = static_cast<uint32_t>(i & mask), *second = static_cast<uint32_t>((i + 1) & mask);
+        return;
+    }
+    *first = Wrap(i, size, mode), *second = Wrap(i + 1, size, mode);
+}
+
+// The rasteriser's common sample: bilinear on one RGBA8 level. The four texels are weighed with
+// their bytes in 16-bit fields of one word (alpha, red, green, blue): first across, where no
+// field can reach 2^16, then down with the fields split in two words of 32-bit ones. The sums
+// are those of the four weights of BilinearMix.
 [[gnu::always_inline]] inline Texel Rgba8Bilinear(const TexLevel& l, uint32_t wrapS, uint32_t wrapT, float s,
                                                   float t) {
-    return BilinearSample(l, wrapS, wrapT, s, t, [&l](uint32_t x, uint32_t y) { return Rgba8Texel(l, x, y); });
+    const int64_t u = Fixed(s, l.width) - 128, v = Fixed(t, l.height) - 128;
+    uint32_t x0, x1, y0, y1;
+    WrapPair(u >> 8, l.width, wrapS, &x0, &x1);
+    WrapPair(v >> 8, l.height, wrapT, &y0, &y1);
+    // A texel's offset is that of its column plus that of its row.
+    const auto column = [](uint32_t x) { return size_t{x >> 2} * 64 + (x & 3) * 2; };
+    const auto row = [&l](uint32_t y) { return size_t{y >> 2} * l.tilesWide * 64 + (y & 3) * 8; };
+    const size_t c0 = column(x0), c1 = column(x1);
+    const uint8_t* r0 = l.base + row(y0);
+    const uint8_t* r1 = l.base + row(y1);
+    const auto fields = [](const uint8_t* p) {
+        return uint64_t{p[0]} | uint64_t{p[1]} << 16 | uint64_t{p[32]} << 32 | uint64_t{p[33]} << 48;
+    };
+    const uint64_t fu = static_cast<uint64_t>(u & 255), fv = static_cast<uint64_t>(v & 255);
+    const uint64_t top = fields(r0 + c0) * (256 - fu) + fields(r0 + c1) * fu;
+    const uint64_t bottom = fields(r1 + c0) * (256 - fu) + fields(r1 + c1) * fu;
+    constexpr uint64_t kLow = 0x0000FFFF0000FFFFull, kHalf = 0x0000800000008000ull;
+    const uint64_t ag = (top & kLow) * (256 - fv) + (bottom & kLow) * fv + kHalf;
+    const uint64_t rb = ((top >> 16) & kLow) * (256 - fv) + ((bottom >> 16) & kLow) * fv + kHalf;
+    return Texel{static_cast<uint8_t>(rb >> 16), static_cast<uint8_t>(ag >> 48), static_cast<uint8_t>(rb >> 48),
+                 static_cast<uint8_t>(ag >> 16)};
 }
 
 }  // namespace hostgx
