@@ -576,6 +576,9 @@ void TevSpan(const Pipe& pipe, const Tev& tev, uint32_t compare, uint32_t* pixel
     constexpr int kRun = 32;
     TevInts values[kTevValues];
     for (int k = 0; k < kTevValues; ++k) values[k] = tev.values[k];
+    // One stage reads at most a channel and a coordinate: loops over the groups bounded when
+    // the code is compiled.
+    constexpr int kGroups = kStages == 1 ? 2 : Tev::kMaxGroups;
     const int groups = tev.groups;
     const int stages = kStages > 0 ? kStages : tev.stages;
     for (int32_t start = 0; start < n; start += kRun) {
@@ -594,17 +597,17 @@ void TevSpan(const Pipe& pipe, const Tev& tev, uint32_t compare, uint32_t* pixel
                 zs[count] = zi;
                 if (kPerspective) {
                     const float inv = 1.0f / v.q;
-                    for (int g = 0; g < groups; ++g) f[count][g] = v.group[g] * inv;
+                    for (int g = 0; g < kGroups && g < groups; ++g) f[count][g] = v.group[g] * inv;
                     eyes[count] = v.eye * inv;
                 } else {
-                    for (int g = 0; g < groups; ++g) f[count][g] = v.group[g];
+                    for (int g = 0; g < kGroups && g < groups; ++g) f[count][g] = v.group[g];
                     eyes[count] = v.eye;
                 }
                 ++count;
             }
             v.z += d.z;
             v.q += d.q, v.eye += d.eye;
-            for (int g = 0; g < groups; ++g) v.group[g] += d.group[g];
+            for (int g = 0; g < kGroups && g < groups; ++g) v.group[g] += d.group[g];
         }
         TevInts tex[kRun][kMaxStages];
         for (int s = 0; s < stages; ++s) {
@@ -613,7 +616,19 @@ void TevSpan(const Pipe& pipe, const Tev& tev, uint32_t compare, uint32_t* pixel
                 for (int k = 0; k < count; ++k) tex[k][s] = TevInts{0, 0, 0, 0};
                 continue;
             }
-            for (int k = 0; k < count; ++k) tex[k][s] = TevTexture(st, f[k][st.coord]);
+            if (!st.rgba8) {
+                for (int k = 0; k < count; ++k) tex[k][s] = TevTexture(st, f[k][st.coord]);
+                continue;
+            }
+            // Where each sample reads first, its texels fetched meanwhile, then the samples.
+            Rgba8Taps taps[kRun];
+            for (int k = 0; k < count; ++k) {
+                const Rgba c = TevProject(f[k][st.coord]);
+                taps[k] = Rgba8Locate(st.sampler.level[0], st.sampler.wrapS, st.sampler.wrapT, c[0], c[1]);
+                __builtin_prefetch(taps[k].row[0] + taps[k].column[0]);
+                __builtin_prefetch(taps[k].row[1] + taps[k].column[1] + 33);
+            }
+            for (int k = 0; k < count; ++k) tex[k][s] = TevTexel(Rgba8Mix(taps[k]));
         }
         for (int k = 0; k < count; ++k) {
             uint32_t* const color = first + 2 * at[k];

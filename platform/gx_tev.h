@@ -126,19 +126,30 @@ void ShadeTev(const Tev& tev, const float* var, float out[4]);
     return __builtin_convertvector(low * scale + half, TevInts);
 }
 
+typedef int16_t TevShorts __attribute__((vector_size(16)));
+
+// x * y lane by lane for x and y in 0..256 whose product is below 2^16: as 16-bit products of
+// the lanes' halves (the upper halves are 0), a single instruction where 32-bit products are not.
+[[gnu::always_inline]] inline TevInts TevProduct(TevInts x, TevInts y) {
+    const TevShorts p = reinterpret_cast<TevShorts>(x) * reinterpret_cast<TevShorts>(y);
+    return reinterpret_cast<TevInts>(p) & TevInts{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
+}
+
 // One stage over values `v`: lanes 0 to 2 from its colour side, lane 3 from its alpha side, each
 // d + ((256 - c) a + c b) / 256 (or minus it, or d + (a > b ? c : 0)), biased, scaled, clamped.
 [[gnu::always_inline]] inline TevInts TevStage(const Tev::Stage& st, const TevInts* v) {
     const TevInts alphaLane = {0, 0, 0, -1};
     TevInts in[4];
-    for (int j = 0; j < 4; ++j) in[j] = (v[st.colourIn[j]] & ~alphaLane) | (v[st.alphaIn[j]] & alphaLane);
+    for (int j = st.aZero ? 1 : 0; j < 4; ++j)
+        in[j] = (v[st.colourIn[j]] & ~alphaLane) | (v[st.alphaIn[j]] & alphaLane);
+    if (st.aZero) in[0] = TevInts{0, 0, 0, 0};
     TevInts a = in[0], b = in[1], c = in[2];
     if (st.clampInputs) {
         const TevInts zero = {0, 0, 0, 0}, top = {255, 255, 255, 255};
         a = TevClamp(a, zero, top), b = TevClamp(b, zero, top), c = TevClamp(c, zero, top);
     }
     const TevInts cc = c + (c >> 7);
-    const TevInts lerp = st.aZero ? (b * cc) >> 8 : (a * (256 - cc) + b * cc) >> 8;
+    const TevInts lerp = st.aZero ? TevProduct(b, cc) >> 8 : (TevProduct(a, 256 - cc) + TevProduct(b, cc)) >> 8;
     if (st.plain) return st.clampResult ? TevClamp(in[3] + lerp, st.low, st.high) : in[3] + lerp;
     const TevInts blend = (lerp ^ st.negate) - st.negate;
     const TevInts greater = (a > b) & c;
@@ -148,14 +159,22 @@ void ShadeTev(const Tev& tev, const float* var, float out[4]);
     return st.clampResult ? TevClamp(scaled, st.low, st.high) : scaled;
 }
 
+// A texture coordinate group (s, t, q) divided by q (1 where q is 0): s and t in lanes 0 and 1.
+[[gnu::always_inline]] inline TevFloats TevProject(TevFloats f) {
+    const float q = f[2] != 0.0f ? f[2] : 1.0f;
+    return f / TevFloats{q, q, q, q};
+}
+
+[[gnu::always_inline]] inline TevInts TevTexel(Texel t) {
+    return TevInts{t.r, t.g, t.b, t.a};
+}
+
 // The texture a stage reads at coordinate group `f` (s, t, q).
 [[gnu::always_inline]] inline TevInts TevTexture(const Tev::Stage& st, TevFloats f) {
     if (!st.sampler.valid) return TevInts{0, 0, 0, 0};
-    const float q = f[2] != 0.0f ? f[2] : 1.0f;
-    const TevFloats c = f / TevFloats{q, q, q, q};
-    const Texel t = st.rgba8 ? Rgba8Bilinear(st.sampler.level[0], st.sampler.wrapS, st.sampler.wrapT, c[0], c[1])
-                             : Sample(st.sampler, c[0], c[1]);
-    return TevInts{t.r, t.g, t.b, t.a};
+    const TevFloats c = TevProject(f);
+    return TevTexel(st.rgba8 ? Rgba8Bilinear(st.sampler.level[0], st.sampler.wrapS, st.sampler.wrapT, c[0], c[1])
+                             : Sample(st.sampler, c[0], c[1]));
 }
 
 // The stages over one fragment: `groups` its varyings as Tev::groupVarying lists them, `tex` the

@@ -97,12 +97,19 @@ inline uint32_t Wrap(int64_t i, uint32_t size, uint32_t mode) {
 
 // A coordinate in 1/256 texels, rounded down, kept far inside 64 bits (coordinates past a
 // million repetitions sample as if there). The product is exact in double (24 bits of the
-// coordinate times at most 19 of the size), so it is rounded down by truncation and a fix for
-// negative values, without a library call.
+// coordinate times at most 24 of 256 times the size), and in float where the size is a power of
+// two, so it is rounded down by truncation and a fix for negative values, without a library
+// call.
 inline int64_t Fixed(float coordinate, uint32_t size) {
     float v = coordinate;
     if (!(v > -1048576.0f)) v = -1048576.0f;  // NaN too
     if (v > 1048576.0f) v = 1048576.0f;
+    if ((size & (size - 1)) == 0) {
+        // Below 2^23 the truncation is exact as a float, above it the product is whole.
+        const float f = v * static_cast<float>(size * 256u);
+        const auto i = static_cast<int64_t>(f);
+        return i - (f < static_cast<float>(i) ? 1 : 0);
+    }
     const double f = static_cast<double>(v) * static_cast<double>(size * 256u);
     const auto i = static_cast<int64_t>(f);
     return i - (f < static_cast<double>(i) ? 1 : 0);
@@ -151,33 +158,48 @@ template <typename Read>
     *first = Wrap(i, size, mode), *second = Wrap(i + 1, size, mode);
 }
 
-// The rasteriser's common sample: bilinear on one RGBA8 level. The four texels are weighed with
-// their bytes in 16-bit fields of one word (alpha, red, green, blue): first across, where no
-// field can reach 2^16, then down with the fields split in two words of 32-bit ones. The sums
-// are those of the four weights of BilinearMix.
-[[gnu::always_inline]] inline Texel Rgba8Bilinear(const TexLevel& l, uint32_t wrapS, uint32_t wrapT, float s,
-                                                  float t) {
+// Where a bilinear sample of one RGBA8 level reads: its two rows of texels and its two columns
+// (byte offsets, a texel's offset being that of its column plus that of its row), and its
+// fractions in 1/256 texels.
+struct Rgba8Taps {
+    const uint8_t* row[2];
+    size_t column[2];
+    uint32_t fu, fv;
+};
+[[gnu::always_inline]] inline Rgba8Taps Rgba8Locate(const TexLevel& l, uint32_t wrapS, uint32_t wrapT, float s,
+                                                    float t) {
     const int64_t u = Fixed(s, l.width) - 128, v = Fixed(t, l.height) - 128;
     uint32_t x0, x1, y0, y1;
     WrapPair(u >> 8, l.width, wrapS, &x0, &x1);
     WrapPair(v >> 8, l.height, wrapT, &y0, &y1);
-    // A texel's offset is that of its column plus that of its row.
     const auto column = [](uint32_t x) { return size_t{x >> 2} * 64 + (x & 3) * 2; };
-    const auto row = [&l](uint32_t y) { return size_t{y >> 2} * l.tilesWide * 64 + (y & 3) * 8; };
-    const size_t c0 = column(x0), c1 = column(x1);
-    const uint8_t* r0 = l.base + row(y0);
-    const uint8_t* r1 = l.base + row(y1);
+    const auto row = [&l](uint32_t y) { return l.base + size_t{y >> 2} * l.tilesWide * 64 + (y & 3) * 8; };
+    return {{row(y0), row(y1)}, {column(x0), column(x1)}, static_cast<uint32_t>(u & 255), static_cast<uint32_t>(v & 255)};
+}
+
+// The sample from its taps. The four texels are weighed with their bytes in 16-bit fields of
+// one word (alpha, red, green, blue): first across, where no field can reach 2^16, then down
+// with the fields split in two words of 32-bit ones. The sums are those of the four weights of
+// BilinearMix.
+[[gnu::always_inline]] inline Texel Rgba8Mix(const Rgba8Taps& taps) {
     const auto fields = [](const uint8_t* p) {
         return uint64_t{p[0]} | uint64_t{p[1]} << 16 | uint64_t{p[32]} << 32 | uint64_t{p[33]} << 48;
     };
-    const uint64_t fu = static_cast<uint64_t>(u & 255), fv = static_cast<uint64_t>(v & 255);
-    const uint64_t top = fields(r0 + c0) * (256 - fu) + fields(r0 + c1) * fu;
-    const uint64_t bottom = fields(r1 + c0) * (256 - fu) + fields(r1 + c1) * fu;
+    const uint64_t fu = taps.fu, fv = taps.fv;
+    const uint64_t top = fields(taps.row[0] + taps.column[0]) * (256 - fu) + fields(taps.row[0] + taps.column[1]) * fu;
+    const uint64_t bottom =
+        fields(taps.row[1] + taps.column[0]) * (256 - fu) + fields(taps.row[1] + taps.column[1]) * fu;
     constexpr uint64_t kLow = 0x0000FFFF0000FFFFull, kHalf = 0x0000800000008000ull;
     const uint64_t ag = (top & kLow) * (256 - fv) + (bottom & kLow) * fv + kHalf;
     const uint64_t rb = ((top >> 16) & kLow) * (256 - fv) + ((bottom >> 16) & kLow) * fv + kHalf;
     return Texel{static_cast<uint8_t>(rb >> 16), static_cast<uint8_t>(ag >> 48), static_cast<uint8_t>(rb >> 48),
                  static_cast<uint8_t>(ag >> 16)};
+}
+
+// The rasteriser's common sample: bilinear on one RGBA8 level.
+[[gnu::always_inline]] inline Texel Rgba8Bilinear(const TexLevel& l, uint32_t wrapS, uint32_t wrapT, float s,
+                                                  float t) {
+    return Rgba8Mix(Rgba8Locate(l, wrapS, wrapT, s, t));
 }
 
 }  // namespace hostgx
