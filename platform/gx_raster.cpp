@@ -598,7 +598,7 @@ void TevSpan(const Pipe& pipe, const Tev& tev, uint32_t compare, uint32_t* pixel
                 if (kPerspective) {
                     const float inv = 1.0f / v.q;
                     for (int g = 0; g < kGroups && g < groups; ++g) f[count][g] = v.group[g] * inv;
-                    eyes[count] = v.eye * inv;
+                    eyes[count] = pipe.fog ? v.eye * inv : 0.0f;  // only fog reads it
                 } else {
                     for (int g = 0; g < kGroups && g < groups; ++g) f[count][g] = v.group[g];
                     eyes[count] = v.eye;
