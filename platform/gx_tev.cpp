@@ -207,9 +207,12 @@ void PrepareTev(const HostGxState& m, const float* const var[3], double pixelAre
         st.coord = st.sampler.valid ? Group(out, coord) : -1;
         st.rgba8 = st.sampler.valid && st.sampler.format == HOST_GX_TF_RGBA8 && st.sampler.bilinear &&
                    st.sampler.blend == 0;
+        st.textureAlpha = false, st.rasterisedAlpha = false;
         for (int j = 0; j < 4; ++j) {
             st.colourIn[j] = ColourSource(st.state.color.in[j]);
             st.alphaIn[j] = AlphaSource(st.state.alpha.in[j]);
+            st.textureAlpha = st.textureAlpha || st.colourIn[j] == kTevTextureAlpha;
+            st.rasterisedAlpha = st.rasterisedAlpha || st.colourIn[j] == kTevRasterisedAlpha;
         }
         st.colourOut = static_cast<uint8_t>(st.state.color.out < HOST_GX_MAX_TEVREG ? st.state.color.out : HOST_GX_TEVPREV);
         st.alphaOut = static_cast<uint8_t>(st.state.alpha.out < HOST_GX_MAX_TEVREG ? st.state.alpha.out : HOST_GX_TEVPREV);

@@ -98,6 +98,7 @@ struct Tev {
         // 0..255), the a term (a is 0), everything but d + the blend (no lane compares,
         // subtracts, biases or scales), and the clamp of the result (it cannot leave it).
         bool clampInputs, aZero, plain, clampResult;
+        bool textureAlpha, rasterisedAlpha;  // an input takes the texture's or the colour's alpha in every lane
     } stage[kMaxStages];
     bool clampOutput = true;  // the last stage's result can leave 0..255
     TevInts values[kTevValues];  // registers and constants; texture and rasterised set per fragment
@@ -195,9 +196,9 @@ template <int kStages>
         const Tev::Stage& st = tev.stage[i];
         const TevInts ras = st.rasterised >= 0 ? rasterised[st.rasterised] : TevInts{0, 0, 0, 0};
         v[kTevRasterised] = ras;
-        v[kTevRasterisedAlpha] = TevInts{ras[3], ras[3], ras[3], ras[3]};
+        if (st.rasterisedAlpha) v[kTevRasterisedAlpha] = TevInts{ras[3], ras[3], ras[3], ras[3]};
         v[kTevTexture] = tex[i];
-        v[kTevTextureAlpha] = TevInts{tex[i][3], tex[i][3], tex[i][3], tex[i][3]};
+        if (st.textureAlpha) v[kTevTextureAlpha] = TevInts{tex[i][3], tex[i][3], tex[i][3], tex[i][3]};
         r = TevStage(st, v);
         if (i + 1 == stages) break;  // the last stage's sides are the fragment's colour
         const TevInts alphaLane = {0, 0, 0, -1};
