@@ -336,6 +336,37 @@ TEST_F(GxTest, DrawSyncTokensReachTheCallbackAtDeliveryPointsInOrder) {
     EXPECT_EQ(M().drawDones, 2);
 }
 
+TEST_F(GxTest, HeldDrawSyncsWaitUntilReleasedOrTheProcessorIsIdle) {
+    g_Tokens.clear();
+    hostGxSetDrawSyncCallback(OnToken);
+    hostGxControlHoldDrawSyncs(2);  // the next two only
+    for (uint16_t t : {1, 2, 3}) hostGxSetDrawSync(t);
+    EXPECT_EQ(hostGxControlPendingDrawSyncs(), 3);
+    EXPECT_EQ(hostGxControlHeldDrawSyncs(), 2);
+    hostOsYieldThread();
+    EXPECT_EQ(g_Tokens, (std::vector<uint16_t>{3}));
+    hostGxControlReleaseDrawSyncs(1);
+    EXPECT_EQ(g_Tokens.size(), 1u);  // reached, reported at the next delivery point
+    hostOsControlDeliver();
+    EXPECT_EQ(g_Tokens, (std::vector<uint16_t>{3, 1}));
+
+    hostGxControlHoldDrawSyncs(-1);  // every token from now on
+    for (uint16_t t : {4, 5}) hostGxSetDrawSync(t);
+    hostOsControlDeliver();
+    EXPECT_EQ(hostGxControlHeldDrawSyncs(), 3);
+    hostGxDrawDone();  // idle: every token reached, in the order sent
+    EXPECT_EQ(g_Tokens, (std::vector<uint16_t>{3, 1, 2, 4, 5}));
+    EXPECT_EQ(hostGxControlPendingDrawSyncs(), 0);
+    hostGxSetDrawSync(6);
+    EXPECT_EQ(hostGxControlHeldDrawSyncs(), 1);  // still holding
+    hostGxControlHoldDrawSyncs(0);
+    hostGxSetDrawSync(7);
+    hostGxControlReleaseDrawSyncs(-1);
+    hostOsControlDeliver();
+    EXPECT_EQ(g_Tokens, (std::vector<uint16_t>{3, 1, 2, 4, 5, 7, 6}));
+    hostGxSetDrawSyncCallback(nullptr);
+}
+
 TEST_F(GxTest, TextureBufferSizesFollowTheTiles) {
     struct Case {
         uint16_t w, h;
