@@ -6,6 +6,7 @@
 
 #include "gcDevice.h"
 #include "gcDisplay.h"
+#include "gcExtHardwareSkinning.h"
 #include "gcPrimBuffer.h"
 #include "gcPrimStream.h"
 #include "mddiBaseShader.h"
@@ -401,4 +402,15 @@ void gcContext::EndPrims(gcPrimStream* stream) {
 void gcContext::DrawPrimBuffer(mddiShader* shader, mddiPrimBuffer* buffer) {
     ApplyShader(shader);
     if (gcPrimBuffer* b = dynamic_cast<gcPrimBuffer*>(buffer)) b->Display();
+}
+
+// ---- Extensions ----
+
+mddiObject* gcContext::GetExtension(unsigned int id) {
+    if (id == MDDI_EXT_HARDWARE_SKINNING) return new gcExtHardwareSkinning(this);
+    return mddiBaseContext::GetExtension(id);
+}
+
+bool gcContext::VerifyExtension(unsigned int id) {
+    return id == MDDI_EXT_HARDWARE_SKINNING || mddiBaseContext::VerifyExtension(id);
 }

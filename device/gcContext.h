@@ -54,6 +54,15 @@ public:
     void EndPrims(gcPrimStream* stream) override;
     // The shader-change protocol, then the buffer's display list (a console buffer only).
     void DrawPrimBuffer(mddiShader* shader, mddiPrimBuffer* buffer) override;
+    // The shader-change protocol: applies the shader unless it is the one last applied (then only
+    // its pass 0 again when it has more than one pass). The skin buffers call it too.
+    void ApplyShader(mddiShader* shader);
+
+    // ---- Extensions ----
+    // 0x102: a new hardware-skinning extension for this context, owned by the caller; any other
+    // id goes to the base.
+    mddiObject* GetExtension(unsigned int id) override;
+    bool VerifyExtension(unsigned int id) override;
 
     // ---- Cull, colour writes, depth, alpha test, fog ----
     void SetCullMode(mddiCullMode mode) override;
@@ -106,9 +115,6 @@ protected:
     void SetupHardwareLight(int light) override;
 
 private:
-    // Applies the shader unless it is the one last applied (then only its pass 0 again when it
-    // has more than one pass).
-    void ApplyShader(mddiShader* shader);
     void SendZMode();
     void SendCopyClear();
     int DisplayWidth();

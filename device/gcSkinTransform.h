@@ -1,0 +1,39 @@
+// The blend both kinds of skin buffer share: weighted point and direction transforms through a
+// palette matrix (row vectors, translation in elements 12-14), and the quantised store of a ring
+// normal. Compiled without contracted multiply-adds, so both buffers give the same floats.
+#pragma once
+#include <cstdint>
+
+#include "mddiTypes.h"
+
+// out += w x (p x m), with m's translation.
+inline void gcSkinAddPoint(float w, const float p[3], const mddiMatrix& m, float out[3]) {
+    const float* e = m.m;
+    out[0] += w * (p[0] * e[0] + p[1] * e[4] + p[2] * e[8] + e[12]);
+    out[1] += w * (p[0] * e[1] + p[1] * e[5] + p[2] * e[9] + e[13]);
+    out[2] += w * (p[0] * e[2] + p[1] * e[6] + p[2] * e[10] + e[14]);
+}
+
+// out += w x (n x m), without the translation.
+inline void gcSkinAddDirection(float w, const float n[3], const mddiMatrix& m, float out[3]) {
+    const float* e = m.m;
+    out[0] += w * (n[0] * e[0] + n[1] * e[4] + n[2] * e[8]);
+    out[1] += w * (n[0] * e[1] + n[1] * e[5] + n[2] * e[9]);
+    out[2] += w * (n[0] * e[2] + n[1] * e[6] + n[2] * e[10]);
+}
+
+// The processor's quantised store of a signed byte with 6 fraction bits: the value x 64, cut
+// toward zero and held to -128..127 (not-a-number gives 0).
+inline uint8_t gcSkinNormalByte(float v) {
+    const float scaled = v * 64.0f;
+    if (!(scaled > -128.0f)) return scaled == scaled ? 0x80 : 0;
+    if (scaled >= 127.0f) return 0x7F;
+    return static_cast<uint8_t>(static_cast<int8_t>(static_cast<int>(scaled)));
+}
+
+// A value held to an integer range and cut toward zero (not-a-number gives 0).
+inline int gcSkinClampToInt(float v, int low, int high) {
+    if (!(v > static_cast<float>(low))) return v == v ? low : 0;
+    if (v >= static_cast<float>(high)) return high;
+    return static_cast<int>(v);
+}
