@@ -259,35 +259,49 @@ const char* gcMISkinBuffer::Check() const {
 
 // ---- Drawing -------------------------------------------------------------------------------------
 
+namespace {
+
+// A stored position component of the image's own type, dequantised by `scale`.
+template <uint8_t type>
+inline float Component(const uint8_t* stored, int i, float scale) {
+    if constexpr (type == HOST_GX_U8) return static_cast<float>(stored[i]) * scale;
+    if constexpr (type == HOST_GX_S8) return static_cast<float>(static_cast<int8_t>(stored[i])) * scale;
+    if constexpr (type == HOST_GX_U16) return static_cast<float>(ReadBE16(stored + 2 * i)) * scale;
+    if constexpr (type == HOST_GX_S16) return static_cast<float>(static_cast<int16_t>(ReadBE16(stored + 2 * i))) * scale;
+    return ReadBEFloat(stored + 4 * i);
+}
+
+// Every position blended and written as three floats; the stored positions are 6 bytes apart.
+template <uint8_t type>
+void BlendPositions(const uint8_t* influence, const uint8_t* stored, int count, float scale, const mddiMatrix* palette) {
+    gcSkinWriter out;
+    for (int v = 0; v < count; ++v, influence += gcMISkinBuffer::INFLUENCE_BYTES, stored += gcMISkinBuffer::POSITION_STRIDE) {
+        const float p[3] = {Component<type>(stored, 0, scale), Component<type>(stored, 1, scale),
+                            Component<type>(stored, 2, scale)};
+        float blended[3] = {0.0f, 0.0f, 0.0f};
+        Blend<gcSkinAddPoint>(ReadInfluence(influence), p, palette, blended);
+        for (float c : blended) out.Float(c);
+    }
+}
+
+}  // namespace
+
 void gcMISkinBuffer::TransformPositions(const mddiMatrix* palette) const {
     const uint8_t* influence = m_VertexData;
     const uint8_t* stored = m_VertexData + (m_VertexCount + m_NormalCount) * INFLUENCE_BYTES;
     // The image's own quantisation: its component type with its fraction bits (floats as they are).
     const float scale = std::ldexp(1.0f, -static_cast<int>(m_PositionFrac & 63u));
-    for (int v = 0; v < m_VertexCount; ++v, influence += INFLUENCE_BYTES, stored += POSITION_STRIDE) {
-        float p[3];
-        for (int i = 0; i < 3; ++i) {
-            switch (m_PositionType) {
-                case HOST_GX_U8:
-                    p[i] = static_cast<float>(stored[i]) * scale;
-                    break;
-                case HOST_GX_S8:
-                    p[i] = static_cast<float>(static_cast<int8_t>(stored[i])) * scale;
-                    break;
-                case HOST_GX_U16:
-                    p[i] = static_cast<float>(ReadBE16(stored + 2 * i)) * scale;
-                    break;
-                case HOST_GX_S16:
-                    p[i] = static_cast<float>(static_cast<int16_t>(ReadBE16(stored + 2 * i))) * scale;
-                    break;
-                default:
-                    p[i] = ReadBEFloat(stored + 4 * i);
-                    break;
-            }
-        }
-        float out[3] = {0.0f, 0.0f, 0.0f};
-        Blend<gcSkinAddPoint>(ReadInfluence(influence), p, palette, out);
-        for (float c : out) hostGxWriteF32(c);
+    switch (m_PositionType) {
+        case HOST_GX_U8:
+            return BlendPositions<HOST_GX_U8>(influence, stored, m_VertexCount, scale, palette);
+        case HOST_GX_S8:
+            return BlendPositions<HOST_GX_S8>(influence, stored, m_VertexCount, scale, palette);
+        case HOST_GX_U16:
+            return BlendPositions<HOST_GX_U16>(influence, stored, m_VertexCount, scale, palette);
+        case HOST_GX_S16:
+            return BlendPositions<HOST_GX_S16>(influence, stored, m_VertexCount, scale, palette);
+        default:
+            return BlendPositions<HOST_GX_F32>(influence, stored, m_VertexCount, scale, palette);
     }
 }
 
@@ -295,21 +309,15 @@ void gcMISkinBuffer::TransformNormals(const mddiMatrix* palette) const {
     const uint8_t* influence = m_VertexData + m_VertexCount * INFLUENCE_BYTES;
     const uint8_t* index = m_VertexData + (m_VertexCount + m_NormalCount) * INFLUENCE_BYTES +
                            static_cast<size_t>(m_VertexCount) * m_PositionStride;
-    // Three bytes a normal, written four normals (three words) at a time.
-    uint8_t pending[12];
-    int filled = 0;
+    // Three bytes a normal.
+    gcSkinWriter out;
     for (int v = 0; v < m_NormalCount; ++v, influence += INFLUENCE_BYTES) {
         const uint8_t* table = gcNormalPorcupine.data() + 12 * index[v];
         const float n[3] = {ReadBEFloat(table), ReadBEFloat(table + 4), ReadBEFloat(table + 8)};
-        float out[3] = {0.0f, 0.0f, 0.0f};
-        Blend<gcSkinAddDirection>(ReadInfluence(influence), n, palette, out);
-        for (float c : out) pending[filled++] = gcSkinNormalByte(c);
-        if (filled == 12) {
-            for (int w = 0; w < 12; w += 4) hostGxWriteU32(ReadBE32(pending + w));
-            filled = 0;
-        }
+        float blended[3] = {0.0f, 0.0f, 0.0f};
+        Blend<gcSkinAddDirection>(ReadInfluence(influence), n, palette, blended);
+        for (float c : blended) out.Byte(gcSkinNormalByte(c));
     }
-    for (int i = 0; i < filled; ++i) hostGxWriteU8(pending[i]);
 }
 
 void gcMISkinBuffer::Display(gcContext* context, mddiShader* shader, const mddiMatrix* palette,

@@ -268,6 +268,49 @@ void gcSkinBuffer::SetIndices(const unsigned short* indices, int count) {
 
 // ---- Drawing -------------------------------------------------------------------------------------
 
+namespace {
+
+// One record blended through the palette: its position, and its normal when lit (the stored
+// normal read as value / 32768). One-bone records take influence 0 alone, without its weight.
+template <bool lit, bool oneBone>
+inline void BlendRecord(const uint8_t* r, const mddiMatrix* palette, float position[3], float normal[3]) {
+    const float p[3] = {ReadBEFloat(r), ReadBEFloat(r + 4), ReadBEFloat(r + 8)};
+    float n[3] = {0.0f, 0.0f, 0.0f};
+    if constexpr (lit)
+        for (int i = 0; i < 3; ++i)
+            n[i] = static_cast<float>(static_cast<int16_t>(ReadBE16(r + gcSkinBuffer::NORMAL + 2 * i))) * (1.0f / 32768.0f);
+    if constexpr (oneBone) {
+        const mddiMatrix& m = palette[r[gcSkinBuffer::INDICES]];
+        gcSkinAddPoint(1.0f, p, m, position);
+        if constexpr (lit) gcSkinAddDirection(1.0f, n, m, normal);
+        return;
+    }
+    for (int j = ReadBE16(r + gcSkinBuffer::INFLUENCES) - 1; j >= 0; --j) {
+        const mddiMatrix& m = palette[r[gcSkinBuffer::INDICES + j]];
+        const float w = static_cast<float>(ReadBE16(r + gcSkinBuffer::WEIGHTS + 2 * j)) * (1.0f / 65536.0f);
+        gcSkinAddPoint(w, p, m, position);
+        if constexpr (lit) gcSkinAddDirection(w, n, m, normal);
+    }
+}
+
+// The ring routines: a 16-byte entry a vertex, sent in bursts.
+template <bool lit, bool oneBone>
+void BlendIntoRing(const uint8_t* r, int count, const mddiMatrix* palette) {
+    gcSkinWriter out;
+    for (int v = 0; v < count; ++v, r += gcSkinBuffer::RECORD_BYTES) {
+        float position[3] = {0.0f, 0.0f, 0.0f}, normal[3] = {0.0f, 0.0f, 0.0f};
+        BlendRecord<lit, oneBone>(r, palette, position, normal);
+        for (float c : position) out.Float(c);
+        // The entry's last four bytes: the normal's three signed bytes and a fill byte, or a
+        // float that is not read.
+        out.Word(lit ? uint32_t{gcSkinNormalByte(normal[0])} << 24 | uint32_t{gcSkinNormalByte(normal[1])} << 16 |
+                           uint32_t{gcSkinNormalByte(normal[2])} << 8
+                     : 0u);
+    }
+}
+
+}  // namespace
+
 void gcSkinBuffer::Transform(const mddiMatrix* palette) const {
     const Routine routine = m_Routine;
     const bool indexed = routine >= ROUTINE_INDEXED_LIT;
@@ -277,37 +320,21 @@ void gcSkinBuffer::Transform(const mddiMatrix* palette) const {
     const bool textured = routine == ROUTINE_TEXTURED_LIT || routine == ROUTINE_TEXTURED_UNLIT;
     const bool colour = !lit && (m_VertexFormat & MDDI_VERTEX_COLOUR) != 0;
     const uint8_t* r = m_Records;
-    for (int v = 0; v < m_VertexCount; ++v, r += RECORD_BYTES) {
-        const float p[3] = {ReadBEFloat(r), ReadBEFloat(r + 4), ReadBEFloat(r + 8)};
-        float n[3] = {0.0f, 0.0f, 0.0f};
-        if (lit)
-            for (int i = 0; i < 3; ++i)
-                n[i] = static_cast<float>(static_cast<int16_t>(ReadBE16(r + NORMAL + 2 * i))) * (1.0f / 32768.0f);
-        float position[3] = {0.0f, 0.0f, 0.0f}, normal[3] = {0.0f, 0.0f, 0.0f};
-        if (oneBone) {
-            const mddiMatrix& m = palette[r[INDICES]];
-            gcSkinAddPoint(1.0f, p, m, position);
-            if (lit) gcSkinAddDirection(1.0f, n, m, normal);
+    if (indexed) {
+        if (lit) {
+            oneBone ? BlendIntoRing<true, true>(r, m_VertexCount, palette)
+                    : BlendIntoRing<true, false>(r, m_VertexCount, palette);
         } else {
-            for (int j = ReadBE16(r + INFLUENCES) - 1; j >= 0; --j) {
-                const mddiMatrix& m = palette[r[INDICES + j]];
-                const float w = static_cast<float>(ReadBE16(r + WEIGHTS + 2 * j)) * (1.0f / 65536.0f);
-                gcSkinAddPoint(w, p, m, position);
-                if (lit) gcSkinAddDirection(w, n, m, normal);
-            }
+            oneBone ? BlendIntoRing<false, true>(r, m_VertexCount, palette)
+                    : BlendIntoRing<false, false>(r, m_VertexCount, palette);
         }
+        return;
+    }
+    // Into the FIFO, value by value, as the vertex description says.
+    for (int v = 0; v < m_VertexCount; ++v, r += RECORD_BYTES) {
+        float position[3] = {0.0f, 0.0f, 0.0f}, normal[3] = {0.0f, 0.0f, 0.0f};
+        lit ? BlendRecord<true, false>(r, palette, position, normal) : BlendRecord<false, false>(r, palette, position, normal);
         for (float c : position) hostGxWriteF32(c);
-        if (indexed) {
-            // The entry's last four bytes: the normal's three signed bytes and a fill byte, or a
-            // float that is not read.
-            if (lit) {
-                hostGxWriteU32(uint32_t{gcSkinNormalByte(normal[0])} << 24 | uint32_t{gcSkinNormalByte(normal[1])} << 16 |
-                               uint32_t{gcSkinNormalByte(normal[2])} << 8);
-            } else {
-                hostGxWriteF32(0.0f);
-            }
-            continue;
-        }
         if (lit)
             for (float c : normal) hostGxWriteF32(c);
         if (colour) hostGxWriteU32(ReadBE32(r + COLOUR));

@@ -3,8 +3,40 @@
 // normal. Compiled without contracted multiply-adds, so both buffers give the same floats.
 #pragma once
 #include <cstdint>
+#include <cstring>
 
+#include "byte_order.h"
+#include "gx.h"
 #include "mddiTypes.h"
+
+// Collects big-endian words for the write-gather pipe and sends them in bursts of up to 256
+// bytes, so that a ring block costs a few port calls, not one a value.
+class gcSkinWriter {
+public:
+    ~gcSkinWriter() { Flush(); }
+    void Word(uint32_t w) {
+        if (m_Fill + 4 > sizeof m_Bytes) Flush();
+        WriteBE32(m_Bytes + m_Fill, w);
+        m_Fill += 4;
+    }
+    void Float(float f) {
+        uint32_t w;
+        std::memcpy(&w, &f, 4);
+        Word(w);
+    }
+    void Byte(uint8_t b) {
+        if (m_Fill == sizeof m_Bytes) Flush();
+        m_Bytes[m_Fill++] = b;
+    }
+    void Flush() {
+        if (m_Fill) hostGxWriteBytes(m_Bytes, m_Fill);
+        m_Fill = 0;
+    }
+
+private:
+    uint8_t m_Bytes[256];
+    uint32_t m_Fill = 0;
+};
 
 // out += w x (p x m), with m's translation.
 inline void gcSkinAddPoint(float w, const float p[3], const mddiMatrix& m, float out[3]) {

@@ -670,6 +670,15 @@ void hostGxWriteF32(float value) {
     Port(s, b, 4);
 }
 
+void hostGxWriteBytes(const void* bytes, uint32_t n) {
+    State& s = S();
+    if (Record c = Rec(s, HOST_GX_OP_WRITE_BYTES)) {
+        c.object(bytes);
+        c.arg[0].u = n;
+    }
+    if (bytes && n) Port(s, static_cast<const uint8_t*>(bytes), n);
+}
+
 void hostGxCallDisplayList(const void* list, uint32_t size) {
     State& s = Command();
     if (Record c = Rec(s, HOST_GX_OP_CALL_DISPLAY_LIST)) {

@@ -369,6 +369,9 @@ void hostGxWriteU8(uint8_t value);
 void hostGxWriteU16(uint16_t value);
 void hostGxWriteU32(uint32_t value);
 void hostGxWriteF32(float value);
+// `n` bytes through the port at once, already big-endian, as the write-gather pipe takes a burst:
+// the same as writing them value by value. The skin buffers write a ring entry at a time.
+void hostGxWriteBytes(const void* bytes, uint32_t n);
 // Runs `size` bytes of display list at `list` (32-byte aligned): no-operations and draws, whose
 // vertices are described by the current vertex descriptor. gcPrimBuffer::Display, skin buffers.
 void hostGxCallDisplayList(const void* list, uint32_t size);

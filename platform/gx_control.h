@@ -91,6 +91,7 @@ enum HostGxOp : uint16_t {
     HOST_GX_OP_SET_DRAW_SYNC_CALLBACK,
     HOST_GX_OP_REDIRECT_WRITE_GATHER_PIPE,
     HOST_GX_OP_RESTORE_WRITE_GATHER_PIPE,
+    HOST_GX_OP_WRITE_BYTES,  // object: the bytes; their count
     // The video interface's calls (vi.h) join the log, so a test sees both in one order.
     HOST_GX_OP_VI_INIT,
     HOST_GX_OP_VI_CONFIGURE,  // object: the mode; tv mode, external frame buffer lines

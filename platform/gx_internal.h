@@ -107,6 +107,7 @@ inline constexpr OpInfo kOps[HOST_GX_OP_COUNT] = {
     detail::Op("hostGxSetDrawSyncCallback", "p"),
     detail::Op("hostGxRedirectWriteGatherPipe", "p"),
     detail::Op("hostGxRestoreWriteGatherPipe", ""),
+    detail::Op("hostGxWriteBytes", "pu"),
     detail::Op("hostViInit", ""),
     detail::Op("hostViConfigure", "puu"),
     detail::Op("hostViSetBlack", "b"),
