@@ -207,7 +207,11 @@ unsigned short* gcMISkinBuffer::LockIndexBuffer() {
 }
 
 void gcMISkinBuffer::UnlockIndexBuffer(int) {
-    if (m_Refused || !m_DisplayList) return;
+    if (m_Refused) return;
+    if (!m_DisplayList) {
+        Refuse("its memory image has no display list");
+        return;
+    }
     hostOsFlushDataCache(m_DisplayList, m_DisplayListSize);
     if (const char* why = Check()) {
         Refuse(why);
@@ -247,8 +251,10 @@ const char* gcMISkinBuffer::Check() const {
         if (i == 1 || (i == 2 && normals)) {
             d.address = m_VertexData ? m_VertexData : gcNormalPorcupine.data();  // the ring's block, not this memory
             available = i == 1 ? vertices * 12 : normalCount * 3;
-        } else if (d.attribute == HOST_GX_VA_NRM && d.type != HOST_GX_DIRECT && d.type != HOST_GX_NONE) {
-            return "a normal descriptor other than descriptor 2 would read the ring";
+        } else if ((d.attribute == HOST_GX_VA_NRM || d.attribute == HOST_GX_VA_POS) && d.type != HOST_GX_DIRECT &&
+                   d.type != HOST_GX_NONE) {
+            // Drawn from the ring's block, whose size its own array does not give.
+            return "a position or normal descriptor other than descriptors 1 and 2 would read the ring";
         }
         if (!gcPrimBuffer::AddToLayout(d, available, layout)) return "a descriptor names what cannot be drawn";
     }

@@ -79,7 +79,7 @@ public:
     void Unlock(mddiPrimBufferStream*) override {}
     // The list, for the image's list to be copied into; null when none was sized.
     unsigned short* LockIndexBuffer() override;
-    // Flushes the list and checks the image.
+    // Flushes the list and checks the image; an image without a list is refused.
     void UnlockIndexBuffer(int count) override;
     void SetIndices(const unsigned short*, int) override {}
 

@@ -448,6 +448,8 @@ TEST_F(SkinningTest, ImagesThatBreakTheScenesRulesAreRefusedOnce) {
     };
     zvtools::MemImage stride = Image({ok, ok, ok}, {0, 1, 2}, 0);
     stride.descriptors()[12 + 9] = 8;  // positions not 6 bytes apart
+    zvtools::MemImage secondPositions = Image({ok, ok, ok}, {0, 1, 2}, 0);
+    secondPositions.descriptors()[3 * 12 + 4] = HOST_GX_VA_POS;  // the colours' descriptor names positions
     zvtools::MemImage shortData = Image({ok, ok, ok}, {0, 1, 2}, 0);
     shortData.data().resize(30);
     const Case cases[] = {
@@ -455,6 +457,7 @@ TEST_F(SkinningTest, ImagesThatBreakTheScenesRulesAreRefusedOnce) {
         {"influence count 4", Image({ok, count4, ok}, {0, 1, 2}, 0)},
         {"an index past the vertices", Image({ok, ok, ok}, {0, 1, 3}, 0)},
         {"a position stride of 8", stride},
+        {"a second position array", secondPositions},
         {"vertex data shorter than its blocks", shortData},
     };
     for (const Case& c : cases) {
@@ -546,6 +549,9 @@ TEST_F(SkinningTest, AFullRingWaitsForCompletionsAndABlockAtTheEndStartsTheRingA
     const int invalidate = hostGxControlFind(HOST_GX_OP_INVALIDATE_VTX_CACHE, mark);
     ASSERT_GE(invalidate, 0);
     EXPECT_LT(invalidate, hostGxControlFind(HOST_GX_OP_REDIRECT_WRITE_GATHER_PIPE, mark));
+    bool vertexCache = false;
+    for (int i = 0; i < hostOsControlCacheOpCount(); ++i) vertexCache |= hostOsControlCacheOp(i).kind == 'V';
+    EXPECT_TRUE(vertexCache);
     EXPECT_EQ(M().drawSyncToken, 0);
     EXPECT_EQ(hostGxControlHeldDrawSyncs(), 1);
     b->Release();
@@ -712,4 +718,17 @@ TEST_F(SkinningTest, BothPathsGiveAPlainBlendsPointsAndTheSameFrame) {
     lit->Release();
     coloured->Release();
     image->Release();
+}
+
+// The fuzz target's seed images are sound: each is drawn, filling exactly its ring bytes.
+TEST_F(SkinningTest, TheSampleSkinImagesAreDrawn) {
+    for (const auto& [name, image] : zvtools::SampleSkinImages()) {
+        gcMISkinBuffer* b = FromImage(image);
+        EXPECT_TRUE(b->IsChecked()) << name;
+        ASSERT_NE(Draw(b, {Identity(), Translation(1, 2, 3)}), nullptr) << name;
+        EXPECT_EQ(M().redirectBytes, static_cast<uint32_t>(b->RingBytes())) << name;
+        EXPECT_EQ(M().badDisplayLists, 0) << name;
+        b->Release();
+    }
+    EXPECT_TRUE(errors().empty());
 }

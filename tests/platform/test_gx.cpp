@@ -196,6 +196,7 @@ TEST_F(GxTest, EveryCallIsRecordedUnderItsOwnName) {
         {[] { hostGxSetDrawSyncCallback(OnToken); }, "hostGxSetDrawSyncCallback(@)"},
         {[&] { hostGxRedirectWriteGatherPipe(memory); }, "hostGxRedirectWriteGatherPipe(@)"},
         {[] { hostGxRestoreWriteGatherPipe(); }, "hostGxRestoreWriteGatherPipe()"},
+        {[&] { hostGxWriteBytes(memory, 8); }, "hostGxWriteBytes(@, 8)"},
         {[] { hostViInit(); }, "hostViInit()"},
         {[] { hostViConfigure(&hostViPal528IntDf); }, "hostViConfigure(@, 1, 528)"},
         {[] { hostViSetBlack(true); }, "hostViSetBlack(true)"},
@@ -302,14 +303,17 @@ TEST_F(GxTest, RedirectedWritesGoIntoMemoryBigEndian) {
     hostGxWriteU16(0x1234);
     hostGxWriteU8(0xAB);
     hostGxWriteU32(0xCAFEF00D);
+    const uint8_t burst[2] = {0x01, 0x02};  // bytes as they stand
+    hostGxWriteBytes(burst, 2);
     hostGxRestoreWriteGatherPipe();
     hostGxWriteU8(0xFF);  // back to the FIFO, with nothing open
     EXPECT_EQ(ReadBE32(ring), 0x3F800000u);
     EXPECT_EQ(ReadBE16(ring + 4), 0x1234u);
     EXPECT_EQ(ring[6], 0xAB);
     EXPECT_EQ(ReadBE32(ring + 7), 0xCAFEF00Du);
-    EXPECT_EQ(ring[11], 0);
-    EXPECT_EQ(M().redirectBytes, 11u);
+    EXPECT_EQ(ReadBE16(ring + 11), 0x0102u);
+    EXPECT_EQ(ring[13], 0);
+    EXPECT_EQ(M().redirectBytes, 13u);
     EXPECT_EQ(M().strayWrites, 1);
     EXPECT_EQ(M().primitives, 0);
 }
