@@ -2,6 +2,7 @@
 // position and normal blends into the ring.
 #include "gcMISkinBuffer.h"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -315,11 +316,17 @@ void gcMISkinBuffer::TransformNormals(const mddiMatrix* palette) const {
     const uint8_t* influence = m_VertexData + m_VertexCount * INFLUENCE_BYTES;
     const uint8_t* index = m_VertexData + (m_VertexCount + m_NormalCount) * INFLUENCE_BYTES +
                            static_cast<size_t>(m_VertexCount) * m_PositionStride;
+    // The built-in normals as native floats, read once.
+    static const std::array<std::array<float, 3>, gcNormalPorcupineCount> normals = [] {
+        std::array<std::array<float, 3>, gcNormalPorcupineCount> t{};
+        for (int i = 0; i < gcNormalPorcupineCount; ++i)
+            for (int c = 0; c < 3; ++c) t[static_cast<size_t>(i)][static_cast<size_t>(c)] = ReadBEFloat(gcNormalPorcupine.data() + 12 * i + 4 * c);
+        return t;
+    }();
     // Three bytes a normal.
     gcSkinWriter out;
     for (int v = 0; v < m_NormalCount; ++v, influence += INFLUENCE_BYTES) {
-        const uint8_t* table = gcNormalPorcupine.data() + 12 * index[v];
-        const float n[3] = {ReadBEFloat(table), ReadBEFloat(table + 4), ReadBEFloat(table + 8)};
+        const float* n = normals[index[v]].data();
         float blended[3] = {0.0f, 0.0f, 0.0f};
         Blend<gcSkinAddDirection>(ReadInfluence(influence), n, palette, blended);
         for (float c : blended) out.Byte(gcSkinNormalByte(c));

@@ -273,7 +273,7 @@ namespace {
 // One record blended through the palette: its position, and its normal when lit (the stored
 // normal read as value / 32768). One-bone records take influence 0 alone, without its weight.
 template <bool lit, bool oneBone>
-inline void BlendRecord(const uint8_t* r, const mddiMatrix* palette, float position[3], float normal[3]) {
+[[gnu::always_inline]] inline void BlendRecord(const uint8_t* r, const mddiMatrix* palette, float position[3], float normal[3]) {
     const float p[3] = {ReadBEFloat(r), ReadBEFloat(r + 4), ReadBEFloat(r + 8)};
     float n[3] = {0.0f, 0.0f, 0.0f};
     if constexpr (lit)

@@ -54,12 +54,13 @@ inline void gcSkinAddDirection(float w, const float n[3], const mddiMatrix& m, f
     out[2] += w * (n[0] * e[2] + n[1] * e[6] + n[2] * e[10]);
 }
 
-// The processor's quantised store of a signed byte with 6 fraction bits: the value x 64, cut
-// toward zero and held to -128..127 (not-a-number gives 0).
+// The processor's quantised store of a signed byte with 6 fraction bits: the value x 64, held to
+// -128..127 and cut toward zero (not-a-number gives 127). Written as two selects, so the loops
+// stay free of branches.
 inline uint8_t gcSkinNormalByte(float v) {
-    const float scaled = v * 64.0f;
-    if (!(scaled > -128.0f)) return scaled == scaled ? 0x80 : 0;
-    if (scaled >= 127.0f) return 0x7F;
+    float scaled = v * 64.0f;
+    scaled = scaled < 127.0f ? scaled : 127.0f;
+    scaled = scaled > -128.0f ? scaled : -128.0f;
     return static_cast<uint8_t>(static_cast<int8_t>(static_cast<int>(scaled)));
 }
 
