@@ -287,7 +287,7 @@ void BlendPositions(const uint8_t* influence, const uint8_t* stored, int count, 
                             Component<type>(stored, 2, scale)};
         float blended[3] = {0.0f, 0.0f, 0.0f};
         Blend<gcSkinAddPoint>(ReadInfluence(influence), p, palette, blended);
-        for (float c : blended) out.Float(c);
+        out.Floats3(blended);
     }
 }
 
@@ -329,7 +329,7 @@ void gcMISkinBuffer::TransformNormals(const mddiMatrix* palette) const {
         const float* n = normals[index[v]].data();
         float blended[3] = {0.0f, 0.0f, 0.0f};
         Blend<gcSkinAddDirection>(ReadInfluence(influence), n, palette, blended);
-        for (float c : blended) out.Byte(gcSkinNormalByte(c));
+        out.Bytes3(gcSkinNormalByte(blended[0]), gcSkinNormalByte(blended[1]), gcSkinNormalByte(blended[2]));
     }
 }
 

@@ -300,7 +300,7 @@ void BlendIntoRing(const uint8_t* r, int count, const mddiMatrix* palette) {
     for (int v = 0; v < count; ++v, r += gcSkinBuffer::RECORD_BYTES) {
         float position[3] = {0.0f, 0.0f, 0.0f}, normal[3] = {0.0f, 0.0f, 0.0f};
         BlendRecord<lit, oneBone>(r, palette, position, normal);
-        for (float c : position) out.Float(c);
+        out.Floats3(position);
         // The entry's last four bytes: the normal's three signed bytes and a fill byte, or a
         // float that is not read.
         out.Word(lit ? uint32_t{gcSkinNormalByte(normal[0])} << 24 | uint32_t{gcSkinNormalByte(normal[1])} << 16 |

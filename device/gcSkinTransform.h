@@ -19,14 +19,21 @@ public:
         WriteBE32(m_Bytes + m_Fill, w);
         m_Fill += 4;
     }
-    void Float(float f) {
-        uint32_t w;
-        std::memcpy(&w, &f, 4);
-        Word(w);
+    // Three floats (a ring position), with one check for room.
+    void Floats3(const float v[3]) {
+        if (m_Fill + 12 > sizeof m_Bytes) Flush();
+        for (int i = 0; i < 3; ++i) {
+            uint32_t w;
+            std::memcpy(&w, &v[i], 4);
+            WriteBE32(m_Bytes + m_Fill + 4 * i, w);
+        }
+        m_Fill += 12;
     }
-    void Byte(uint8_t b) {
-        if (m_Fill == sizeof m_Bytes) Flush();
-        m_Bytes[m_Fill++] = b;
+    // Three bytes (a ring normal), with one check for room.
+    void Bytes3(uint8_t a, uint8_t b, uint8_t c) {
+        if (m_Fill + 3 > sizeof m_Bytes) Flush();
+        m_Bytes[m_Fill] = a, m_Bytes[m_Fill + 1] = b, m_Bytes[m_Fill + 2] = c;
+        m_Fill += 3;
     }
     void Flush() {
         if (m_Fill) hostGxWriteBytes(m_Bytes, m_Fill);
