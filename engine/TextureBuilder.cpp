@@ -167,6 +167,14 @@ void TextureBuilder::ProcessScanline8(const uint8_t* indices) {
     switch (lock->depth) {
         case 16:
         case 32: {
+            if (lock->depth == 32 && lock->native && paletteCount == 256) {
+                // Every index has its colour: the palette's words as they are.
+                for (int x = 0; x < n; ++x) {
+                    const uint32_t colour = palette[indices[x]];
+                    std::memcpy(out + size_t(x) * 4, &colour, 4);
+                }
+                break;
+            }
             const size_t bytes = size_t(lock->depth / 8);
             for (int x = 0; x < n; ++x) {
                 const int index = indices[x];
