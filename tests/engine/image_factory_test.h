@@ -18,8 +18,6 @@
 
 namespace image_test {
 
-using namespace zvtools;
-
 class ImageFactoryTest : public EngineFileTest {
 protected:
     void SetUp() override {
@@ -64,18 +62,18 @@ protected:
         return file;
     }
     static std::string SmallPng() {
-        PngSpec s;
+        zvtools::PngSpec s;
         s.width = 3, s.height = 2;
-        s.pixels = PatternPixels(3, 2, 9, true);
-        return WritePng(s);
+        s.pixels = zvtools::PatternPixels(3, 2, 9, true);
+        return zvtools::WritePng(s);
     }
     // A palettised 8-bit BMP of 4 x 2.
     static std::string PalettedBmp() {
-        BmpSpec s;
+        zvtools::BmpSpec s;
         s.width = 4, s.height = 2, s.bitsPerPixel = 8, s.paletteEntries = 256;
-        s.palette = PatternPixels(256, 1, 3, true);
-        s.indices = PatternIndices(4, 2, 256, 3);
-        return WriteBmp(s);
+        s.palette = zvtools::PatternPixels(256, 1, 3, true);
+        s.indices = zvtools::PatternIndices(4, 2, 256, 3);
+        return zvtools::WriteBmp(s);
     }
 
     tPlatform* platform = nullptr;

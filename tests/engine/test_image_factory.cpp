@@ -11,6 +11,7 @@
 #include "image_writer.h"
 #include "loader_table.h"
 #include "m3dDefaultLoaders.h"
+#include "mddiTexture.h"
 #include "tContext.h"
 #include "tImageFactory.h"
 #include "tImageHandlers.h"
@@ -20,7 +21,6 @@
 #include "tM3DFileHandler.h"
 #include "tPlatform.h"
 #include "tTexture.h"
-#include "mddiTexture.h"
 
 namespace {
 
