@@ -6,6 +6,7 @@
 
 #include "gcDevice.h"
 #include "gcDisplay.h"
+#include "gcExtBufferCopy.h"
 #include "gcExtHardwareSkinning.h"
 #include "gcPrimBuffer.h"
 #include "gcPrimStream.h"
@@ -369,6 +370,18 @@ void gcContext::SetFog(mddiColour colour, float start, float end) {
     }
 }
 
+// ---- Extensions ----
+
+mddiObject* gcContext::GetExtension(unsigned int id) {
+    if (id == MDDI_EXT_HARDWARE_SKINNING) return new gcExtHardwareSkinning(this);
+    if (id == MDDI_EXT_BUFFER_COPY) return new gcExtBufferCopy(this, m_Device);
+    return mddiBaseContext::GetExtension(id);
+}
+
+bool gcContext::VerifyExtension(unsigned int id) {
+    return id == MDDI_EXT_HARDWARE_SKINNING || id == MDDI_EXT_BUFFER_COPY || mddiBaseContext::VerifyExtension(id);
+}
+
 // ---- Primitives ----
 
 void gcContext::ApplyShader(mddiShader* shader) {
@@ -402,15 +415,4 @@ void gcContext::EndPrims(gcPrimStream* stream) {
 void gcContext::DrawPrimBuffer(mddiShader* shader, mddiPrimBuffer* buffer) {
     ApplyShader(shader);
     if (gcPrimBuffer* b = dynamic_cast<gcPrimBuffer*>(buffer)) b->Display();
-}
-
-// ---- Extensions ----
-
-mddiObject* gcContext::GetExtension(unsigned int id) {
-    if (id == MDDI_EXT_HARDWARE_SKINNING) return new gcExtHardwareSkinning(this);
-    return mddiBaseContext::GetExtension(id);
-}
-
-bool gcContext::VerifyExtension(unsigned int id) {
-    return id == MDDI_EXT_HARDWARE_SKINNING || mddiBaseContext::VerifyExtension(id);
 }

@@ -58,12 +58,6 @@ public:
     // its pass 0 again when it has more than one pass). The skin buffers call it too.
     void ApplyShader(mddiShader* shader);
 
-    // ---- Extensions ----
-    // 0x102: a new hardware-skinning extension for this context, owned by the caller; any other
-    // id goes to the base.
-    mddiObject* GetExtension(unsigned int id) override;
-    bool VerifyExtension(unsigned int id) override;
-
     // ---- Cull, colour writes, depth, alpha test, fog ----
     void SetCullMode(mddiCullMode mode) override;
     // Colour updates when any of red, green and blue is on; alpha updates with alpha.
@@ -80,6 +74,10 @@ public:
     void SetFog(mddiColour colour, float start, float end) override;
 
     int GetMaxTextureDimension() override { return 1024; }
+    // MDDI_EXT_HARDWARE_SKINNING and MDDI_EXT_BUFFER_COPY: a new hardware-skinning or buffer-copy
+    // extension for each call, owned by the caller; other ids as the base answers them.
+    mddiObject* GetExtension(unsigned int id) override;
+    bool VerifyExtension(unsigned int id) override;
 
     // ---- Slots 108-110 ----
     // Loads as normal matrix 0 the model-view's hardware form with its rotation scaled by s.
