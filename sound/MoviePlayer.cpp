@@ -79,6 +79,7 @@ void MoviePlayer::Load(const char* name) {
     m_State = STATE_LOADED;
     m_ParseState = PARSE_FILE_HEADER;
     m_ClockStarted = false;
+    m_SoundStarted = false;
     m_SoundStartPending = false;
     m_EndPending = false;
     m_Failed = false;
@@ -103,7 +104,7 @@ void MoviePlayer::Eject() {
 void MoviePlayer::Play() {
     if (m_State == STATE_EMPTY) return;
     if (m_State == STATE_PAUSED) {
-        if (m_HasSound) {
+        if (m_HasSound && m_SoundStarted) {
             if (m_pRead && m_pRead->IsFileReadOutstanding()) {
                 m_SoundStartPending = true;
             } else if (m_pAudio) {
@@ -133,6 +134,7 @@ void MoviePlayer::Stop() {
     if (m_pRead) m_pRead->Reset();
     m_State = STATE_LOADED;
     m_ClockStarted = false;
+    m_SoundStarted = false;
     m_SoundStartPending = false;
     FreeDecodeBuffers();
     m_ParseState = PARSE_FILE_HEADER;
@@ -167,8 +169,15 @@ void MoviePlayer::SendEnd() {
     m_pCallback->OnEvent(screen, MovieEvent_End);
 }
 
-void MoviePlayer::StartSilentClock() {
-    if (m_HasSound || m_ClockStarted || m_State != STATE_PLAYING) return;
+void MoviePlayer::StartClock() {
+    if (m_State != STATE_PLAYING) return;
+    if (m_HasSound) {
+        if (m_SoundStarted || !m_pAudio) return;
+        m_SoundStarted = true;
+        m_pAudio->Play();
+        return;
+    }
+    if (m_ClockStarted) return;
     m_ClockStarted = true;
     m_ClockStart = orvTimeGetMilliseconds();
 }
@@ -280,7 +289,7 @@ void MoviePlayer::StepRecordHead() {
     if (m_HasSound && m_pAudio) {
         // Loaded and pre-buffered: wait for Play.
         if (m_State == STATE_LOADED && m_pAudio->IsLoaded()) return;
-        if (m_State == STATE_PLAYING) m_pAudio->Play();
+        if (m_State == STATE_PLAYING && m_SoundStarted) m_pAudio->Play();
     }
     unsigned char h[kRecordHeadBytes];
     if (!Read(h, kRecordHeadBytes)) return;
@@ -299,7 +308,12 @@ void MoviePlayer::StepRecordHead() {
 }
 
 void MoviePlayer::StepAudioRecord() {
-    if (!m_pAudio || !m_pAudio->IsDataRequired()) return;
+    if (!m_pAudio) return;
+    if (!m_pAudio->IsDataRequired()) {
+        // The queue is full: only the sound can make room.
+        StartClock();
+        return;
+    }
     if (!Read(m_pRecord, m_RecordSize - 4)) return;
     if (!m_pAudio->DecodeData(m_pRecord, m_RecordSize - 4, m_RecordWord, m_RecordKind))
         return Fail("audio record refused");
@@ -317,7 +331,7 @@ bool MoviePlayer::SlotFree() const {
 
 void MoviePlayer::StepVideoRecord() {
     if (!SlotFree()) {
-        StartSilentClock();
+        StartClock();
         // Nothing can move when the stream waits for sound stored behind pictures that have
         // no slot to go to.
         if (m_HasSound && m_pAudio && !m_pAudio->IsLoaded() && m_pAudio->HasWaitingRequest() && m_AudioLeft > 0)
@@ -380,8 +394,8 @@ void MoviePlayer::EndTest() {
 }
 
 void MoviePlayer::StepEnd() {
-    // A silent movie too short to fill the slots starts its clock here.
-    StartSilentClock();
+    // A movie too short to fill the slots starts its clock here.
+    StartClock();
     if (GetSlotsInUse() == 0) {
         ref<IOrvMovieScreenPlayer> self = this;
         Stop();
@@ -394,7 +408,7 @@ void MoviePlayer::StepEnd() {
 void MoviePlayer::Present() {
     uint64_t time = 0;
     if (m_HasSound) {
-        if (!m_pAudio || !m_pAudio->IsLoaded()) return;
+        if (!m_SoundStarted || !m_pAudio || !m_pAudio->IsLoaded()) return;
         time = m_pAudio->GetReferenceTime();
     } else {
         if (!m_ClockStarted) return;

@@ -2,6 +2,11 @@
 // service, decodes pictures ahead into up to 10 slots and the sound into its audio buffer, and
 // shows each picture on the video output when the clock reaches its number.
 //
+// The clock (the sound stream, or the millisecond clock of a silent movie) starts only when
+// decoding can get no further ahead: no slot free, the sound queue full, or the file read to its
+// end. Started any earlier, it would show and release a group's first picture before the pictures
+// that refer to it were decoded, and they would all be dropped.
+//
 // A movie the player cannot play to its end (a header or record it refuses, a file that cannot
 // be read or is cut short, sound stored too far behind its pictures, missing memory) is ended:
 // one debug line, then at the next service Stop() and the end event; it then rests until the
@@ -110,7 +115,9 @@ private:
     // next service.
     void Fail(const char* what);
     void SendEnd();
-    void StartSilentClock();
+    // Starts the clock once decoding can get no further ahead: the sound stream, or the
+    // millisecond clock of a silent movie.
+    void StartClock();
 
     bool m_Texture = false;
     PlayerState m_State = STATE_EMPTY;
@@ -140,6 +147,8 @@ private:
     bool m_ClockStarted = false;
     unsigned int m_ClockStart = 0;
     unsigned int m_PauseTime = 0;
+    // The sound stream has been started for this run of the movie.
+    bool m_SoundStarted = false;
     bool m_SoundStartPending = false;
     int32_t m_ScreenWidth = 0, m_ScreenHeight = 0;
     bool m_Pal = false;

@@ -556,7 +556,7 @@ std::vector<unsigned char> SampleMoviePicture(unsigned index, bool pal, unsigned
     // A 64 x 64 box with a diagonal ramp, moving 6 pixels a picture across the bars.
     const unsigned boxX = (40 + number * 6) % (w - 64), boxY = barsBottom / 2 - 32;
     for (unsigned y = 0; y < 64; ++y) {
-        for (unsigned x = 0; x < 64; ++x) luma[size_t{boxY + y} * w + boxX + x] = static_cast<unsigned char>(60 + (x + y) * 2);
+        for (unsigned x = 0; x < 64; ++x) luma[size_t{boxY + y} * w + boxX + x] = static_cast<unsigned char>(60 + (x + y) * 3 / 2);
     }
     for (unsigned y = 0; y < 32; ++y) {
         for (unsigned x = 0; x < 32; ++x) {
