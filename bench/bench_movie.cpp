@@ -39,19 +39,24 @@ double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_cloc
     return std::chrono::duration<double>(b - a).count();
 }
 
-// Seconds of one copy of the frame buffer, measured once per run.
+// Seconds of one copy of the frame buffer, measured once per run: the fastest of 10 batches of
+// 200 copies, after a warm-up (the machine may be shared).
 double CopySeconds() {
     static const double seconds = [] {
         std::vector<unsigned char> a(kFrameBytes, 1), b(kFrameBytes);
-        const int n = 2000;
-        const auto t0 = std::chrono::steady_clock::now();
-        for (int i = 0; i < n; ++i) {
-            a[i % kFrameBytes] = static_cast<unsigned char>(i);
-            std::memcpy(b.data(), a.data(), kFrameBytes);
-            benchmark::DoNotOptimize(b.data());
-            benchmark::ClobberMemory();
+        double best = 1e9;
+        for (int batch = -1; batch < 10; ++batch) {
+            const int n = 200;
+            const auto t0 = std::chrono::steady_clock::now();
+            for (int i = 0; i < n; ++i) {
+                std::memcpy(b.data(), a.data(), kFrameBytes);
+                benchmark::DoNotOptimize(b.data());
+                benchmark::ClobberMemory();
+            }
+            const double t = Seconds(t0, std::chrono::steady_clock::now()) / n;
+            if (batch >= 0 && t < best) best = t;
         }
-        return Seconds(t0, std::chrono::steady_clock::now()) / n;
+        return best;
     }();
     return seconds;
 }

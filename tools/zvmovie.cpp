@@ -8,6 +8,7 @@
 //       small movies (with and without sound) as fuzz seeds for the movie file, and the same
 //       movies' records as calls for the codec's fuzz target (8 bytes of video information, then
 //       per record a kind byte, a 16-bit big-endian length and the payload); list.txt in each
+//       names the seeds, separated by commas
 //   zvmovie <width> <height> <interval in microseconds> <frames.yuv> [<sound.wav>] <out.h4m>
 //       a movie of raw planar 4:2:0 frames (luminance, then U and V at half size) and a 16-bit WAV
 #include <cstdio>
@@ -116,8 +117,9 @@ int Seeds(const std::string& movies, const std::string& decoder) {
             std::fprintf(stderr, "zvmovie: seed %s: cannot write\n", seed.name);
             return 1;
         }
-        movieList += moviePath + "\n";
-        decoderList += decoderPath + "\n";
+        // libFuzzer's seed lists: paths separated by commas.
+        movieList += (movieList.empty() ? "" : ",") + moviePath;
+        decoderList += (decoderList.empty() ? "" : ",") + decoderPath;
     }
     if (!WriteFile(movies + "/list.txt", std::vector<unsigned char>(movieList.begin(), movieList.end())) ||
         !WriteFile(decoder + "/list.txt", std::vector<unsigned char>(decoderList.begin(), decoderList.end()))) {
