@@ -3,6 +3,7 @@
 // refuses streams and sizes it cannot take without touching memory outside its output.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -144,6 +145,13 @@ TEST(MovieWriter, TheToolWritesAMovieOfRawFramesAndAWav) {
     for (const auto& p : pictures) frames.append(p.begin(), p.end());
     const std::string dir = ::testing::TempDir();
     const std::string yuv = dir + "/zvmovie_frames.yuv", wav = dir + "/zvmovie_sound.wav", out = dir + "/zvmovie.h4m";
+    // The temporary folder is left as it was found, whatever the outcome.
+    struct Cleanup {
+        const std::string* paths[3];
+        ~Cleanup() {
+            for (const std::string* p : paths) std::remove(p->c_str());
+        }
+    } cleanup{{&yuv, &wav, &out}};
     FILE* f = std::fopen(yuv.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     std::fwrite(frames.data(), 1, frames.size(), f);
