@@ -469,6 +469,10 @@ int QEMemoryInput::Read(char* dst, int max) {
 
 // ---------------------------------------------------------------------------------------------
 
+namespace {
+const SQEWordIndex& WordIndex();
+}  // namespace
+
 QELexer::~QELexer() { FreeBuffer(); }
 
 void QELexer::FreeBuffer() {
@@ -490,6 +494,7 @@ void QELexer::Reset() {
 
 void QELexer::Begin(QEInput* input) {
     Reset();
+    m_Words = &WordIndex();
     m_Input = input;
     m_Eof = input == nullptr;
 }
@@ -682,6 +687,33 @@ int QELexer::Finish(SQEToken& token, int type, size_t length, size_t textFrom, s
 
 namespace {
 
+// What the fast scan does with a byte, and the operator a byte is by itself, by the byte.
+enum ByteKind : uint8_t { kOther, kBlank, kNewline, kStar, kSlash, kOperator, kComparison, kLetter, kDigit, kDot, kQuote };
+
+struct ByteKinds {
+    uint8_t of[256];
+    uint8_t op[256];
+    constexpr ByteKinds() : of(), op() {
+        static_assert(TOK_FIRST_KEYWORD <= 256);
+        for (int c = 0; c < 256; ++c) {
+            uint8_t k = kOther;
+            if (c == ' ' || c == '\t') k = kBlank;
+            else if (c == '\n') k = kNewline;
+            else if (c == '*') k = kStar;
+            else if (c == '/') k = kSlash;
+            else if (c == '<' || c == '>' || c == '!') k = kComparison;
+            else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) k = kLetter;
+            else if (c >= '0' && c <= '9') k = kDigit;
+            else if (c == '.') k = kDot;
+            else if (c == '"') k = kQuote;
+            else if (SingleOperator(c)) k = kOperator;
+            of[c] = k;
+            op[c] = uint8_t(SingleOperator(c));
+        }
+    }
+};
+constexpr ByteKinds kByteKinds;
+
 // Leading blanks and tabs of the 16 bytes at p: 0 to 16.
 inline unsigned BlankRun(const char* p) {
 #if defined(__SSE2__)
@@ -725,8 +757,9 @@ inline unsigned DigitRun(const char* p) {
 // made of): 0 to 32.
 inline unsigned WordRun(const char* p) {
 #if defined(__SSE2__)
-    const uint64_t mask = uint64_t(WordMask(p)) | uint64_t(WordMask(p + 16)) << 16;
-    return unsigned(__builtin_ctzll(~mask));
+    const unsigned mask = WordMask(p);
+    if (mask != 0xFFFF) return unsigned(__builtin_ctz(~mask));
+    return 16 + unsigned(__builtin_ctz(~WordMask(p + 16)));
 #else
     unsigned n = 0;
     while (n < 32 && (IsLetter(static_cast<unsigned char>(p[n])) || IsDigit(static_cast<unsigned char>(p[n])) || p[n] == '_'))
@@ -749,25 +782,37 @@ inline uint32_t DigitsValue(const char* p, unsigned n) {
 
 // Keywords by their word: a run of letters, digits and underscores looked up whole in a
 // collision-free hash of its bytes in lower case. A word that is no keyword, or one that a
-// longer keyword may continue (after a blank or a dot, or the blanks and newline of the line-end
-// "Garbage"), is left to the longest-match search.
-struct WordKeyword {
-    uint64_t folds[3];  // as Keyword: input words ORed with folds and masked equal values on a match
-    uint64_t masks[3];
-    uint64_t values[3];
+// longer keyword may continue (after a blank or a dot, with a digit or an underscore, or the
+// blanks and newline of the line-end "Garbage"), is left to the longest-match search.
+// One cache line each, with what a word of up to 16 bytes is matched with.
+struct alignas(64) WordKeyword {
+    uint64_t folds[2];  // as Keyword: input words ORed with folds and masked equal values on a match
+    uint64_t masks[2];
+    uint64_t values[2];
     int token;        // 0: the word is only the start of longer keywords (or has two spellings)
     uint8_t length;
     uint8_t handOver;  // kFollow bits of the byte after the word that leave it to the search
+    // The first bytes of the words that longer keywords continue this one with after a blank
+    // ([0]) and after a dot ([1]), as LetterBit bits.
+    uint32_t continued[2];
 };
+
+// Bytes 16 to 23 of a longer keyword's word, matched as the first 16 are.
+struct WordTail {
+    uint64_t fold, mask, value;
+};
+
+// Bit of a byte in a set of first bytes: letters in either case by the letter, any other byte 31.
+inline unsigned LetterBit(int c) { return IsLetter(c) ? unsigned((c | 0x20) - 'a') : 31u; }
 
 // Bits of the byte after a word.
 struct FollowBits {
     uint8_t of[256];
-    static constexpr uint8_t kAny = 0x80, kBlank = 1, kTab = 2, kNewline = 4, kDot = 8;
+    static constexpr uint8_t kAny = 0x80, kBlank = 1, kTab = 2, kNewline = 4, kDot = 8, kDigit = 16;
     constexpr FollowBits() : of() {
         for (int c = 0; c < 256; ++c)
             of[c] = uint8_t(kAny | (c == ' ' ? kBlank : 0) | (c == '\t' ? kTab : 0) | (c == '\n' ? kNewline : 0) |
-                            (c == '.' ? kDot : 0));
+                            (c == '.' ? kDot : 0) | ((c >= '0' && c <= '9') || c == '_' ? kDigit : 0));
     }
 };
 constexpr FollowBits kFollow;
@@ -786,11 +831,18 @@ inline unsigned WordHash(uint64_t first, uint64_t last, unsigned length, uint64_
     return unsigned((key * multiplier) >> (64 - kWordHashBits));
 }
 
-struct WordKeywords {
+}  // namespace
+
+struct SQEWordIndex {
     uint64_t multiplier;
     uint8_t slot[1u << kWordHashBits];  // 1 + the entry of a hash, 0: none
     WordKeyword entries[255];
+    WordTail tails[255];
 };
+
+namespace {
+
+using WordKeywords = SQEWordIndex;
 
 // The hash key of a word of `length` bytes at p (at least 8 readable): its first and last eight
 // bytes with every byte ORed with 0x20, the first cut to the word.
@@ -827,6 +879,7 @@ const WordKeywords& WordIndex() {
             }
             if (!whole) {
                 entry.handOver |= FollowBits::kBlank | FollowBits::kDot;
+                entry.continued[kw.text[length] == '.'] |= 1u << LetterBit(static_cast<unsigned char>(kw.text[length + 1]));
                 continue;
             }
             if (entry.token != 0 || (entry.handOver & FollowBits::kAny)) {
@@ -835,15 +888,29 @@ const WordKeywords& WordIndex() {
                 continue;
             }
             entry.token = kw.token;
-            for (int w = 0; w < 3; ++w) {
+            for (int w = 0; w < 2; ++w) {
                 entry.folds[w] = kw.folds[w];
                 entry.masks[w] = kw.masks[w];
                 entry.values[w] = kw.values[w];
             }
+            t.tails[e] = {kw.folds[2], kw.masks[2], kw.values[2]};
             if (kw.token == TOK_Garbage) entry.handOver |= FollowBits::kBlank | FollowBits::kTab | FollowBits::kNewline;
         }
         for (int e = 0; e < count; ++e)
             if (t.entries[e].token == 0) t.entries[e].handOver |= FollowBits::kAny;
+        // A word that longer keywords continue with a digit or an underscore ("GameMode" in
+        // "GameMode_KO") leaves its letters to the search when one follows them.
+        for (int i = 0; i < kSpellingCount; ++i) {
+            const char* text = index.keywords[i].text;
+            for (unsigned at = 1; text[at] != '\0' && text[at] != ' ' && text[at] != '.'; ++at) {
+                if (!(IsDigit(static_cast<unsigned char>(text[at])) || text[at] == '_')) continue;
+                for (int e = 0; e < count; ++e) {
+                    bool same = keys[e].length == at;
+                    for (unsigned b = 0; same && b < at; ++b) same = keys[e].bytes[b] == char(text[b] | 0x20);
+                    if (same) t.entries[e].handOver |= FollowBits::kDigit;
+                }
+            }
+        }
         // The first multiplier that gives every word a slot of its own.
         for (uint64_t m = 0x9E3779B97F4A7C15ull;; m += 0x5851F42D4C957F2Aull) {
             memset(t.slot, 0, sizeof t.slot);
@@ -877,9 +944,50 @@ float RealValue(const char* first, size_t length, bool nonZeroWhole) {
 
 namespace {
 
-// The longest keyword at p by the search (0: none) and its token, with the fast scan's
-// look-ahead read at p.
-__attribute__((noinline)) size_t SearchKeyword(const char* p, int* token) {
+// The keyword that is the word of n bytes at p as a whole, or null; 24 bytes are read at p.
+inline const WordKeyword* WholeWord(const WordKeywords& words, const char* p, unsigned n) {
+    if (n >= kLongestWord) return nullptr;
+    uint64_t first, last;
+    WordKey(p, n, &first, &last);
+    const unsigned slot = words.slot[WordHash(first, last, n, words.multiplier)];
+    if (!slot) return nullptr;
+    const WordKeyword& kw = words.entries[slot - 1];
+    if (kw.length != n || ((Word(p) | kw.folds[0]) & kw.masks[0]) != kw.values[0] ||
+        ((Word(p + 8) | kw.folds[1]) & kw.masks[1]) != kw.values[1])
+        return nullptr;
+    if (n > 16) {
+        const WordTail& tail = words.tails[slot - 1];
+        if (((Word(p + 16) | tail.fold) & tail.mask) != tail.value) return nullptr;
+    }
+    return &kw;
+}
+
+// The keyword's token when the word kw of n bytes at p is the longest keyword there; 0 when
+// longer keywords may continue it. A word followed by a blank or a dot is the longest still
+// when no longer keyword continues it with the letter after that.
+inline int WordToken(const WordKeyword& kw, const char* p, unsigned n) {
+    const int next = static_cast<unsigned char>(p[n]);
+    if (!(kFollow.of[next] & kw.handOver)) return kw.token;
+    if (kw.token == 0 || kw.token == TOK_Garbage || !(next == ' ' || next == '.')) return 0;
+    return (kw.continued[next == '.'] >> LetterBit(static_cast<unsigned char>(p[n + 1])) & 1) ? 0 : kw.token;
+}
+
+// The keyword that is the letters before a digit or an underscore in the word of n bytes at p
+// ("D" in "D1") when it is the longest there: its length (0: none) and token.
+inline unsigned LettersKeyword(const WordKeywords& words, const char* p, unsigned n, int* token) {
+    unsigned letters = 1;
+    while (letters < n && IsLetter(static_cast<unsigned char>(p[letters]))) ++letters;
+    if (letters == n) return 0;
+    const WordKeyword* kw = WholeWord(words, p, letters);
+    if (!kw || kw->token == 0 || (kFollow.of[static_cast<unsigned char>(p[letters])] & kw->handOver)) return 0;
+    *token = kw->token;
+    return letters;
+}
+
+// The longest keyword at p (0: none) and its token, where the word of n bytes at p is not
+// plainly a keyword by itself, with the fast scan's look-ahead read at p.
+__attribute__((noinline)) size_t SearchKeyword(const char* p, unsigned n, int* token) {
+    if (const unsigned letters = LettersKeyword(WordIndex(), p, n, token)) return letters;
     const KeywordIndex& index = Index();
     uint64_t in[kKeywordBytes / 8];
     memcpy(in, p, kKeywordBytes);
@@ -903,16 +1011,19 @@ __attribute__((noinline)) long RealAt(const char* p, unsigned whole, float* valu
 
 // The common tokens while at least kFastAhead bytes are read past the scan position: blanks,
 // newlines, comments, keywords, numbers, strings and operators, scanned from the buffer with no
-// look-ahead calls and one dispatch on the byte. Gives the token's type, or -1 where the scan
-// goes on the careful way (near the end of what is read, and for what is rare: unknown
+// look-ahead calls and one dispatch on the byte. The quick form takes what needs no call (no
+// comments, no keyword search, no reals) and hands the rest to the full form; the full form
+// goes on the careful way near the end of what is read and for what is rare (unknown
 // characters, "Garbage" keywords, long numbers and strings), with the state as far as it got.
+template <bool kQuick>
 __attribute__((always_inline)) inline int QELexer::LexFast(SQEToken& token) {
-    static const WordKeywords& words = WordIndex();
+    const WordKeywords& words = *m_Words;  // set by Begin before anything is read
     const char* const base = m_Buffer;
     const char* const end = base + m_End;
     const char* p = base + m_Pos;
     int line = m_Line;
     bool lineStart = m_AtLineStart;
+    bool atLineStart = lineStart;
     bool newline = false;  // the token ends with its line
     int type = 0;
     int intValue = 0;
@@ -921,31 +1032,27 @@ __attribute__((always_inline)) inline int QELexer::LexFast(SQEToken& token) {
     for (;;) {
         if (end - p < static_cast<ptrdiff_t>(kFastAhead)) goto careful;
         int c = static_cast<unsigned char>(*p);
-        if (c == ' ' || c == '\t') {
-            // One blank alone is the common case; a longer run than one look takes comes round again.
-            ++p;
-            c = static_cast<unsigned char>(*p);
-            if (c == ' ' || c == '\t') {
-                const unsigned blanks = BlankRun(p);
-                p += blanks;
-                if (blanks == 16) continue;
-                c = static_cast<unsigned char>(*p);
-            }
-        }
-        const bool atLineStart = lineStart;
+        // One blank alone before a token is the common case; tabs and longer runs come round.
+        if (c == ' ') c = static_cast<unsigned char>(*++p);
+        atLineStart = lineStart;
         lineStart = false;
-        switch (c) {
-        case '\n':
+        switch (kByteKinds.of[c]) {
+        case kBlank:
+            p += BlankRun(p);
+            lineStart = atLineStart;
+            continue;
+        case kNewline:
             ++p;
             ++line;
             lineStart = true;
             continue;
-        case '*': {
+        case kStar: {
             if (!atLineStart) {
                 type = TOK_STAR;
                 length = textLength = 1;
                 break;
             }
+            if constexpr (kQuick) goto handOver;
             const char* nl = static_cast<const char*>(memchr(p, '\n', size_t(end - p)));
             if (!nl) {
                 lineStart = true;
@@ -954,8 +1061,9 @@ __attribute__((always_inline)) inline int QELexer::LexFast(SQEToken& token) {
             p = nl;
             continue;
         }
-        case '/':
+        case kSlash:
             if (p[1] == '/') {
+                if constexpr (kQuick) goto handOver;
                 const char* nl = static_cast<const char*>(memchr(p, '\n', size_t(end - p)));
                 if (!nl) goto careful;
                 p = nl;
@@ -964,48 +1072,44 @@ __attribute__((always_inline)) inline int QELexer::LexFast(SQEToken& token) {
             type = TOK_SLASH;
             length = textLength = 1;
             break;
-        case '{': case '}': case ':': case ',': case '(': case ')': case '?': case '-': case '#':
-        case '@': case '\\': case '%': case '^': case '+': case '=': case '&': case '|':
-            type = SingleOperator(c);
+        case kOperator:
+            type = kByteKinds.op[c];
             length = textLength = 1;
             break;
-        case '<': case '>': case '!':
+        case kComparison:
             if (p[1] == '=') {
                 type = c == '<' ? TOK_LE : c == '>' ? TOK_GE : TOK_NE;
                 length = textLength = 2;
             } else {
-                type = SingleOperator(c);
+                type = kByteKinds.op[c];
                 length = textLength = 1;
             }
             break;
-        case 'A' ... 'Z':
-        case 'a' ... 'z': {
+        case kLetter: {
             const unsigned n = WordRun(p);
-            if (n < kLongestWord) {
-                uint64_t first, last;
-                WordKey(p, n, &first, &last);
-                const unsigned slot = words.slot[WordHash(first, last, n, words.multiplier)];
-                if (slot) {
-                    const WordKeyword& kw = words.entries[slot - 1];
-                    const bool match = (kw.length == n) & (((Word(p) | kw.folds[0]) & kw.masks[0]) == kw.values[0]) &
-                                       (((Word(p + 8) | kw.folds[1]) & kw.masks[1]) == kw.values[1]) &
-                                       (((Word(p + 16) | kw.folds[2]) & kw.masks[2]) == kw.values[2]);
-                    if (match && !(kFollow.of[static_cast<unsigned char>(p[n])] & kw.handOver)) {
-                        type = kw.token;
-                        length = textLength = n;
-                        break;
-                    }
+            if (const WordKeyword* kw = WholeWord(words, p, n))
+                if (const int found = WordToken(*kw, p, n)) {
+                    type = found;
+                    length = textLength = n;
+                    break;
                 }
-            }
-            // Not a keyword as a whole word: the longest keyword that starts here.
+            // Not plainly a keyword as a whole word: the longest keyword that starts here.
             int found = 0;
-            const size_t k = SearchKeyword(p, &found);
+            if constexpr (kQuick) {
+                if (const unsigned letters = LettersKeyword(words, p, n, &found)) {
+                    type = found;
+                    length = textLength = letters;
+                    break;
+                }
+                goto handOver;
+            }
+            const size_t k = SearchKeyword(p, n, &found);
             if (k == 0 || found == TOK_Garbage || found == TOK_Mixed_Garbage) goto careful;
             type = found;
             length = textLength = k;
             break;
         }
-        case '0' ... '9': {
+        case kDigit: {
             unsigned n;
             if (!IsDigit(static_cast<unsigned char>(p[1]))) {
                 n = 1;
@@ -1017,25 +1121,30 @@ __attribute__((always_inline)) inline int QELexer::LexFast(SQEToken& token) {
             }
             type = TOK_INT;
             length = textLength = n;
-            if (p[n] == '.') {
+            if (p[n] == '.' && IsDigit(static_cast<unsigned char>(p[n + 1]))) {
+                if constexpr (kQuick) goto handOver;
                 const long real = RealAt(p, n, &realValue);
                 if (real < 0) goto careful;
-                if (real > 0) {
-                    type = TOK_REAL;
-                    intValue = 0;
-                    length = textLength = size_t(real);
-                }
+                type = TOK_REAL;
+                intValue = 0;
+                length = textLength = size_t(real);
             }
             break;
         }
-        case '.': {
+        case kDot: {
+            if (!IsDigit(static_cast<unsigned char>(p[1]))) {
+                type = TOK_DOT;
+                length = textLength = 1;
+                break;
+            }
+            if constexpr (kQuick) goto handOver;
             const long real = RealAt(p, 0, &realValue);
             if (real < 0) goto careful;
-            type = real ? TOK_REAL : TOK_DOT;
-            length = textLength = real ? size_t(real) : 1;
+            type = TOK_REAL;
+            length = textLength = size_t(real);
             break;
         }
-        case '"': {
+        case kQuote: {
             // Closed by a quote or the end of its line, within what is read and the limit.
             const size_t room = size_t(end - p) < m_Limit ? size_t(end - p) : m_Limit;
             size_t i = 1;
@@ -1055,6 +1164,8 @@ __attribute__((always_inline)) inline int QELexer::LexFast(SQEToken& token) {
 #if defined(__SSE2__)
         closed:
 #endif
+            if constexpr (kQuick)
+                if (i > 32) goto handOver;
             type = TOK_STRING;
             length = i + 1;
             textFrom = 1;
@@ -1062,8 +1173,10 @@ __attribute__((always_inline)) inline int QELexer::LexFast(SQEToken& token) {
             newline = p[i] == '\n';
             break;
         }
-        default:
+        case kOther:
             goto careful;
+        default:
+            __builtin_unreachable();
         }
         break;
     }
@@ -1076,7 +1189,9 @@ __attribute__((always_inline)) inline int QELexer::LexFast(SQEToken& token) {
         token.length = uint32_t(textLength);
         const char* text = p + textFrom;
         const size_t n = textLength < SQEToken::kMaxText ? textLength : SQEToken::kMaxText;
-        if (textLength < 32)
+        if (textLength < 16)
+            memcpy(token.text, text, 16);
+        else if (textLength < 32)
             memcpy(token.text, text, 32);
         else
             memcpy(token.text, text, n);
@@ -1086,19 +1201,25 @@ __attribute__((always_inline)) inline int QELexer::LexFast(SQEToken& token) {
         m_Line = line + newline;
         return type;
     }
+handOver:
+    __attribute__((unused));  // the full form hands nothing over
+    // The token at p goes to the full form, from the state before it.
+    m_Pos = size_t(p - base);
+    m_Line = line;
+    m_AtLineStart = atLineStart;
+    return LexFull(token);
 careful:
     m_Pos = size_t(p - base);
     m_Keep = m_Pos;
     m_Line = line;
     m_AtLineStart = lineStart;
-    return -1;
+    return LexCareful(token);
 }
 
+int QELexer::LexFull(SQEToken& token) { return LexFast<false>(token); }
+
 int QELexer::Lex(SQEToken& token) {
-    if (m_Status == EQEStatus::Ok) {
-        const int type = LexFast(token);
-        if (type >= 0) return type;
-    }
+    if (m_Status == EQEStatus::Ok) return LexFast<true>(token);
     return LexCareful(token);
 }
 
