@@ -25,8 +25,6 @@ const std::set<std::string> kPending = {
     "tTextureLoaderV13",
     "tMaterialLoader",
     "tShaderLoader",
-    "tGameAttrLoader",
-    "tLocatorLoader",
     "tTextureFontLoader",
     "tImageFontLoader",
     "tSpriteLoader",
