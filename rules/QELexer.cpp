@@ -792,8 +792,8 @@ struct alignas(64) WordKeyword {
     int token;        // 0: the word is only the start of longer keywords (or has two spellings)
     uint8_t length;
     uint8_t handOver;  // kFollow bits of the byte after the word that leave it to the search
-    // The first bytes of the words that longer keywords continue this one with after a blank
-    // ([0]) and after a dot ([1]), as LetterBit bits.
+    // The first two bytes of what longer keywords continue this word with after a blank ([0])
+    // and after a dot ([1]), as PairBit bits (all of them for a continuation of one byte).
     uint32_t continued[2];
 };
 
@@ -802,8 +802,9 @@ struct WordTail {
     uint64_t fold, mask, value;
 };
 
-// Bit of a byte in a set of first bytes: letters in either case by the letter, any other byte 31.
-inline unsigned LetterBit(int c) { return IsLetter(c) ? unsigned((c | 0x20) - 'a') : 31u; }
+// Bit of two bytes in a set of pairs, the same for letters in either case (a set that lacks the
+// bit of two bytes holds no pair they match).
+inline unsigned PairBit(int first, int second) { return unsigned(((first | 0x20) * 5 + (second | 0x20)) & 31); }
 
 // Bits of the byte after a word.
 struct FollowBits {
@@ -879,7 +880,9 @@ const WordKeywords& WordIndex() {
             }
             if (!whole) {
                 entry.handOver |= FollowBits::kBlank | FollowBits::kDot;
-                entry.continued[kw.text[length] == '.'] |= 1u << LetterBit(static_cast<unsigned char>(kw.text[length + 1]));
+                const int first = static_cast<unsigned char>(kw.text[length + 1]);
+                const int second = static_cast<unsigned char>(kw.text[length + 2]);
+                entry.continued[kw.text[length] == '.'] |= second == 0 ? ~0u : 1u << PairBit(first, second);
                 continue;
             }
             if (entry.token != 0 || (entry.handOver & FollowBits::kAny)) {
@@ -964,12 +967,13 @@ inline const WordKeyword* WholeWord(const WordKeywords& words, const char* p, un
 
 // The keyword's token when the word kw of n bytes at p is the longest keyword there; 0 when
 // longer keywords may continue it. A word followed by a blank or a dot is the longest still
-// when no longer keyword continues it with the letter after that.
+// when no longer keyword continues it with the two bytes after that.
 inline int WordToken(const WordKeyword& kw, const char* p, unsigned n) {
     const int next = static_cast<unsigned char>(p[n]);
     if (!(kFollow.of[next] & kw.handOver)) return kw.token;
     if (kw.token == 0 || kw.token == TOK_Garbage || !(next == ' ' || next == '.')) return 0;
-    return (kw.continued[next == '.'] >> LetterBit(static_cast<unsigned char>(p[n + 1])) & 1) ? 0 : kw.token;
+    const unsigned pair = PairBit(static_cast<unsigned char>(p[n + 1]), static_cast<unsigned char>(p[n + 2]));
+    return (kw.continued[next == '.'] >> pair & 1) ? 0 : kw.token;
 }
 
 // The keyword that is the letters before a digit or an underscore in the word of n bytes at p
@@ -1017,18 +1021,44 @@ __attribute__((noinline)) long RealAt(const char* p, unsigned whole, float* valu
 // characters, "Garbage" keywords, long numbers and strings), with the state as far as it got.
 template <bool kQuick>
 __attribute__((always_inline)) inline int QELexer::LexFast(SQEToken& token) {
-    const WordKeywords& words = *m_Words;  // set by Begin before anything is read
+    const WordKeywords* const words = m_Words;  // set by Begin, before anything is read
     const char* const base = m_Buffer;
     const char* const end = base + m_End;
     const char* p = base + m_Pos;
     int line = m_Line;
     bool lineStart = m_AtLineStart;
     bool atLineStart = lineStart;
-    bool newline = false;  // the token ends with its line
+    // The token of `length` bytes at p with the text [textFrom, textFrom + textLength) of it, as
+    // Finish writes it, then passed over; `newline`: the token ends with its line.
+    const auto emit = [&](int type, size_t length, size_t textFrom, size_t textLength, bool newline, int intValue,
+                          float realValue) __attribute__((always_inline)) {
+        token.type = type;
+        token.line = line;
+        token.intValue = intValue;
+        token.realValue = realValue;
+        token.length = uint32_t(textLength);
+        const char* text = p + textFrom;
+        if (textLength < 16) {
+            memcpy(token.text, text, 16);
+            token.text[textLength] = '\0';
+        } else if (textLength < 32) {
+            memcpy(token.text, text, 32);
+            token.text[textLength] = '\0';
+        } else {
+            const size_t n = textLength < SQEToken::kMaxText ? textLength : SQEToken::kMaxText;
+            memcpy(token.text, text, n);
+            token.text[n] = '\0';
+        }
+        m_Pos = size_t(p + length - base);
+        m_AtLineStart = newline;
+        m_Line = line + newline;
+        return type;
+    };
+    // A token other than a string: its text is all of it.
     int type = 0;
     int intValue = 0;
     float realValue = 0;
-    size_t length = 0, textFrom = 0, textLength = 0;
+    size_t length = 0;
     for (;;) {
         if (end - p < static_cast<ptrdiff_t>(kFastAhead)) goto careful;
         int c = static_cast<unsigned char>(*p);
@@ -1042,14 +1072,16 @@ __attribute__((always_inline)) inline int QELexer::LexFast(SQEToken& token) {
             lineStart = atLineStart;
             continue;
         case kNewline:
+            // With the indentation of the next line.
             ++p;
             ++line;
             lineStart = true;
+            p += BlankRun(p);
             continue;
         case kStar: {
             if (!atLineStart) {
                 type = TOK_STAR;
-                length = textLength = 1;
+                length = 1;
                 break;
             }
             if constexpr (kQuick) goto handOver;
@@ -1070,35 +1102,35 @@ __attribute__((always_inline)) inline int QELexer::LexFast(SQEToken& token) {
                 continue;
             }
             type = TOK_SLASH;
-            length = textLength = 1;
+            length = 1;
             break;
         case kOperator:
             type = kByteKinds.op[c];
-            length = textLength = 1;
+            length = 1;
             break;
         case kComparison:
             if (p[1] == '=') {
                 type = c == '<' ? TOK_LE : c == '>' ? TOK_GE : TOK_NE;
-                length = textLength = 2;
+                length = 2;
             } else {
                 type = kByteKinds.op[c];
-                length = textLength = 1;
+                length = 1;
             }
             break;
         case kLetter: {
             const unsigned n = WordRun(p);
-            if (const WordKeyword* kw = WholeWord(words, p, n))
+            if (const WordKeyword* kw = WholeWord(*words, p, n))
                 if (const int found = WordToken(*kw, p, n)) {
                     type = found;
-                    length = textLength = n;
+                    length = n;
                     break;
                 }
             // Not plainly a keyword as a whole word: the longest keyword that starts here.
             int found = 0;
             if constexpr (kQuick) {
-                if (const unsigned letters = LettersKeyword(words, p, n, &found)) {
+                if (const unsigned letters = LettersKeyword(*words, p, n, &found)) {
                     type = found;
-                    length = textLength = letters;
+                    length = letters;
                     break;
                 }
                 goto handOver;
@@ -1106,7 +1138,7 @@ __attribute__((always_inline)) inline int QELexer::LexFast(SQEToken& token) {
             const size_t k = SearchKeyword(p, n, &found);
             if (k == 0 || found == TOK_Garbage || found == TOK_Mixed_Garbage) goto careful;
             type = found;
-            length = textLength = k;
+            length = k;
             break;
         }
         case kDigit: {
@@ -1120,28 +1152,28 @@ __attribute__((always_inline)) inline int QELexer::LexFast(SQEToken& token) {
                 intValue = int(DigitsValue(p, n));
             }
             type = TOK_INT;
-            length = textLength = n;
+            length = n;
             if (p[n] == '.' && IsDigit(static_cast<unsigned char>(p[n + 1]))) {
                 if constexpr (kQuick) goto handOver;
                 const long real = RealAt(p, n, &realValue);
                 if (real < 0) goto careful;
                 type = TOK_REAL;
                 intValue = 0;
-                length = textLength = size_t(real);
+                length = size_t(real);
             }
             break;
         }
         case kDot: {
             if (!IsDigit(static_cast<unsigned char>(p[1]))) {
                 type = TOK_DOT;
-                length = textLength = 1;
+                length = 1;
                 break;
             }
             if constexpr (kQuick) goto handOver;
             const long real = RealAt(p, 0, &realValue);
             if (real < 0) goto careful;
             type = TOK_REAL;
-            length = textLength = size_t(real);
+            length = size_t(real);
             break;
         }
         case kQuote: {
@@ -1165,13 +1197,8 @@ __attribute__((always_inline)) inline int QELexer::LexFast(SQEToken& token) {
         closed:
 #endif
             if constexpr (kQuick)
-                if (i > 32) goto handOver;
-            type = TOK_STRING;
-            length = i + 1;
-            textFrom = 1;
-            textLength = i - 1;
-            newline = p[i] == '\n';
-            break;
+                if (i > 32) goto handOver;  // its text is copied with a call
+            return emit(TOK_STRING, i + 1, 1, i - 1, p[i] == '\n', 0, 0);
         }
         case kOther:
             goto careful;
@@ -1180,27 +1207,7 @@ __attribute__((always_inline)) inline int QELexer::LexFast(SQEToken& token) {
         }
         break;
     }
-    {
-        // The token, as Finish writes it, then passed over.
-        token.type = type;
-        token.line = line;
-        token.intValue = intValue;
-        token.realValue = realValue;
-        token.length = uint32_t(textLength);
-        const char* text = p + textFrom;
-        const size_t n = textLength < SQEToken::kMaxText ? textLength : SQEToken::kMaxText;
-        if (textLength < 16)
-            memcpy(token.text, text, 16);
-        else if (textLength < 32)
-            memcpy(token.text, text, 32);
-        else
-            memcpy(token.text, text, n);
-        token.text[n] = '\0';
-        m_Pos = size_t(p + length - base);
-        m_AtLineStart = newline;
-        m_Line = line + newline;
-        return type;
-    }
+    return emit(type, length, 0, length, false, intValue, realValue);
 handOver:
     __attribute__((unused));  // the full form hands nothing over
     // The token at p goes to the full form, from the state before it.
@@ -1218,10 +1225,9 @@ careful:
 
 int QELexer::LexFull(SQEToken& token) { return LexFast<false>(token); }
 
-int QELexer::Lex(SQEToken& token) {
-    if (m_Status == EQEStatus::Ok) return LexFast<true>(token);
-    return LexCareful(token);
-}
+// A scan that had to stop has freed its buffer, so the fast scan, which needs bytes read ahead,
+// goes on the careful way then.
+int QELexer::Lex(SQEToken& token) { return LexFast<true>(token); }
 
 int QELexer::LexCareful(SQEToken& token) {
     for (;;) {

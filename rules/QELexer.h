@@ -202,6 +202,8 @@ private:
     void SkipToLineEnd();
     void SkipUnknown();
     size_t MatchKeyword(int* token);
+    // The scan from the buffer while enough of it is read ahead; the quick form calls nothing
+    // but the full form and the careful scan, which take what it leaves.
     template <bool kQuick>
     int LexFast(SQEToken& token);
     // The fast scan of the tokens the quick one leaves.
