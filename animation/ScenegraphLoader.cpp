@@ -24,12 +24,16 @@ T* FindIn(tEntityStore* store, const char* name) {
     return store ? tSafeEntityCaster<T>::As(store->Find(caster, tEntity::MakeUID(name))) : nullptr;
 }
 
-// The stated child count, cut to what the node chunk can hold: every child chunk takes at least
-// a header.
-int ReadChildCount(tChunkFile* chunks) {
+// A child count as the file states it, and the slots to make for it: no more than the node
+// chunk can hold, since every child chunk takes at least a header.
+struct ChildCount {
+    uint32_t stated;
+    int slots;
+};
+ChildCount ReadChildCount(tChunkFile* chunks) {
     const uint32_t stated = chunks->GetFile()->GetDWord();
     const uint32_t room = (chunks->GetCurrentChunkLength() - chunks->GetCurrentDataLength()) / tChunkFile::HEADER_SIZE;
-    return static_cast<int>(stated < room ? stated : room);
+    return {stated, static_cast<int>(stated < room ? stated : room)};
 }
 
 void WarnShort(const char* node, unsigned int stated, unsigned int found) {
@@ -98,45 +102,45 @@ Node* SceneGraphGenericLoader::LoadNode(tChunkFile* chunks, tEntityStore* store)
     case CHUNK_BRANCH:
     case CHUNK_BRANCH_16: {
         chunks->GetString(name);
-        const int count = ReadChildCount(chunks);
-        Branch* branch = new (std::nothrow) Branch(count);
+        const ChildCount count = ReadChildCount(chunks);
+        Branch* branch = new (std::nothrow) Branch(count.slots);
         if (!branch) return nullptr;
         branch->SetName(name);
-        ReadChildren(chunks, store, branch, name, static_cast<uint32_t>(count));
+        ReadChildren(chunks, store, branch, name, count.stated);
         return branch;
     }
     case CHUNK_TRANSFORM:
     case CHUNK_TRANSFORM_16: {
         chunks->GetString(name);
-        const int count = ReadChildCount(chunks);
-        Transform* transform = new (std::nothrow) Transform(count);
+        const ChildCount count = ReadChildCount(chunks);
+        Transform* transform = new (std::nothrow) Transform(count.slots);
         if (!transform) return nullptr;
         transform->SetName(name);
         Matrix* local = transform->ModifyTransform();
         for (float& element : local->m) element = chunks->GetFloat();
-        ReadChildren(chunks, store, transform, name, static_cast<uint32_t>(count));
+        ReadChildren(chunks, store, transform, name, count.stated);
         return transform;
     }
     case CHUNK_VISIBILITY:
     case CHUNK_VISIBILITY_16: {
         chunks->GetString(name);
-        const int count = ReadChildCount(chunks);
-        Visibility* visibility = new (std::nothrow) Visibility(count);
+        const ChildCount count = ReadChildCount(chunks);
+        Visibility* visibility = new (std::nothrow) Visibility(count.slots);
         if (!visibility) return nullptr;
         visibility->SetName(name);
         visibility->visible = file->GetDWord() != 0 ? 1 : 0;
-        ReadChildren(chunks, store, visibility, name, static_cast<uint32_t>(count));
+        ReadChildren(chunks, store, visibility, name, count.stated);
         return visibility;
     }
     case CHUNK_ATTACHMENT:
     case CHUNK_ATTACHMENT_16: {
         chunks->GetString(name);
         chunks->GetString(other);
-        const int count = ReadChildCount(chunks);
-        Attachment* attachment = new (std::nothrow) Attachment(FindIn<tDrawablePose>(store, other), count);
+        const ChildCount count = ReadChildCount(chunks);
+        Attachment* attachment = new (std::nothrow) Attachment(FindIn<tDrawablePose>(store, other), count.slots);
         if (!attachment) return nullptr;
         attachment->SetName(name);
-        ReadAttachmentPoints(chunks, store, attachment, name, static_cast<uint32_t>(count));
+        ReadAttachmentPoints(chunks, store, attachment, name, count.stated);
         return attachment;
     }
     case CHUNK_DRAWABLE:
