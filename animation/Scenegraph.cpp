@@ -30,6 +30,14 @@ bool PushAccepted(tMatrixStack* stack) {
     return stack->GetMatrix() != before;
 }
 
+// Whether the stack has room for `levels` more pushes, found by making them and popping again.
+bool HasRoom(tMatrixStack* stack, int levels) {
+    int pushed = 0;
+    while (pushed < levels && PushAccepted(stack)) ++pushed;
+    for (int i = 0; i < pushed; ++i) stack->Pop();
+    return pushed == levels;
+}
+
 template <class T>
 void Hold(T*& field, T* value) {
     if (value) value->AddRef();
@@ -383,7 +391,10 @@ void Scenegraph::Display() {
     const Matrix M = *stack->GetMatrix();
     stack->Load(identity);
     root->Display(M, list);
-    list.Display(M);
+    // The list pushes twice more; with no room for that its entries are not drawn, so that its
+    // pops stay within the levels it pushed.
+    if (list.GetCount() > 0 && HasRoom(stack, 2)) list.Display(M);
+    else list.Purge();
     stack->Pop();
 }
 

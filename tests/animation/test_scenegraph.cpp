@@ -321,6 +321,28 @@ TEST_F(SceneGraphDisplay, WithoutARootOrBeyondTheStackNothingIsDrawnAndTheStackS
     EXPECT_EQ(seen.size(), 29u);
     EXPECT_EQ(seen.back().top.m[12], 29.0f);
     EXPECT_NE(capture.Take().find("the push is refused"), std::string::npos);
+
+    // Entered with room for its own level only, a graph cannot draw its sorted list (two levels
+    // more): the entries are dropped and the caller's levels left alone.
+    Held<sg::Scenegraph> glassy(new sg::Scenegraph());
+    sg::Branch* holder = new sg::Branch(1);
+    sg::Drawable* glass = Leaf("t1", P("t1"));
+    glass->translucent = 1;
+    holder->AddChild(glass);
+    glassy->SetRoot(holder);
+    glassy->SetNumTranslucentDrawables(1);
+    for (int room : {3, 1}) {
+        SCOPED_TRACE(room);
+        const int pushes = 31 - room;
+        for (int i = 0; i < pushes; ++i) Stack()->Push();
+        const Matrix* full = Stack()->GetMatrix();
+        seen.clear();
+        glassy->Display();
+        EXPECT_EQ(Stack()->GetMatrix(), full);
+        EXPECT_EQ(seen.size(), room == 3 ? 1u : 0u);
+        for (int i = 0; i < pushes; ++i) Stack()->Pop();
+        EXPECT_EQ(Stack()->GetMatrix(), before);
+    }
 }
 
 TEST_F(SceneGraphDisplay, DeferredTransformsKeepTheirWorldMatrix) {
