@@ -8,8 +8,8 @@
 tTexture::tTexture() {
     tPlatform* platform = tPlatform::GetPlatform();
     tContext* context = platform ? platform->GetContext() : nullptr;
-    if (!context) return;
-    texture = context->GetDevice()->NewTexture(context->GetRenderContext());
+    mddiDevice* device = context ? context->GetDevice() : nullptr;
+    if (device) texture = device->NewTexture(context->GetRenderContext());
     if (texture) texture->AddRef();
 }
 

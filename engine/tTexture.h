@@ -1,5 +1,5 @@
-// The engine's named handle on a device texture: shaders take textures by name when they load,
-// and the game looks them up to draw with them.
+// The engine's named handle on a device texture: shaders take textures by name, and the image
+// factory decodes image files straight into the device texture's memory.
 #pragma once
 #include "tEntity.h"
 
@@ -7,13 +7,13 @@ class mddiTexture;
 
 class tTexture : public tEntity {
 public:
-    // A new, empty device texture from the render context's device (null without a render
-    // context or when the device makes none); a builder creates its pixels.
+    // Makes an empty device texture on the current render context (one reference held); none
+    // when there is no render context or the device made none.
     tTexture();
     // Releases the device texture.
     ~tTexture() override;
 
-    // The device texture (one reference held), read directly by code that draws.
+    // Code that draws reads the device texture directly.
     mddiTexture* GetTexture() const { return texture; }
 
 private:
