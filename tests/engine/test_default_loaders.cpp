@@ -21,8 +21,6 @@ const std::set<std::string> kPending = {
     "tTypeFaceHandler",
     "tGeometryLoader",
     "tGeometryLoaderV13",
-    "tTextureLoader",
-    "tTextureLoaderV13",
     "tTextureFontLoader",
     "tImageFontLoader",
     "tSpriteLoader",
