@@ -30,7 +30,9 @@ constexpr int kTextures = 50;
 constexpr int kLevels = 3;
 constexpr int kShaders = 200;
 
-double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+double Seconds(Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double>(b - a).count();
+}
 
 tFile* InMemory(const std::string& bytes) {
     auto* copy = new unsigned char[bytes.size()];
@@ -50,10 +52,11 @@ struct Fixture {
             root.Add(zvtools::TextureChunk(texture));
         }
         for (int s = 0; s < kShaders; ++s)
-            root.Add(zvtools::ShaderChunk("shader_" + std::to_string(s), "simple",
-                                          {zvtools::ShaderTexture("TEX", "texture_" + std::to_string(s % kTextures)),
-                                           zvtools::ShaderInt("BLMD", 1), zvtools::ShaderInt("LIT", 1),
-                                           zvtools::ShaderColour("DIFF", 0xFF808080u | uint32_t(s))}));
+            root.Add(zvtools::ShaderChunk(
+                "shader_" + std::to_string(s), "simple",
+                {zvtools::ShaderTexture("TEX", "texture_" + std::to_string(s % kTextures)),
+                 zvtools::ShaderInt("BLMD", 1), zvtools::ShaderInt("LIT", 1),
+                 zvtools::ShaderColour("DIFF", 0xFF808080u | uint32_t(s))}));
         bytes = zvtools::WriteScene(root);
         orvMemoryInitialize();
         tPlatform* platform = tPlatform::Create();
@@ -83,8 +86,11 @@ void Decode(const Fixture& f, tImageFactory& factory, std::vector<tTexture*>* ma
         for (int level = 0; level < kLevels; ++level) {
             tFile* file = InMemory(f.pngs[size_t(t * kLevels + level)]);
             file->AddRef();
-            if (!level) texture = factory.ParseAsTexture(file, "texture", int(file->GetSize()), tImageHandler::FORMAT_PNG);
-            else factory.ParseIntoTexture(file, texture, tImageHandler::FORMAT_PNG, level);
+            if (!level)
+                texture =
+                    factory.ParseAsTexture(file, "texture", int(file->GetSize()), tImageHandler::FORMAT_PNG);
+            else
+                factory.ParseIntoTexture(file, texture, tImageHandler::FORMAT_PNG, level);
             file->Release();
         }
         if (!texture) std::abort();

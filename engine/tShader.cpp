@@ -9,8 +9,8 @@ uint8_t g_LoadSpecialShaders = 0;
 
 namespace {
 
-constexpr unsigned int kSavedIds[] = {mddiParameterId("AMBI"), mddiParameterId("EMIS"), mddiParameterId("DIFF"),
-                                      mddiParameterId("SPEC")};
+constexpr unsigned int kSavedIds[] = {mddiParameterId("AMBI"), mddiParameterId("EMIS"),
+                                      mddiParameterId("DIFF"), mddiParameterId("SPEC")};
 
 }  // namespace
 

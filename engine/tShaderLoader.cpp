@@ -29,11 +29,14 @@ mddiTexture* FindTexture(tChunkFile* chunks, tEntityStore* store) {
     char name[tChunkFile::STRING_BUFFER_SIZE];
     chunks->GetString(name);
     tSafeEntityCaster<tTexture> textures;
-    tTexture* texture = store ? tSafeEntityCaster<tTexture>::As(store->Find(textures, tEntity::MakeUID(name))) : nullptr;
+    tTexture* texture =
+        store ? tSafeEntityCaster<tTexture>::As(store->Find(textures, tEntity::MakeUID(name))) : nullptr;
     return texture ? texture->GetTexture() : nullptr;
 }
 
-int GetInt(tFile* file) { return static_cast<int>(file->GetDWord()); }
+int GetInt(tFile* file) {
+    return static_cast<int>(file->GetDWord());
+}
 
 }  // namespace
 

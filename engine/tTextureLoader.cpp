@@ -41,7 +41,8 @@ void ReadHeader(tChunkFile* chunks, tImageFactory* factory, bool v13, TextureHea
     const auto usage = static_cast<mddiTextureUsageHint>(file->GetDWord());
     header->priority = static_cast<int>(file->GetDWord());
     factory->imageDepth = bitsPerPixel;
-    factory->SetTextureHints(alphaDepth, header->count > 0 ? static_cast<int>(header->count - 1) : 0, type, usage);
+    factory->SetTextureHints(alphaDepth, header->count > 0 ? static_cast<int>(header->count - 1) : 0, type,
+                             usage);
 }
 
 // Levels the device texture has (level 0 and its mipmaps); 0 without a device texture.
@@ -70,19 +71,24 @@ tTexture* ReadImage(tChunkFile* chunks, tImageFactory* factory, tTexture* textur
             const uint32_t size = file->GetDWord();
             const int64_t left = int64_t{chunks->GetCurrentDataLength()} - tChunkFile::HEADER_SIZE -
                                  (int64_t{file->GetPosition()} - start);
-            if (chunks->HasError() || int64_t{size} > left) {
-                Warn("tTextureLoader: embedded image larger than its chunk, not read: ", name);
-            } else {
+            if (int64_t{size} > left) {
+                if (!chunks->HasError())
+                    Warn("tTextureLoader: embedded image larger than its chunk, not read: ", name);
+            } else if (!chunks->HasError()) {
                 tFile* inset = chunks->BeginInset();
-                if (texture) factory->ParseIntoTexture(inset, texture, format, mipLevel);
-                else texture = factory->ParseAsTexture(inset, name, static_cast<int>(size), format);
+                if (texture)
+                    factory->ParseIntoTexture(inset, texture, format, mipLevel);
+                else
+                    texture = factory->ParseAsTexture(inset, name, static_cast<int>(size), format);
                 chunks->EndInset(inset);
             }
         } else if (id == fileId) {
             char fileName[tChunkFile::STRING_BUFFER_SIZE];
             chunks->GetString(fileName);
-            if (texture) factory->LoadIntoTexture(fileName, texture, mipLevel);
-            else texture = factory->LoadAsTexture(fileName, name);
+            if (texture)
+                factory->LoadIntoTexture(fileName, texture, mipLevel);
+            else
+                texture = factory->LoadAsTexture(fileName, name);
         }
         file->SetByteSwap(byteSwap);
         chunks->EndChunk();
@@ -130,7 +136,8 @@ bool CopyToSky(tTexture* texture, const char* name) {
     } else if (!read || slot < 0 || (uint64_t(slot) + 1) * size > tTextureLoader::SKY_BUFFER_BYTES) {
         Warn("tTextureLoader: sky slot outside the sky buffer, not copied: ", name);
     } else {
-        void* destination = reinterpret_cast<void*>(uintptr_t{g_pTextureAramAddress} + uintptr_t(slot) * size);
+        void* destination =
+            reinterpret_cast<void*>(uintptr_t{g_pTextureAramAddress} + uintptr_t(slot) * size);
         request = orvMemorySpaceCopyAsync(destination, orvMemorySpace_Aram, lock->bits, orvMemorySpace_Main,
                                           static_cast<unsigned int>(size));
         if (!request) Warn("tTextureLoader: sky transfer refused, not copied: ", name);
@@ -148,9 +155,12 @@ bool CopyToSky(tTexture* texture, const char* name) {
 
 }  // namespace
 
-tTextureLoader::tTextureLoader() : tSimpleChunkHandler(CHUNK_ID), factory(new (std::nothrow) tImageFactory()) {}
+tTextureLoader::tTextureLoader()
+    : tSimpleChunkHandler(CHUNK_ID), factory(new (std::nothrow) tImageFactory()) {}
 
-tTextureLoader::~tTextureLoader() { delete factory; }
+tTextureLoader::~tTextureLoader() {
+    delete factory;
+}
 
 tEntity* tTextureLoader::LoadObject(tChunkFile* chunks, tEntityStore*) {
     if (!factory) return nullptr;
@@ -166,7 +176,8 @@ tEntity* tTextureLoader::LoadObject(tChunkFile* chunks, tEntityStore*) {
         if ((id == IMAGE || id == VOLUME) && (!kind || kind == id)) {
             kind = id;
             if (texture && static_cast<int64_t>(read) >= DeviceLevels(texture)) {
-                if (!warned) Warn("tTextureLoader: more images than the texture has levels, skipped: ", header.name);
+                if (!warned)
+                    Warn("tTextureLoader: more images than the texture has levels, skipped: ", header.name);
                 warned = true;
             } else if (id == IMAGE) {
                 texture = LoadImage(chunks, factory, texture, static_cast<int>(read));
@@ -178,7 +189,8 @@ tEntity* tTextureLoader::LoadObject(tChunkFile* chunks, tEntityStore*) {
         chunks->EndChunk();
     }
     if (!texture) return nullptr;
-    if (std::strncmp(header.name, SKY_PREFIX, sizeof SKY_PREFIX - 1) == 0 && CopyToSky(texture, header.name)) {
+    if (std::strncmp(header.name, SKY_PREFIX, sizeof SKY_PREFIX - 1) == 0 &&
+        CopyToSky(texture, header.name)) {
         int slot = 0;
         SkySlot(header.name + sizeof SKY_PREFIX - 1, &slot);
         if (slot > 1) {
@@ -197,7 +209,8 @@ tTexture* tTextureLoader::LoadImage(tChunkFile* file, tImageFactory* with, tText
     return ReadImage(file, with ? with : factory, texture, mipLevel, IMAGE_DATA, IMAGE_FILE);
 }
 
-tTexture* tTextureLoader::LoadVolumeImage(tChunkFile* chunks, tImageFactory* with, tTexture* texture, int, int) {
+tTexture* tTextureLoader::LoadVolumeImage(tChunkFile* chunks, tImageFactory* with, tTexture* texture, int,
+                                          int) {
     tFile* file = chunks->GetFile();
     char name[tChunkFile::STRING_BUFFER_SIZE];
     chunks->GetString(name);
@@ -210,9 +223,12 @@ tTexture* tTextureLoader::LoadVolumeImage(tChunkFile* chunks, tImageFactory* wit
     return texture;
 }
 
-tTextureLoaderV13::tTextureLoaderV13() : tSimpleChunkHandler(CHUNK_ID), factory(new (std::nothrow) tImageFactory()) {}
+tTextureLoaderV13::tTextureLoaderV13()
+    : tSimpleChunkHandler(CHUNK_ID), factory(new (std::nothrow) tImageFactory()) {}
 
-tTextureLoaderV13::~tTextureLoaderV13() { delete factory; }
+tTextureLoaderV13::~tTextureLoaderV13() {
+    delete factory;
+}
 
 tEntity* tTextureLoaderV13::LoadObject(tChunkFile* chunks, tEntityStore*) {
     if (!factory) return nullptr;
@@ -242,6 +258,7 @@ tEntity* tTextureLoaderV13::LoadObject(tChunkFile* chunks, tEntityStore*) {
     return texture;
 }
 
-tTexture* tTextureLoaderV13::LoadImage(tChunkFile* file, tImageFactory* with, tTexture* texture, int mipLevel) {
+tTexture* tTextureLoaderV13::LoadImage(tChunkFile* file, tImageFactory* with, tTexture* texture,
+                                       int mipLevel) {
     return ReadImage(file, with ? with : factory, texture, mipLevel, IMAGE_DATA, IMAGE_FILE);
 }

@@ -1,8 +1,9 @@
 // Fuzz target: the input as a scene file in memory, loaded through the load manager with the
 // default loaders into a section of its own, which is then emptied. It reaches every chunk loader
 // built so far; the render context runs on the console device, so shaders and textures are the
-// console's, and the sky-slot buffer is reserved in audio RAM. A load that fails must say why in the debug log; nothing may crash or read
-// outside its buffers. Seeded with the scene writer's fixtures (zvscene seeds).
+// console's, and the sky-slot buffer is reserved in audio RAM. A load that fails must say why in
+// the debug log; nothing may crash or read outside its buffers. Seeded with the scene writer's
+// fixtures (zvscene seeds).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>

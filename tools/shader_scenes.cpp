@@ -7,7 +7,8 @@ namespace zvtools {
 
 uint32_t ParameterCode(const std::string& code) {
     uint32_t word = 0;
-    for (size_t i = 0; i < code.size() && i < 4; ++i) word |= uint32_t{static_cast<uint8_t>(code[i])} << (8 * i);
+    for (size_t i = 0; i < code.size() && i < 4; ++i)
+        word |= uint32_t{static_cast<uint8_t>(code[i])} << (8 * i);
     return word;
 }
 
@@ -194,7 +195,8 @@ std::vector<NamedScene> ShaderScenes() {
                             ShaderInt("BLMD", 2), ShaderFloat("SHIN", 8.0f), ShaderColour("DIFF", 0xFF804020),
                             ShaderColour("ENVB", 0x80FFFFFF), ShaderVector("VECT", 1, 2, 3),
                             ShaderMatrix("MATX", {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1})}));
-    shaded.Add(ShaderChunk("shiny", "environment", {ShaderTexture("TEX", "old"), ShaderTexture("ENVM", "volume")}));
+    shaded.Add(
+        ShaderChunk("shiny", "environment", {ShaderTexture("TEX", "old"), ShaderTexture("ENVM", "volume")}));
     MaterialPass pass;
     pass.texture = "stone";
     pass.lighting = 1;
@@ -225,7 +227,8 @@ std::vector<NamedScene> ShaderScenes() {
     cutPass.String("cutpass").U32(0).U32(0);
     cutPass.Child(kMaterialPassChunk).String("pass").U32(0);
     scenes.push_back({"material_pass_cut.m3d", one(cutPass)});
-    scenes.push_back({"shader_long_name.m3d", one(ShaderChunk(std::string(255, 'n'), std::string(255, 't')))});
+    scenes.push_back(
+        {"shader_long_name.m3d", one(ShaderChunk(std::string(255, 'n'), std::string(255, 't')))});
     SceneChunk cutTexture(kTextureChunk);
     cutTexture.String("cut").U32(0).U32(0);
     scenes.push_back({"texture_cut.m3d", one(cutTexture)});

@@ -48,7 +48,8 @@ SceneChunk ShaderColour(const std::string& code, uint32_t colour);
 SceneChunk ShaderVector(const std::string& code, float x, float y, float z);
 SceneChunk ShaderMatrix(const std::string& code, const std::array<float, 16>& m);
 // A shader chunk of the type with the parameters, in order.
-SceneChunk ShaderChunk(const std::string& name, const std::string& type, std::vector<SceneChunk> parameters = {});
+SceneChunk ShaderChunk(const std::string& name, const std::string& type,
+                       std::vector<SceneChunk> parameters = {});
 
 struct MaterialPass {
     std::string name = "pass";

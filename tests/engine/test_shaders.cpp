@@ -80,21 +80,23 @@ protected:
 TEST_F(ShaderTest, ShaderChunksMakeTheirTypeAndSendEveryParameterInFileOrder) {
     SceneChunk unknown(0x11FFF);
     unknown.U32(ParameterCode("SKIP")).U32(9);
-    SceneChunk shader = ShaderChunk(
-        "lit", "simple",
-        {ShaderData("notes", "abc"), ShaderTexture("TEX", "nosuchtexture"), ShaderInt("BLMD", 2),
-         ShaderFloat("SHIN", 8.5f), ShaderColour("DIFF", 0xFF804020), ShaderColour("ENVB", 0x80FFFFFF),
-         ShaderVector("VECT", 1, 2, 3), ShaderMatrix("MATX", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}),
-         ShaderInt("BLMD", 4)});
+    SceneChunk shader =
+        ShaderChunk("lit", "simple",
+                    {ShaderData("notes", "abc"), ShaderTexture("TEX", "nosuchtexture"), ShaderInt("BLMD", 2),
+                     ShaderFloat("SHIN", 8.5f), ShaderColour("DIFF", 0xFF804020),
+                     ShaderColour("ENVB", 0x80FFFFFF), ShaderVector("VECT", 1, 2, 3),
+                     ShaderMatrix("MATX", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}),
+                     ShaderInt("BLMD", 4)});
     shader.Add(std::move(unknown));
     ASSERT_EQ(Load(Scene({std::move(shader)})), LOAD_OK);
     // A later parameter of an id overrides an earlier one: both reach the device, in order.
-    EXPECT_EQ(Take(), (Calls{"Device::NewShader(simple,null)", "Shader(simple)::SetTexture(TEX,null)",
-                             "Shader(simple)::SetInt(BLMD,2)", "Shader(simple)::SetFloat(SHIN,8.5)",
-                             "Shader(simple)::SetColour(DIFF,FF804020)", "Shader(simple)::SetColour(ENVB,80FFFFFF)",
-                             "Shader(simple)::SetVector(VECT,1,2,3)",
-                             "Shader(simple)::SetMatrix(MATX,1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16)",
-                             "Shader(simple)::SetInt(BLMD,4)"}));
+    EXPECT_EQ(Take(),
+              (Calls{"Device::NewShader(simple,null)", "Shader(simple)::SetTexture(TEX,null)",
+                     "Shader(simple)::SetInt(BLMD,2)", "Shader(simple)::SetFloat(SHIN,8.5)",
+                     "Shader(simple)::SetColour(DIFF,FF804020)", "Shader(simple)::SetColour(ENVB,80FFFFFF)",
+                     "Shader(simple)::SetVector(VECT,1,2,3)",
+                     "Shader(simple)::SetMatrix(MATX,1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16)",
+                     "Shader(simple)::SetInt(BLMD,4)"}));
     tShader* lit = Find("lit");
     ASSERT_NE(lit, nullptr);
     ASSERT_NE(lit->GetShader(), nullptr);
@@ -110,21 +112,26 @@ TEST_F(ShaderTest, ShaderChunksMakeTheirTypeAndSendEveryParameterInFileOrder) {
 }
 
 TEST_F(ShaderTest, SavedColoursComeBackAfterATintAndOnlyThoseTheFileGave) {
-    ASSERT_EQ(Load(Scene({ShaderChunk("tinted", "simple", {ShaderColour("DIFF", 0xFF804020), ShaderColour("ENVB", 0x80FFFFFF)}),
-                          ShaderChunk("all", "simple",
-                                      {ShaderColour("SPEC", 0xFF000004), ShaderColour("DIFF", 0xFF000003),
-                                       ShaderColour("EMIS", 0xFF000002), ShaderColour("AMBI", 0xFF000001)})})),
-              LOAD_OK);
+    ASSERT_EQ(
+        Load(Scene({ShaderChunk("tinted", "simple",
+                                {ShaderColour("DIFF", 0xFF804020), ShaderColour("ENVB", 0x80FFFFFF)}),
+                    ShaderChunk("all", "simple",
+                                {ShaderColour("SPEC", 0xFF000004), ShaderColour("DIFF", 0xFF000003),
+                                 ShaderColour("EMIS", 0xFF000002), ShaderColour("AMBI", 0xFF000001)})})),
+        LOAD_OK);
     tShader* tinted = Find("tinted");
     ASSERT_NE(tinted, nullptr);
     Take();
     tinted->GetShader()->SetColour(mddiParameterId("DIFF"), 0xFFFFFFFF);
     tinted->ResetOriginalColour();
     // Only the diffuse colour was saved; the environment blend colour went to the device alone.
-    EXPECT_EQ(Take(), (Calls{"Shader(simple)::SetColour(DIFF,FFFFFFFF)", "Shader(simple)::SetColour(DIFF,FF804020)"}));
+    EXPECT_EQ(Take(), (Calls{"Shader(simple)::SetColour(DIFF,FFFFFFFF)",
+                             "Shader(simple)::SetColour(DIFF,FF804020)"}));
     Find("all")->ResetOriginalColour();
-    EXPECT_EQ(Take(), (Calls{"Shader(simple)::SetColour(AMBI,FF000001)", "Shader(simple)::SetColour(EMIS,FF000002)",
-                             "Shader(simple)::SetColour(DIFF,FF000003)", "Shader(simple)::SetColour(SPEC,FF000004)"}));
+    EXPECT_EQ(
+        Take(),
+        (Calls{"Shader(simple)::SetColour(AMBI,FF000001)", "Shader(simple)::SetColour(EMIS,FF000002)",
+               "Shader(simple)::SetColour(DIFF,FF000003)", "Shader(simple)::SetColour(SPEC,FF000004)"}));
 
     // Other ids are only passed on; a shader made by the application has nothing to reset.
     tShader* made = new tShader("simple", nullptr);
@@ -141,24 +148,37 @@ TEST_F(ShaderTest, MaterialPassesSetTheFixedParametersOfOneSimpleShaderInTurn) {
     MaterialPass first;
     first.texture = "nosuchtexture";
     first.uvMode = 1, first.filterMode = 2, first.shadeMode = 0, first.lighting = 2;
-    first.ambient = 0xFF000001, first.diffuse = 0xFF000002, first.emissive = 0xFF000003, first.specular = 0xFF000004;
+    first.ambient = 0xFF000001, first.diffuse = 0xFF000002, first.emissive = 0xFF000003,
+    first.specular = 0xFF000004;
     first.shininess = 4.0f, first.blendMode = 3, first.alphaTest = 2, first.alphaCompare = 5;
     MaterialPass second;
     second.lighting = 1, second.alphaTest = 1;
     ASSERT_EQ(Load(Scene({MaterialChunk("material", {first, second})})), LOAD_OK);
-    const Calls one = {"Shader(simple)::SetTexture(TEX,null)", "Shader(simple)::SetInt(UVMD,1)",
-                       "Shader(simple)::SetInt(FIMD,2)", "Shader(simple)::SetInt(SHMD,0)",
-                       "Shader(simple)::SetInt(LIT,0)", "Shader(simple)::SetColour(AMBI,FF000001)",
-                       "Shader(simple)::SetColour(DIFF,FF000002)", "Shader(simple)::SetColour(EMIS,FF000003)",
-                       "Shader(simple)::SetColour(SPEC,FF000004)", "Shader(simple)::SetFloat(SHIN,4)",
-                       "Shader(simple)::SetInt(BLMD,3)", "Shader(simple)::SetInt(ATST,0)",
+    const Calls one = {"Shader(simple)::SetTexture(TEX,null)",
+                       "Shader(simple)::SetInt(UVMD,1)",
+                       "Shader(simple)::SetInt(FIMD,2)",
+                       "Shader(simple)::SetInt(SHMD,0)",
+                       "Shader(simple)::SetInt(LIT,0)",
+                       "Shader(simple)::SetColour(AMBI,FF000001)",
+                       "Shader(simple)::SetColour(DIFF,FF000002)",
+                       "Shader(simple)::SetColour(EMIS,FF000003)",
+                       "Shader(simple)::SetColour(SPEC,FF000004)",
+                       "Shader(simple)::SetFloat(SHIN,4)",
+                       "Shader(simple)::SetInt(BLMD,3)",
+                       "Shader(simple)::SetInt(ATST,0)",
                        "Shader(simple)::SetInt(ACMP,5)"};
-    const Calls two = {"Shader(simple)::SetTexture(TEX,null)", "Shader(simple)::SetInt(UVMD,0)",
-                       "Shader(simple)::SetInt(FIMD,1)", "Shader(simple)::SetInt(SHMD,1)",
-                       "Shader(simple)::SetInt(LIT,1)", "Shader(simple)::SetColour(AMBI,FF202020)",
-                       "Shader(simple)::SetColour(DIFF,FFFFFFFF)", "Shader(simple)::SetColour(EMIS,FF000000)",
-                       "Shader(simple)::SetColour(SPEC,FF000000)", "Shader(simple)::SetFloat(SHIN,0)",
-                       "Shader(simple)::SetInt(BLMD,0)", "Shader(simple)::SetInt(ATST,1)",
+    const Calls two = {"Shader(simple)::SetTexture(TEX,null)",
+                       "Shader(simple)::SetInt(UVMD,0)",
+                       "Shader(simple)::SetInt(FIMD,1)",
+                       "Shader(simple)::SetInt(SHMD,1)",
+                       "Shader(simple)::SetInt(LIT,1)",
+                       "Shader(simple)::SetColour(AMBI,FF202020)",
+                       "Shader(simple)::SetColour(DIFF,FFFFFFFF)",
+                       "Shader(simple)::SetColour(EMIS,FF000000)",
+                       "Shader(simple)::SetColour(SPEC,FF000000)",
+                       "Shader(simple)::SetFloat(SHIN,0)",
+                       "Shader(simple)::SetInt(BLMD,0)",
+                       "Shader(simple)::SetInt(ATST,1)",
                        "Shader(simple)::SetInt(ACMP,0)"};
     Calls expected = {"Device::NewShader(simple,null)"};
     expected.insert(expected.end(), one.begin(), one.end());

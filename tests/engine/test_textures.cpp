@@ -31,7 +31,9 @@ using namespace image_test;
 using namespace zvtools;
 using texture_pattern::Rgba;
 
-gcTexture* Console(tTexture* texture) { return texture ? dynamic_cast<gcTexture*>(texture->GetTexture()) : nullptr; }
+gcTexture* Console(tTexture* texture) {
+    return texture ? dynamic_cast<gcTexture*>(texture->GetTexture()) : nullptr;
+}
 
 // Texels of a level that differ from the picture (top row first, w x h, opaque colours): texel
 // row 0 is the picture's last row.
@@ -45,7 +47,8 @@ int WrongTexels(tTexture* texture, int level, const std::vector<uint32_t>& pictu
             uint8_t got[4] = {};
             hostGxControlReadTexel(&device->GetTexObj(), &device->GetTlutObj(), uint32_t(level), uint32_t(x),
                                    uint32_t(y), got);
-            wrong += Rgba{got[0], got[1], got[2], got[3]} != Rgba{uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c), 0xFF};
+            wrong += Rgba{got[0], got[1], got[2], got[3]} !=
+                     Rgba{uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c), 0xFF};
         }
     return wrong;
 }
@@ -75,7 +78,9 @@ protected:
         ImageFactoryTest::TearDown();
     }
 
-    tLoadStatus Load(const SceneChunk& root) { return LoadIntoSection(Named(WriteScene(root), "textures.m3d")); }
+    tLoadStatus Load(const SceneChunk& root) {
+        return LoadIntoSection(Named(WriteScene(root), "textures.m3d"));
+    }
     static std::string TakeLog() {
         std::string text;
         text.swap(g_debugText);
@@ -109,7 +114,9 @@ TEST_F(TextureLoadTest, MipmapCountsGiveTheHintAndTheImagesRead) {
             EXPECT_EQ(texture->GetTexture()->GetNumMipMaps(), k.mipmaps) << loaded;
             for (int level = 0; level < k.levelsRight; ++level) {
                 const int side = 16 >> level;
-                EXPECT_EQ(WrongTexels(texture, level, PatternPixels(side, side, 10 + uint32_t(level), true), side, side), 0)
+                EXPECT_EQ(WrongTexels(texture, level, PatternPixels(side, side, 10 + uint32_t(level), true),
+                                      side, side),
+                          0)
                     << loaded << " level " << level;
             }
         }
@@ -220,11 +227,13 @@ protected:
     std::vector<uint8_t> Decoded() {
         tImageFactory factory;
         MemoryFile file(sky);
-        tTexture* texture = factory.ParseAsTexture(file.get(), "reference", int(sky.size()), tImageHandler::FORMAT_PNG);
+        tTexture* texture =
+            factory.ParseAsTexture(file.get(), "reference", int(sky.size()), tImageHandler::FORMAT_PNG);
         EXPECT_NE(Console(texture), nullptr);
         if (!Console(texture)) return {};
         texture->AddRef();
-        std::vector<uint8_t> bytes(Console(texture)->GetLevel(0), Console(texture)->GetLevel(0) + Console(texture)->GetLevelBytes(0));
+        std::vector<uint8_t> bytes(Console(texture)->GetLevel(0),
+                                   Console(texture)->GetLevel(0) + Console(texture)->GetLevelBytes(0));
         texture->Release();
         return bytes;
     }
@@ -362,18 +371,19 @@ struct Completion final : tLoadManager::AsyncDone {
 
 TEST_F(SkyTest, AWholeSceneLoadsOnTheLoadThreadWithItsShadersOnTheirTextures) {
     hostArControlSetLatency(3);
-    SceneChunk root = Scene({TextureChunk(Texture("stone", 16, 3, 90)), TextureChunkV13(Texture("old", 8, 2, 91)),
-                             Sky("ARAMSky.bmp.1"),
-                             ShaderChunk("lit", "simple", {ShaderTexture("TEX", "stone"), ShaderInt("BLMD", 1)}),
-                             ShaderChunk("worn", "simple", {ShaderTexture("TEX", "old")}),
-                             ShaderChunk("bare", "simple", {ShaderTexture("TEX", "nosuchtexture")})});
+    SceneChunk root =
+        Scene({TextureChunk(Texture("stone", 16, 3, 90)), TextureChunkV13(Texture("old", 8, 2, 91)),
+               Sky("ARAMSky.bmp.1"),
+               ShaderChunk("lit", "simple", {ShaderTexture("TEX", "stone"), ShaderInt("BLMD", 1)}),
+               ShaderChunk("worn", "simple", {ShaderTexture("TEX", "old")}),
+               ShaderChunk("bare", "simple", {ShaderTexture("TEX", "nosuchtexture")})});
     MaterialPass pass;
     pass.texture = "stone";
     root.Add(MaterialChunk("material", {pass}));
     inventory->AddSection("images");
     Completion done;
-    const unsigned int handle =
-        context->GetLoadManager()->AsyncLoad(Named(WriteScene(root), "scene.m3d"), "images", &done, nullptr, 0);
+    const unsigned int handle = context->GetLoadManager()->AsyncLoad(Named(WriteScene(root), "scene.m3d"),
+                                                                     "images", &done, nullptr, 0);
     ASSERT_NE(handle, 0u);
     for (int frame = 0; frame < 2000 && !done.calls; ++frame) {
         context->BeginFrame();
