@@ -14,6 +14,8 @@
 #include "tLoadManager.h"
 #include "tM3DFileHandler.h"
 #include "tPlatform.h"
+#include "tShaderLoader.h"
+#include "tTextureLoader.h"
 
 namespace {
 
@@ -44,10 +46,10 @@ m3d::DefaultLoader s_Loaders[m3d::DEFAULT_LOADER_ROWS] = {
     FileHandler("tTypeFaceHandler", "ttf"),
     ChunkLoader("tGeometryLoader", 0x10000),
     ChunkLoader("tGeometryLoaderV13", 0x3100),
-    ChunkLoader("tTextureLoader", 0x19000),
-    ChunkLoader("tTextureLoaderV13", 0x3500),
-    ChunkLoader("tMaterialLoader", 0x3120),
-    ChunkLoader("tShaderLoader", 0x11000),
+    ChunkLoader("tTextureLoader", 0x19000, NewChunkLoader<tTextureLoader>),
+    ChunkLoader("tTextureLoaderV13", 0x3500, NewChunkLoader<tTextureLoaderV13>),
+    ChunkLoader("tMaterialLoader", 0x3120, NewChunkLoader<tMaterialLoader>),
+    ChunkLoader("tShaderLoader", 0x11000, NewChunkLoader<tShaderLoader>),
     ChunkLoader("tCameraLoader", 0x2200, NewChunkLoader<tCameraLoader>),
     ChunkLoader("tGameAttrLoader", 0x12000, NewChunkLoader<tGameAttrLoader>),
     ChunkLoader("tLightLoader", 0x2300, NewChunkLoader<tLightLoader>),

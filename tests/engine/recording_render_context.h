@@ -20,6 +20,7 @@ public:
 
     std::vector<std::string> calls;
     bool record = true;
+    mddiShader* lastShader = nullptr;  // of the last BeginPrims
 
     void Forget() { calls.clear(); }
     // The lines that start with one of the prefixes, in order.
@@ -91,6 +92,7 @@ public:
     // ---- Primitives and text ----
     gcPrimStream* BeginPrims(mddiShader* s, mddiPrimType type, unsigned int format, int count) override {
         Rec("BeginPrims", s ? "shader" : "null", Num(type), Hex(format), Num(count));
+        lastShader = s;
         return inner->BeginPrims(s, type, format, count);
     }
     void EndPrims(gcPrimStream* stream) override { Rec("EndPrims()"), inner->EndPrims(stream); }
