@@ -7,6 +7,7 @@
 #include "tCamera.h"
 #include "tContext.h"
 #include "tDebug.h"
+#include "tGameAttr.h"
 #include "tImageHandlers.h"
 #include "tImageLoader.h"
 #include "tLightLoader.h"
@@ -49,9 +50,9 @@ m3d::DefaultLoader s_Loaders[m3d::DEFAULT_LOADER_ROWS] = {
     ChunkLoader("tMaterialLoader", 0x3120, NewChunkLoader<tMaterialLoader>),
     ChunkLoader("tShaderLoader", 0x11000, NewChunkLoader<tShaderLoader>),
     ChunkLoader("tCameraLoader", 0x2200, NewChunkLoader<tCameraLoader>),
-    ChunkLoader("tGameAttrLoader", 0x12000),
+    ChunkLoader("tGameAttrLoader", 0x12000, NewChunkLoader<tGameAttrLoader>),
     ChunkLoader("tLightLoader", 0x2300, NewChunkLoader<tLightLoader>),
-    ChunkLoader("tLocatorLoader", 0x14000),
+    ChunkLoader("tLocatorLoader", 0x14000, NewChunkLoader<tLocatorLoader>),
     ChunkLoader("tNewLightLoader", 0x13000, NewChunkLoader<tNewLightLoader>),
     ChunkLoader("tLightGroupLoader", 0x2380, NewChunkLoader<tLightGroupLoader>),
     ChunkLoader("tImageLoader", 0x3510, NewChunkLoader<tImageLoader>),

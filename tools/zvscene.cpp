@@ -19,6 +19,7 @@
 #include <system_error>
 #include <vector>
 
+#include "game_data_scenes.h"
 #include "lighting_scenes.h"
 #include "scene_tables.h"
 #include "scene_writer.h"
@@ -71,6 +72,10 @@ int Seeds(const std::string& dir) {
     const std::vector<NamedScene> lightingScenes = LightingScenes();
     for (const NamedScene& lighting : lightingScenes) seeds.push_back({lighting.name.c_str(), WriteScene(lighting.root)});
     seeds.push_back({"lighting_little.m3d", WriteScene(lightingScenes[0].root, {.order = ByteOrder::Little})});
+    // Locators and game-attribute sets, sound and faulty.
+    const std::vector<NamedScene> gameDataScenes = GameDataScenes();
+    for (const NamedScene& data : gameDataScenes) seeds.push_back({data.name.c_str(), WriteScene(data.root)});
+    seeds.push_back({"game_data_little.m3d", WriteScene(gameDataScenes[0].root, {.order = ByteOrder::Little})});
     std::string list;
     for (const Seed& seed : seeds) {
         const std::string path = dir + "/" + seed.name;

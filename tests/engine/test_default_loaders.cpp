@@ -23,8 +23,6 @@ const std::set<std::string> kPending = {
     "tGeometryLoaderV13",
     "tTextureLoader",
     "tTextureLoaderV13",
-    "tGameAttrLoader",
-    "tLocatorLoader",
     "tTextureFontLoader",
     "tImageFontLoader",
     "tSpriteLoader",
