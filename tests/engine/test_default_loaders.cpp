@@ -27,7 +27,6 @@ const std::set<std::string> kPending = {
     "tImageFontLoader",
     "tSpriteLoader",
     "tSpriteLoaderV13",
-    "tBillboardQuadLoader",
     "tPolySkinLoader",
     "tCompoundMeshLoader",
     "tCompositeDrawableLoader",
