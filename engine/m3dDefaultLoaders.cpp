@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "tBillboardQuad.h"
 #include "tCamera.h"
 #include "tContext.h"
 #include "tDebug.h"
@@ -61,7 +62,7 @@ m3d::DefaultLoader s_Loaders[m3d::DEFAULT_LOADER_ROWS] = {
     ChunkLoader("tImageFontLoader", 0x3066),
     ChunkLoader("tSpriteLoader", 0x19005),
     ChunkLoader("tSpriteLoaderV13", 0x3041),
-    ChunkLoader("tBillboardQuadLoader", 0x17000),
+    ChunkLoader("tBillboardQuadLoader", 0x17000, NewChunkLoader<tBillboardQuadLoader>),
     ChunkLoader("tSkeletonLoader", 0x4500),
     ChunkLoader("tPolySkinLoader", 0x10001),
     ChunkLoader("tCompoundMeshLoader", 0x4510),

@@ -21,6 +21,7 @@ public:
     std::vector<std::string> calls;
     bool record = true;
     mddiShader* lastShader = nullptr;  // of the last BeginPrims
+    mddiMatrix lastMultiplied;         // of the last MultMatrix
 
     void Forget() { calls.clear(); }
     // The lines that start with one of the prefixes, in order.
@@ -61,6 +62,7 @@ public:
     void PushMatrix(mddiMatrixType t) override { Rec("PushMatrix", Num(t)), inner->PushMatrix(t); }
     void PopMatrix(mddiMatrixType t) override { Rec("PopMatrix", Num(t)), inner->PopMatrix(t); }
     void MultMatrix(mddiMatrixType t, const mddiMatrix* m) override {
+        if (m) lastMultiplied = *m;
         Rec("MultMatrix", Num(t), Mat(m)), inner->MultMatrix(t, m);
     }
     mddiMatrix* GetMatrix(mddiMatrixType t) override { return inner->GetMatrix(t); }

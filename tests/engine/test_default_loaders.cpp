@@ -25,7 +25,6 @@ const std::set<std::string> kPending = {
     "tImageFontLoader",
     "tSpriteLoader",
     "tSpriteLoaderV13",
-    "tBillboardQuadLoader",
     "tPolySkinLoader",
     "tCompoundMeshLoader",
     "tCompositeDrawableLoader",
