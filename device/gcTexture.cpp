@@ -198,6 +198,9 @@ mddiLockInfo* gcTexture::Lock(int level, mddiRect*) {
     info.width = LevelWidth(level);
     info.height = LevelHeight(level);
     info.depth = m_Depth;
+    // The palette in its RGB5A3 entries, as SetPalette last made it.
+    info.palette = static_cast<unsigned char*>(m_Palette);
+    info.paletteBytes = m_Palette ? static_cast<uint32_t>(hostGxGetTlutObjNumEntries(&m_TlutObj)) * 2u : 0u;
     const int row = RowBytes(info.width, m_Depth);
     const bool linear = m_PixelFormat == PIXEL_DXT1 || m_PixelFormat == PIXEL_DEPTH24 ||
                         m_PixelFormat == PIXEL_DEPTH16 || m_PixelFormat == PIXEL_DEPTH8;

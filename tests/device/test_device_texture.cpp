@@ -141,12 +141,18 @@ TEST_F(DeviceTextureTest, LocksPresentTheLevelAndThreeAtMost) {
     EXPECT_EQ(lock->blueMask, 0xFF000000u);
     EXPECT_EQ(lock->alphaMask, 0x000000FFu);
 
+    // No palette memory without a palette; with one, its RGB5A3 entries.
+    EXPECT_EQ(lock->palette, nullptr);
+    EXPECT_EQ(lock->paletteBytes, 0u);
     gcTexture* u = New();
     ASSERT_TRUE(u->Create(8, 8, 8, 0, 0, TEXTURE_PALETTIZED, TEXTURE_USAGE_DEFAULT));
+    texture_pattern::SetPalette(u, 3);
     mddiLockInfo* second = u->Lock(0, nullptr);
     mddiLockInfo* third = t->Lock(0, nullptr);
     ASSERT_NE(second, nullptr);
     ASSERT_NE(third, nullptr);
+    EXPECT_EQ(second->palette, hostGxGetTlutObjData(&u->GetTlutObj()));
+    EXPECT_EQ(second->paletteBytes, 512u);
     EXPECT_NE(second, lock);
     EXPECT_NE(third, second);
     EXPECT_EQ(u->Lock(0, nullptr), nullptr);  // a fourth
