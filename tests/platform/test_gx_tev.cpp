@@ -158,6 +158,64 @@ TEST_F(TevTest, StagesCombineTheChannelsAndTheTexture) {
     EXPECT_EQ(Pixel(4, 4), 0x00000000u);
 }
 
+TEST_F(TevTest, StagesSubtractCompareBiasScaleAndCarryUnclampedValues) {
+    hostGxSetTevColor(HOST_GX_TEVREG0, HostGxColor{200, 100, 50, 220});
+    hostGxSetTevColor(HOST_GX_TEVREG1, HostGxColor{60, 80, 255, 30});
+    // One side of a stage: inputs a, b, c, d, the operation, bias (1 adds half, 2 takes it
+    // away), scale (code 3 halves) and clamp; colour and alpha alike, written to `out`.
+    struct Side {
+        uint32_t colour[4], alpha[4], op, bias, scale;
+        bool clamp;
+        uint32_t out;
+    };
+    const uint32_t z = HOST_GX_CC_ZERO, za = HOST_GX_CA_ZERO;
+    const struct {
+        Side stage[2];
+        int stages;
+        uint32_t pixel;
+    } cases[] = {
+        // C0 - C1 (the alpha side A0 - A1 as d - a with c = 0), held at 0 where negative.
+        {{{{z, HOST_GX_CC_C1, HOST_GX_CC_ONE, HOST_GX_CC_C0},
+           {HOST_GX_CA_A1, za, za, HOST_GX_CA_A0},
+           HOST_GX_TEV_SUB, 0, HOST_GX_CS_SCALE_1, true, HOST_GX_TEVPREV}},
+         1, 0x8C1400BEu},
+        // d + (a > b ? c : 0) per component: C0 against C1, one where greater. The alpha side
+        // takes A0 > A1 with c = A0.
+        {{{{HOST_GX_CC_C0, HOST_GX_CC_C1, HOST_GX_CC_ONE, z},
+           {HOST_GX_CA_A0, HOST_GX_CA_A1, HOST_GX_CA_A0, za},
+           HOST_GX_TEV_COMP_A8_GT, 0, HOST_GX_CS_SCALE_1, true, HOST_GX_TEVPREV}},
+         1, 0xFFFF00DCu},
+        // (C1 - half) x 2: negative lanes held at 0.
+        {{{{z, z, z, HOST_GX_CC_C1}, {za, za, za, HOST_GX_CA_A1}, HOST_GX_TEV_ADD, 2, HOST_GX_CS_SCALE_2, true,
+           HOST_GX_TEVPREV}},
+         1, 0x0000FE00u},
+        // (C1 - C0) / 2 unclamped (-70, -10, 102, -95) into register 2; the next stage reads it
+        // held to 0..255 as a and as it is as d: d + ((256 - 129) a + 129 x 255) / 256, and
+        // for alpha -95 + (221 x 220) / 256.
+        {{{{z, HOST_GX_CC_C0, HOST_GX_CC_ONE, HOST_GX_CC_C1},
+           {HOST_GX_CA_A0, za, za, HOST_GX_CA_A1},
+           HOST_GX_TEV_SUB, 0, 3, false, HOST_GX_TEVREG2},
+          {{HOST_GX_CC_C2, HOST_GX_CC_ONE, HOST_GX_CC_HALF, HOST_GX_CC_C2},
+           {za, HOST_GX_CA_A0, HOST_GX_CA_A0, HOST_GX_CA_A2},
+           HOST_GX_TEV_ADD, 0, HOST_GX_CS_SCALE_1, true, HOST_GX_TEVPREV}},
+         2, 0x3A76FF5Eu},
+    };
+    for (const auto& c : cases) {
+        hostGxSetNumTevStages(static_cast<uint8_t>(c.stages));
+        for (int i = 0; i < c.stages; ++i) {
+            const Side& k = c.stage[i];
+            const uint32_t stage = static_cast<uint32_t>(i);
+            hostGxSetTevOrder(stage, HOST_GX_TEXCOORD_NULL, HOST_GX_TEXMAP_NULL, HOST_GX_COLOR_NULL);
+            hostGxSetTevColorIn(stage, k.colour[0], k.colour[1], k.colour[2], k.colour[3]);
+            hostGxSetTevAlphaIn(stage, k.alpha[0], k.alpha[1], k.alpha[2], k.alpha[3]);
+            hostGxSetTevColorOp(stage, k.op, k.bias, k.scale, k.clamp, k.out);
+            hostGxSetTevAlphaOp(stage, k.op, k.bias, k.scale, k.clamp, k.out);
+        }
+        Quad(0, 0, 8, 8, 0, 0, 1, 1);
+        EXPECT_EQ(Pixel(4, 4), c.pixel) << std::hex << c.pixel;
+    }
+}
+
 TEST_F(TevTest, WrapModesOverCoordinatesMinusOneToTwo) {
     // Four texels, 0 to 3 in red, over 12 pixels: coordinates -1 to 2 in steps of a quarter.
     Texture({{0xFF000000u, 0xFF010000u, 0xFF020000u, 0xFF030000u}}, 4, 1, HOST_GX_CLAMP, HOST_GX_NEAR,
