@@ -470,8 +470,8 @@ constexpr bool BytesRoundTrip() {
 static_assert(BytesRoundTrip());
 
 // Shade for a colour in bytes (0..255 each): the same pixels as Shade given each byte / 255.
-[[gnu::always_inline]] inline void ShadeBytes(const Pipe& p, uint32_t* color, uint32_t* depth, uint32_t z, Rgba32 c,
-                                              float eye) {
+[[gnu::always_inline]] inline void ShadeBytes(const Pipe& p, uint32_t* color, uint32_t* depth, uint32_t z,
+                                              Rgba32 c, float eye) {
     if (p.fog) {
         const Rgba f = __builtin_convertvector(c, Rgba) / Rgba{255.0f, 255.0f, 255.0f, 255.0f};
         Shade(p, color, depth, z, f, eye);
@@ -790,7 +790,8 @@ void RasterTriangle(State& s, const Screen* v0, const Screen* v1, const Screen* 
         const float f1 = static_cast<float>(l1), f2 = static_cast<float>(l2);
         TevValues start{z, origin.q + f1 * across1.q + f2 * across2.q,
                         origin.eye + f1 * across1.eye + f2 * across2.eye, {}};
-        for (int g = 0; g < groups; ++g) start.group[g] = origin.group[g] + f1 * across1.group[g] + f2 * across2.group[g];
+        for (int g = 0; g < groups; ++g)
+            start.group[g] = origin.group[g] + f1 * across1.group[g] + f2 * across2.group[g];
         const int32_t first = x0 + static_cast<int32_t>(lo);
         const int32_t n = static_cast<int32_t>(hi - lo) + 1;
         m.fragments += n;

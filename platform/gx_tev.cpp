@@ -72,7 +72,8 @@ float LevelOfDetail(const HostGxTexObj& t, const float* const var[3], int coord,
 
 // The value colour input `code` takes.
 uint8_t ColourSource(uint32_t code) {
-    if (code <= HOST_GX_CC_A2) return static_cast<uint8_t>((code & 1u ? kTevRegisterAlpha : kTevRegister) + (code >> 1));
+    if (code <= HOST_GX_CC_A2)
+        return static_cast<uint8_t>((code & 1u ? kTevRegisterAlpha : kTevRegister) + (code >> 1));
     switch (code) {
         case HOST_GX_CC_TEXC:
             return kTevTexture;
@@ -214,8 +215,11 @@ void PrepareTev(const HostGxState& m, const float* const var[3], double pixelAre
             st.textureAlpha = st.textureAlpha || st.colourIn[j] == kTevTextureAlpha;
             st.rasterisedAlpha = st.rasterisedAlpha || st.colourIn[j] == kTevRasterisedAlpha;
         }
-        st.colourOut = static_cast<uint8_t>(st.state.color.out < HOST_GX_MAX_TEVREG ? st.state.color.out : HOST_GX_TEVPREV);
-        st.alphaOut = static_cast<uint8_t>(st.state.alpha.out < HOST_GX_MAX_TEVREG ? st.state.alpha.out : HOST_GX_TEVPREV);
+        const auto reg = [](uint32_t out) {
+            return static_cast<uint8_t>(out < HOST_GX_MAX_TEVREG ? out : HOST_GX_TEVPREV);
+        };
+        st.colourOut = reg(st.state.color.out);
+        st.alphaOut = reg(st.state.alpha.out);
         for (int lane = 0; lane < 3; ++lane) SetLane(st, lane, st.state.color);
         SetLane(st, 3, st.state.alpha);
         // The stage's steps the ranges of its inputs allow to leave out, and what it writes.

@@ -88,7 +88,7 @@ struct Tev {
         int coord;       // group of the coordinate, or -1: no texture
         int rasterised;  // group of the rasterised colour, or -1: none
         Sampler sampler;
-        bool rgba8;  // the sampler is bilinear on one RGBA8 level, sampled inline
+        bool rgba8;                       // the sampler is bilinear on one RGBA8 level, sampled inline
         uint8_t colourIn[4], alphaIn[4];  // the values inputs a, b, c, d take
         uint8_t colourOut, alphaOut;      // the registers the sides write
         // Per lane: the comparison instead of the blend, subtraction, the bias, the scale (1, 2
@@ -98,9 +98,10 @@ struct Tev {
         // 0..255), the a term (a is 0), everything but d + the blend (no lane compares,
         // subtracts, biases or scales), and the clamp of the result (it cannot leave it).
         bool clampInputs, aZero, plain, clampResult;
-        bool textureAlpha, rasterisedAlpha;  // an input takes the texture's or the colour's alpha in every lane
+        // An input takes the texture's or the colour's alpha in every lane.
+        bool textureAlpha, rasterisedAlpha;
     } stage[kMaxStages];
-    bool clampOutput = true;  // the last stage's result can leave 0..255
+    bool clampOutput = true;     // the last stage's result can leave 0..255
     TevInts values[kTevValues];  // registers and constants; texture and rasterised set per fragment
 };
 
@@ -113,6 +114,7 @@ void PrepareTev(const HostGxState& m, const float* const var[3], double pixelAre
 // The colour of a fragment from its interpolated varyings (red, green, blue, alpha in 0..1).
 void ShadeTev(const Tev& tev, const float* var, float out[4]);
 
+// v held to low..high, lane by lane.
 [[gnu::always_inline]] inline TevInts TevClamp(TevInts v, TevInts low, TevInts high) {
     const TevInts up = v < low ? low : v;
     return up > high ? high : up;
@@ -150,7 +152,8 @@ typedef int16_t TevShorts __attribute__((vector_size(16)));
         a = TevClamp(a, zero, top), b = TevClamp(b, zero, top), c = TevClamp(c, zero, top);
     }
     const TevInts cc = c + (c >> 7);
-    const TevInts lerp = st.aZero ? TevProduct(b, cc) >> 8 : (TevProduct(a, 256 - cc) + TevProduct(b, cc)) >> 8;
+    const TevInts lerp =
+        st.aZero ? TevProduct(b, cc) >> 8 : (TevProduct(a, 256 - cc) + TevProduct(b, cc)) >> 8;
     if (st.plain) return st.clampResult ? TevClamp(in[3] + lerp, st.low, st.high) : in[3] + lerp;
     const TevInts blend = (lerp ^ st.negate) - st.negate;
     const TevInts greater = (a > b) & c;
@@ -174,8 +177,9 @@ typedef int16_t TevShorts __attribute__((vector_size(16)));
 [[gnu::always_inline]] inline TevInts TevTexture(const Tev::Stage& st, TevFloats f) {
     if (!st.sampler.valid) return TevInts{0, 0, 0, 0};
     const TevFloats c = TevProject(f);
-    return TevTexel(st.rgba8 ? Rgba8Bilinear(st.sampler.level[0], st.sampler.wrapS, st.sampler.wrapT, c[0], c[1])
-                             : Sample(st.sampler, c[0], c[1]));
+    return TevTexel(st.rgba8
+                        ? Rgba8Bilinear(st.sampler.level[0], st.sampler.wrapS, st.sampler.wrapT, c[0], c[1])
+                        : Sample(st.sampler, c[0], c[1]));
 }
 
 // The stages over one fragment: `groups` its varyings as Tev::groupVarying lists them, `tex` the

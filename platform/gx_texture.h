@@ -117,7 +117,8 @@ inline int64_t Fixed(float coordinate, uint32_t size) {
 
 // An RGBA8 texel: tiles of 4 x 4, alpha and red in the first 32 bytes, green and blue after.
 [[gnu::always_inline]] inline Texel Rgba8Texel(const TexLevel& level, uint32_t x, uint32_t y) {
-    const uint8_t* t = level.base + ((y >> 2) * level.tilesWide + (x >> 2)) * 64 + ((y & 3) * 4 + (x & 3)) * 2;
+    const uint8_t* t =
+        level.base + ((y >> 2) * level.tilesWide + (x >> 2)) * 64 + ((y & 3) * 4 + (x & 3)) * 2;
     return Texel{t[1], t[32], t[33], t[0]};
 }
 
@@ -129,7 +130,8 @@ struct Bilinear {
 inline Bilinear BilinearWeights(int32_t fu, int32_t fv) {
     return {(256 - fu) * (256 - fv), fu * (256 - fv), (256 - fu) * fv, fu * fv};
 }
-[[gnu::always_inline]] inline uint8_t BilinearMix(const Bilinear& w, uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
+[[gnu::always_inline]] inline uint8_t BilinearMix(const Bilinear& w, uint8_t a, uint8_t b, uint8_t c,
+                                                  uint8_t d) {
     return static_cast<uint8_t>((a * w.w00 + b * w.w10 + c * w.w01 + d * w.w11 + 32768) >> 16);
 }
 
@@ -149,7 +151,8 @@ template <typename Read>
 
 // The two texel indices along one side of a bilinear sample, from i and i + 1: by a mask on a
 // repeating side whose size is a power of two (nearly all), else as Wrap gives them.
-[[gnu::always_inline]] inline void WrapPair(int64_t i, uint32_t size, uint32_t mode, uint32_t* first, uint32_t* second) {
+[[gnu::always_inline]] inline void WrapPair(int64_t i, uint32_t size, uint32_t mode, uint32_t* first,
+                                            uint32_t* second) {
     if (mode == HOST_GX_REPEAT && (size & (size - 1)) == 0) {
         const int64_t mask = static_cast<int64_t>(size) - 1;
         *first = static_cast<uint32_t>(i & mask), *second = static_cast<uint32_t>((i + 1) & mask);
@@ -166,15 +169,18 @@ struct Rgba8Taps {
     size_t column[2];
     uint32_t fu, fv;
 };
-[[gnu::always_inline]] inline Rgba8Taps Rgba8Locate(const TexLevel& l, uint32_t wrapS, uint32_t wrapT, float s,
-                                                    float t) {
+[[gnu::always_inline]] inline Rgba8Taps Rgba8Locate(const TexLevel& l, uint32_t wrapS, uint32_t wrapT,
+                                                    float s, float t) {
     const int64_t u = Fixed(s, l.width) - 128, v = Fixed(t, l.height) - 128;
     uint32_t x0, x1, y0, y1;
     WrapPair(u >> 8, l.width, wrapS, &x0, &x1);
     WrapPair(v >> 8, l.height, wrapT, &y0, &y1);
     const auto column = [](uint32_t x) { return size_t{x >> 2} * 64 + (x & 3) * 2; };
     const auto row = [&l](uint32_t y) { return l.base + size_t{y >> 2} * l.tilesWide * 64 + (y & 3) * 8; };
-    return {{row(y0), row(y1)}, {column(x0), column(x1)}, static_cast<uint32_t>(u & 255), static_cast<uint32_t>(v & 255)};
+    return {{row(y0), row(y1)},
+            {column(x0), column(x1)},
+            static_cast<uint32_t>(u & 255),
+            static_cast<uint32_t>(v & 255)};
 }
 
 // The sample from its taps. The four texels are weighed with their bytes in 16-bit fields of
@@ -186,14 +192,15 @@ struct Rgba8Taps {
         return uint64_t{p[0]} | uint64_t{p[1]} << 16 | uint64_t{p[32]} << 32 | uint64_t{p[33]} << 48;
     };
     const uint64_t fu = taps.fu, fv = taps.fv;
-    const uint64_t top = fields(taps.row[0] + taps.column[0]) * (256 - fu) + fields(taps.row[0] + taps.column[1]) * fu;
+    const uint64_t top =
+        fields(taps.row[0] + taps.column[0]) * (256 - fu) + fields(taps.row[0] + taps.column[1]) * fu;
     const uint64_t bottom =
         fields(taps.row[1] + taps.column[0]) * (256 - fu) + fields(taps.row[1] + taps.column[1]) * fu;
     constexpr uint64_t kLow = 0x0000FFFF0000FFFFull, kHalf = 0x0000800000008000ull;
     const uint64_t ag = (top & kLow) * (256 - fv) + (bottom & kLow) * fv + kHalf;
     const uint64_t rb = ((top >> 16) & kLow) * (256 - fv) + ((bottom >> 16) & kLow) * fv + kHalf;
-    return Texel{static_cast<uint8_t>(rb >> 16), static_cast<uint8_t>(ag >> 48), static_cast<uint8_t>(rb >> 48),
-                 static_cast<uint8_t>(ag >> 16)};
+    return Texel{static_cast<uint8_t>(rb >> 16), static_cast<uint8_t>(ag >> 48),
+                 static_cast<uint8_t>(rb >> 48), static_cast<uint8_t>(ag >> 16)};
 }
 
 // The rasteriser's common sample: bilinear on one RGBA8 level.
