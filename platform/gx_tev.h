@@ -142,10 +142,10 @@ typedef int16_t TevShorts __attribute__((vector_size(16)));
 // d + ((256 - c) a + c b) / 256 (or minus it, or d + (a > b ? c : 0)), biased, scaled, clamped.
 [[gnu::always_inline]] inline TevInts TevStage(const Tev::Stage& st, const TevInts* v) {
     const TevInts alphaLane = {0, 0, 0, -1};
-    TevInts in[4];
-    for (int j = st.aZero ? 1 : 0; j < 4; ++j)
-        in[j] = (v[st.colourIn[j]] & ~alphaLane) | (v[st.alphaIn[j]] & alphaLane);
-    if (st.aZero) in[0] = TevInts{0, 0, 0, 0};
+    const auto input = [&](int j) {
+        return (v[st.colourIn[j]] & ~alphaLane) | (v[st.alphaIn[j]] & alphaLane);
+    };
+    const TevInts in[4] = {input(0), input(1), input(2), input(3)};
     TevInts a = in[0], b = in[1], c = in[2];
     if (st.clampInputs) {
         const TevInts zero = {0, 0, 0, 0}, top = {255, 255, 255, 255};
