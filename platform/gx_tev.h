@@ -129,7 +129,7 @@ void ShadeTev(const Tev& tev, const float* var, float out[4]);
     return __builtin_convertvector(low * scale + half, TevInts);
 }
 
-typedef int16_t TevShorts __attribute__((vector_size(16)));
+typedef uint16_t TevShorts __attribute__((vector_size(16)));
 
 // x * y lane by lane for x and y in 0..256 whose product is below 2^16: as 16-bit products of
 // the lanes' halves (the upper halves are 0), a single instruction where 32-bit products are not.
