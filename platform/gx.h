@@ -148,6 +148,12 @@ extern "C" {
 #define HOST_GX_TEXCOORD_NULL 0xFFu
 #define HOST_GX_TG_MTX3x4 0u
 #define HOST_GX_TG_MTX2x4 1u
+// A bump texgen (HOST_GX_TG_BUMP0 + n) moves an earlier generated coordinate toward hardware
+// light n. The host's own approximation of it: the unit direction from the vertex to the light
+// (in eye space) projected on the vertex's tangent (added to s) and binormal (added to t), both
+// taken through the normal matrix without normalising, so a scaled normal matrix scales the
+// offset. Lighting brings a normal the scale lengthened or shortened back to unit length, so it
+// does not see that scale.
 #define HOST_GX_TG_BUMP0 2u  // bump offset toward hardware light n: HOST_GX_TG_BUMP0 + n
 #define HOST_GX_TG_BUMP7 9u
 #define HOST_GX_TG_POS 0u
@@ -293,8 +299,9 @@ typedef void (*HostGxDrawSyncCallback)(uint16_t token);
 HostGxFifoObj* hostGxInit(void* base, uint32_t size);
 // Viewport in pixels and depth range. gcDisplay::InitDisplay and gcContext's projection set-up.
 void hostGxSetViewport(float left, float top, float width, float height, float nearZ, float farZ);
-// Returns once every command so far is done; the processor is idle afterwards. A delivery point
-// of the OS layer (os.h): interrupt-time work, draw-sync callbacks included, runs here.
+// Returns once every command so far is done, every draw-sync token reached (held ones too); the
+// processor is idle afterwards. A delivery point of the OS layer (os.h): interrupt-time work,
+// draw-sync callbacks included, runs here.
 // gcDisplay (each swap and at start-up).
 void hostGxDrawDone(void);
 // Colour and depth (24-bit) that every copy with clear writes back into the embedded buffer.
@@ -368,6 +375,9 @@ void hostGxWriteU8(uint8_t value);
 void hostGxWriteU16(uint16_t value);
 void hostGxWriteU32(uint32_t value);
 void hostGxWriteF32(float value);
+// `n` bytes through the port at once, already big-endian, as the write-gather pipe takes a burst:
+// the same as writing them value by value. The skin buffers write a ring entry at a time.
+void hostGxWriteBytes(const void* bytes, uint32_t n);
 // Runs `size` bytes of display list at `list` (32-byte aligned): no-operations and draws, whose
 // vertices are described by the current vertex descriptor. gcPrimBuffer::Display, skin buffers.
 void hostGxCallDisplayList(const void* list, uint32_t size);
@@ -431,16 +441,25 @@ void hostGxSetTevColor(uint32_t reg, HostGxColor color);
 
 void hostGxSetTexCopySrc(uint16_t left, uint16_t top, uint16_t width, uint16_t height);
 void hostGxSetTexCopyDst(uint16_t width, uint16_t height, uint32_t format, bool mipmap);
-// Copies the source rectangle of the embedded buffer into `destination` in the copy format and,
-// with clear, clears that rectangle to the copy-clear values.
+// Copies the source rectangle of the embedded buffer one to one into `destination`, in the copy
+// format's tiled layout (as the sampler reads it) and, with clear, clears that rectangle to the
+// copy-clear values. The rectangle is cut to the 640 x 528 buffer and to the destination size;
+// texels outside the cut keep their values, and nothing is written past the size
+// hostGxGetTexBufferSize gives for the destination size and format. Formats: RGBA8 (the
+// buffer's colour and alpha), I8, I4 and IA8 (full-range luminance 0.30 R + 0.59 G + 0.11 B,
+// with alpha), IA4 (alpha in the high nibble, luminance in the low), A8 (the alpha), Z24X8
+// (depth as red, green and blue, alpha 255: read as RGBA8), Z16 (the depth's top 16 bits, read
+// as IA8) and Z8 (its top 8 bits, read as I8); any other writes nothing. Only while the
+// rasteriser is on (gx_control.h) is anything written.
 void hostGxCopyTex(void* destination, bool clear);
 // Waits until pixel work (copies) is done before later commands read its memory.
 void hostGxPixModeSync(void);
 
 // ---- Draw sync and the write-gather pipe (gcExtHardwareSkinning, the skin buffers) ------------------
 
-// The token is reached as soon as it is sent (every command runs when called); the callback
-// gets it at the next delivery point of the OS layer, never inside this call.
+// The token is reached as soon as it is sent (every command runs when called), unless the
+// controls hold it back (gx_control.h); the callback gets it at the next delivery point of the OS
+// layer after it is reached, never inside this call.
 void hostGxSetDrawSync(uint16_t token);
 // Installs the draw-sync callback (null for none); returns the previous one.
 HostGxDrawSyncCallback hostGxSetDrawSyncCallback(HostGxDrawSyncCallback callback);

@@ -36,6 +36,7 @@ tContext* tPlatform::CreateContext(tContextInitData* init) {
     if (!console) return nullptr;
     s_Recorder = new RecordingRenderContext(console);
     context = new tContext(device, display, s_Recorder);
+    context->Setup();
     return context;
 }
 
