@@ -1,5 +1,6 @@
 #include "tFont.h"
 
+#include <algorithm>
 #include <new>
 
 #include "m3dUnicode.h"
@@ -61,6 +62,13 @@ tGlyph* tGlyphArray::FindGlyph(uint16_t code) {
         middle = &records[mid];
     }
     return middle->texture.code == code ? middle : nullptr;
+}
+
+bool tGlyphArray::SortByCode() {
+    auto byCode = [](const tGlyph& a, const tGlyph& b) { return a.texture.code < b.texture.code; };
+    if (std::is_sorted(records, records + count, byCode)) return false;
+    std::stable_sort(records, records + count, byCode);
+    return true;
 }
 
 float tTextureGlyphArray::GetGlyphWidth(int index) {

@@ -57,6 +57,10 @@ public:
     // Binary search over the sorted records; null when the code is not there.
     virtual tGlyph* FindGlyph(uint16_t code);
 
+    // Puts the records in ascending code order, keeping the order of equal codes; false when they
+    // were in order already.
+    bool SortByCode();
+
     Kind GetKind() const { return kind; }
     int GetNumGlyphs() const { return count; }
     uint16_t GetCode(int index) const { return records[index].texture.code; }
