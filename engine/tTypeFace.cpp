@@ -233,9 +233,11 @@ tLoadStatus tTypeFaceHandler::Load(tFile* file, tEntityStore* store) {
     if (!file || !store) return LOAD_ERROR;
     auto* face = new (std::nothrow) tTypeFace(file, 12, 1.0f, nullptr);
     if (!face) return LOAD_ERROR;
-    if (!face->HasFace()) {
+    // A face FreeType opens but cannot size (a bitmap face without that size) has no metrics.
+    if (!face->HasFace() || face->GetPixelSize() == 0) {
         tDebug::Log(tDebug::DEBUG_WARNING) << "tTypeFaceHandler - " << file->GetFilename()
-                                           << ": not a TrueType face" << LOG_END;
+                                           << (face->HasFace() ? ": no face of 12 pixels" : ": not a TrueType face")
+                                           << LOG_END;
         face->Release();
         return LOAD_ERROR;
     }

@@ -85,7 +85,7 @@ public:
 
     // Opens the face (the first time) and sets its size to pixelSize x scale pixels, truncated;
     // then line height = max(size, (ascender + descender) / 64) and ascender = ascender / 64 from the
-    // face's size metrics. Without a face nothing is set.
+    // face's size metrics. Without a face, or when FreeType refuses the size, nothing is set.
     void SetResolution(int pixelSize, float scale);
     // Null keeps the set; otherwise the text's characters become the set, sorted ascending.
     void SetCharacters(const char* characters);
@@ -121,6 +121,7 @@ class tTypeFaceHandler : public tFileHandler {
 public:
     // True for names of at least three characters ending in "ttf", in any case.
     bool CheckExtension(const char* name) override;
-    // LOAD_ERROR, with a warning and nothing stored, when the file is not a face.
+    // LOAD_ERROR, with a warning and nothing stored, when the file is not a face or the face
+    // cannot be set to 12 pixels.
     tLoadStatus Load(tFile* file, tEntityStore* store) override;
 };
