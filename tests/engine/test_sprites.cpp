@@ -129,6 +129,21 @@ TEST(SpriteSections, TexturesWiderThanTheirSectionRepeatThePicturesEdges) {
     EXPECT_EQ(work->GetColour(7, 3), small.At(8, 4));  // beyond the border: its last column again
     work->Release();
     source->Release();
+
+    // An 8-bit picture repeats its indices.
+    auto* indexed = new (tImage::ALLOC_TEMP) tImage8();
+    indexed->AddRef();
+    std::vector<uint8_t> indices(10 * 6);
+    for (size_t i = 0; i < indices.size(); ++i) indices[i] = static_cast<uint8_t>(i * 3);
+    indexed->SetImage(10, 6, indices.data());
+    auto* work8 = new (tImage::ALLOC_TEMP) tImage8();
+    work8->AddRef();
+    tSprite::FillSectionImage(work8, indexed, {0, 0, 10, 6, 10, 6}, 1, 32, 32);
+    EXPECT_EQ(work8->GetPixelIndex(0, 0), 0);
+    EXPECT_EQ(work8->GetPixelIndex(31, 31), indices[5 * 10 + 9]);
+    EXPECT_EQ(work8->GetPixelIndex(5, 3), indices[2 * 10 + 4]);
+    work8->Release();
+    indexed->Release();
 }
 
 TEST_F(SpriteTest, BoundsAreInScreenFractionsAndColourReachesEveryVertex) {

@@ -217,6 +217,26 @@ TEST_F(TextureFontTest, ASheetTheDeviceCannotTakeIsRepackedIntoPowerOfTwoPages) 
     EXPECT_GT(moved, 50);
 }
 
+TEST_F(TextureFontTest, AnIndexedSheetIsRepackedIntoPalettisedPages) {
+    TextureFontFields fields = Repacked();
+    Picture& sheet = fields.sheet;
+    std::map<uint32_t, uint8_t> index;
+    for (uint32_t c : sheet.pixels) {
+        if (!index.count(c)) {
+            index[c] = static_cast<uint8_t>(index.size());
+            sheet.palette.push_back(c);
+        }
+        sheet.indices.push_back(index[c]);
+    }
+    ASSERT_LE(sheet.palette.size(), 256u);
+    tTextureFont* font = Load(fields);
+    ASSERT_NE(font, nullptr);
+    ASSERT_EQ(font->GetNumPages(), 1);
+    EXPECT_EQ(font->GetPage(0)->GetTexture()->GetPixelFormat(), PIXEL_PAL8);
+    EXPECT_EQ(font->GetPage(0)->GetTexture()->GetWidth(), 128);
+    EXPECT_TRUE(TakeWarnings().empty());
+}
+
 TEST_F(TextureFontTest, TextIsOneQuadAGlyphOnItsPageThenTheGapPass) {
     tTextureFont* font = Load(Repacked());
     ASSERT_NE(font, nullptr);
