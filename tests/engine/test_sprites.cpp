@@ -19,6 +19,7 @@
 #include "tMatrixStack.h"
 #include "tSprite.h"
 #include "tTexture.h"
+#include "tTextureFont.h"
 
 namespace {
 
@@ -202,6 +203,27 @@ TEST_F(SpriteTest, ChunksMakeSpritesFromAPictureOrSectionTexturesAndRefuseTheRes
     sprite->Display();
     EXPECT_EQ(Device()->Lines({"BeginPrims"}),
               (std::vector<std::string>{"BeginPrims(shader,1,00000021,4)", "BeginPrims(shader,1,00000021,4)"}));
+}
+
+TEST_F(SpriteTest, OneSceneFileHoldsATextureFontAnImageFontAndAFullScreenSprite) {
+    const GlyphSheet sheet = DrawGlyphSheet(300, 200, CodeRange(32, 90), {7, 9, 5}, 12);
+    TextureFontFields font;
+    font.cellHeight = 12, font.sheet = sheet.picture, font.glyphs = sheet.glyphs;
+    ImageFontFields image;
+    image.cellHeight = 12, image.sheet = sheet.picture, image.glyphs = sheet.glyphs;
+    SpriteFields sprite;
+    sprite.name = "backdrop", sprite.picture = Tiles(640, 480);
+    SceneChunk root;
+    root.Add(TextureFontChunk(font));
+    root.Add(ImageFontChunk(image));
+    root.Add(SpriteChunk(sprite));
+    LoadScene(root);
+    EXPECT_TRUE(TakeWarnings().empty());
+    ASSERT_NE(Find<tTextureFont>("font"), nullptr);
+    EXPECT_EQ(Find<tTextureFont>("font")->GetPage(0)->GetTexture()->GetWidth(), 128);  // repacked
+    EXPECT_NE(Find<tImageFont>("imagefont"), nullptr);
+    ASSERT_NE(Find<tSprite>("backdrop"), nullptr);
+    EXPECT_EQ(Find<tSprite>("backdrop")->GetNumSections(), 15);
 }
 
 TEST_F(SpriteTest, AFullScreenPictureDrawsWithoutSeams) {
