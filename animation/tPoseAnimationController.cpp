@@ -99,29 +99,46 @@ void tPoseAnimationController::UpdateWithBlending() {
         SetTranslation(t, &pose->GetJoint(j).local);
     }
 
-    for (int j = 0; j < joints; ++j) {
-        const tSkeleton::Joint& rest = skeleton.GetJoint(j);
-        Quaternion q;
-        if (first && first->HasRotationChannel(j)) {
-            q.Identity();
-            first->GetRotationChannelQuaternion(j, frames[0], &q);
-        } else {
-            q.BuildFromMatrix(rest.restMatrix);
+    // Rotations a block of joints at a time: each later slot's slerps over the block are
+    // independent of one another, so they run four at a time, in the same order per joint.
+    constexpr int kBlock = 16;
+    for (int base = 0; base < joints; base += kBlock) {
+        const int n = joints - base < kBlock ? joints - base : kBlock;
+        Quaternion q[kBlock];
+        for (int b = 0; b < n; ++b) {
+            const int j = base + b;
+            if (first && first->HasRotationChannel(j)) {
+                q[b].Identity();
+                first->GetRotationChannelQuaternion(j, frames[0], &q[b]);
+            } else {
+                q[b].BuildFromMatrix(skeleton.GetJoint(j).restMatrix);
+            }
         }
         for (int i = 1; i < active; ++i) {
-            if (!animations[i] || !animations[i]->HasRotationChannel(j)) continue;
-            Quaternion r = q;
-            animations[i]->GetRotationChannelQuaternion(j, frames[i], &r);
-            q.Slerp(q, r, slots[i].weight);
+            if (!animations[i]) continue;
+            // A joint without a channel in this slot slerps onto itself by 0, which keeps it.
+            Quaternion towards[kBlock];
+            float weights[kBlock];
+            for (int b = 0; b < n; ++b) {
+                towards[b] = q[b];
+                weights[b] = 0.0f;
+                if (!animations[i]->HasRotationChannel(base + b)) continue;
+                animations[i]->GetRotationChannelQuaternion(base + b, frames[i], &towards[b]);
+                weights[b] = slots[i].weight;
+            }
+            OrvanicMathLibrary::SlerpEach(q, towards, weights, n);
         }
-        // The slerp of close quaternions is linear and not renormalised: bring q back to unit
-        // length so the rotation part stays orthonormal.
-        const float length = q.w * q.w + q.x * q.x + q.y * q.y + q.z * q.z;
-        if (length > 0.0f && std::isfinite(length)) {
-            const float inverse = 1.0f / std::sqrt(length);
-            q.w *= inverse, q.x *= inverse, q.y *= inverse, q.z *= inverse;
+        for (int b = 0; b < n; ++b) {
+            // The slerp of close quaternions is linear and not renormalised: bring q back to unit
+            // length so the rotation part stays orthonormal.
+            Quaternion& r = q[b];
+            const float length = r.w * r.w + r.x * r.x + r.y * r.y + r.z * r.z;
+            if (length > 0.0f && std::isfinite(length)) {
+                const float inverse = 1.0f / std::sqrt(length);
+                r.w *= inverse, r.x *= inverse, r.y *= inverse, r.z *= inverse;
+            }
+            r.ConvertToMatrix(&pose->GetJoint(base + b).local);
         }
-        q.ConvertToMatrix(&pose->GetJoint(j).local);
     }
     pose->SetEvaluated(false);
 }

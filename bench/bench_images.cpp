@@ -3,6 +3,9 @@
 //   BM_PngRgba, BM_PngPalette: 256 x 256 PNG files (RGBA, and 8-bit palette) through the PNG
 //   reader, beside libpng's simplified API reading the same file to RGBA. Goal: the reader takes
 //   at most 1.2 x the simplified API's time (reader_over_simplified <= 1.2).
+//   BM_PngRgbaTexture, BM_PngPaletteTexture: the same files into 32-bit console textures through
+//   the texture builder (the texture made, written, swizzled on unlock and released), beside the
+//   simplified API. Goal: at most 1.5 x its time (reader_over_simplified <= 1.5).
 //   BM_Bmp24, BM_Tga32: 512 x 512 files (24-bit BMP, 32-bit TGA) in MB (10^6 bytes) of file a
 //   second, beside a memcpy of the same bytes. Goal: at least 0.1 x the memcpy rate.
 #include <benchmark/benchmark.h>
@@ -15,9 +18,12 @@
 #include <vector>
 
 #include "image_writer.h"
+#include "mddiTexture.h"
 #include "tFile.h"
 #include "tImage.h"
 #include "tImageHandlers.h"
+#include "tPlatform.h"
+#include "tTexture.h"
 
 namespace {
 
@@ -57,7 +63,8 @@ std::string PngFile(bool palette) {
     return zvtools::WritePng(s);
 }
 
-// One decode through a reader into a 32-bit image; the image is checked once and dropped.
+// One decode through a reader into a 32-bit image (or texture); the result is checked once and
+// dropped.
 struct Reader {
     tImageHandler& handler;
     const std::string& bytes;
@@ -78,9 +85,35 @@ struct Reader {
         checksum += static_cast<tImage32*>(image)->GetColours()[1000];
         image->Release();
     }
+    // One decode into a new 32-bit console texture, released again.
+    void DecodeTexture() {
+        tFileMem* file = new tFileMem(buffer, static_cast<unsigned int>(bytes.size()), false);
+        file->AddRef();
+        tTexture* texture = nullptr;
+        {
+            TextureBuilder builder;
+            builder.SetRequestedDepth(32);
+            if (handler.CreateImage(file, &builder)) texture = builder.TakeTexture();
+        }
+        file->Release();
+        if (!texture || !texture->GetTexture()->GetWidth()) std::abort();
+        checksum += static_cast<uint64_t>(texture->GetTexture()->GetPixelFormat());
+        texture->Release();
+    }
 };
 
-void PngBenchmark(benchmark::State& state, bool palette) {
+// The render context on the console device, once.
+void Console() {
+    static const bool made = [] {
+        tPlatform* platform = tPlatform::Create();
+        tContextInitData init;
+        return platform && platform->CreateContext(&init);
+    }();
+    if (!made) std::abort();
+}
+
+void PngBenchmark(benchmark::State& state, bool palette, bool texture) {
+    if (texture) Console();
     const std::string bytes = PngFile(palette);
     tPNGHandler handler;
     Reader reader(handler, bytes);
@@ -88,7 +121,10 @@ void PngBenchmark(benchmark::State& state, bool palette) {
     double ours = 0, simplified = 0;
     for (auto _ : state) {
         auto t0 = Clock::now();
-        reader.Decode();
+        if (texture)
+            reader.DecodeTexture();
+        else
+            reader.Decode();
         auto t1 = Clock::now();
         png_image image;
         std::memset(&image, 0, sizeof image);
@@ -110,10 +146,16 @@ void PngBenchmark(benchmark::State& state, bool palette) {
 }
 
 void BM_PngRgba(benchmark::State& state) {
-    PngBenchmark(state, false);
+    PngBenchmark(state, false, false);
 }
 void BM_PngPalette(benchmark::State& state) {
-    PngBenchmark(state, true);
+    PngBenchmark(state, true, false);
+}
+void BM_PngRgbaTexture(benchmark::State& state) {
+    PngBenchmark(state, false, true);
+}
+void BM_PngPaletteTexture(benchmark::State& state) {
+    PngBenchmark(state, true, true);
 }
 
 void FileBenchmark(benchmark::State& state, tImageHandler& handler, const std::string& bytes) {
@@ -159,6 +201,8 @@ void BM_Tga32(benchmark::State& state) {
 
 BENCHMARK(BM_PngRgba)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PngPalette)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PngRgbaTexture)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PngPaletteTexture)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Bmp24)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Tga32)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

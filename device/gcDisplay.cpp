@@ -114,7 +114,7 @@ gcSurface::gcSurface(gcDisplay* display, int width, int height)
     : m_Display(display), m_Width(width), m_Height(height) {
     const int64_t bytes = int64_t{width} * height * 4;
     if (width > 0 && height > 0 && bytes <= 0x7FFFFFFF)
-        m_Pixels = new unsigned char[static_cast<size_t>(bytes)];
+        m_Pixels = new unsigned char[static_cast<size_t>(bytes)]();
     m_Info.width = width;
     m_Info.height = height;
     m_Info.depth = 32;

@@ -73,8 +73,9 @@ private:
 
 class gcSurface final : public mddiSurface {
 public:
-    // Pixels of width x height x 4 bytes (none when the size is not positive or the memory cannot
-    // be allocated); each a 32-bit word with red in the low byte, then green, blue, alpha.
+    // Pixels of width x height x 4 bytes, cleared (none when the size is not positive or the
+    // memory cannot be allocated); each a 32-bit word with red in the low byte, then green, blue,
+    // alpha.
     gcSurface(gcDisplay* display, int width, int height);
     ~gcSurface() override;
 

@@ -3,6 +3,7 @@
 #include "gcTexture.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "byte_order.h"
@@ -197,6 +198,9 @@ mddiLockInfo* gcTexture::Lock(int level, mddiRect*) {
     info.width = LevelWidth(level);
     info.height = LevelHeight(level);
     info.depth = m_Depth;
+    // The palette in its RGB5A3 entries, as SetPalette last made it.
+    info.palette = static_cast<unsigned char*>(m_Palette);
+    info.paletteBytes = m_Palette ? static_cast<uint32_t>(hostGxGetTlutObjNumEntries(&m_TlutObj)) * 2u : 0u;
     const int row = RowBytes(info.width, m_Depth);
     const bool linear = m_PixelFormat == PIXEL_DXT1 || m_PixelFormat == PIXEL_DEPTH24 ||
                         m_PixelFormat == PIXEL_DEPTH16 || m_PixelFormat == PIXEL_DEPTH8;
@@ -320,100 +324,119 @@ int gcTexture::GetPalette(mddiColour*) {
 
 // ---- Swizzles ----
 // Each takes the level's strips from the last to the first: a strip's tiles never take less room
-// than its linear rows, so writing strip s in place leaves strips 0 to s - 1 unread and whole.
-
-void gcTexture::Swizzle32Bit(uint8_t* data, int width, int height) {
-    const int row = width * 4;
-    const int tilesWide = (width + 3) / 4;
-    for (int strip = (height + 3) / 4 - 1; strip >= 0; --strip) {
-        const int rows = std::min(4, height - strip * 4);
-        std::memcpy(s_Scratch, data + static_cast<size_t>(strip) * 4 * row, static_cast<size_t>(rows) * row);
-        uint8_t* out = data + static_cast<size_t>(strip) * tilesWide * 64;
-        for (int tx = 0; tx < tilesWide; ++tx, out += 64) {
-            const bool whole = rows == 4 && tx * 4 + 4 <= width;
-            for (int y = 0; y < 4; ++y)
-                for (int x = 0; x < 4; ++x) {
-                    uint32_t argb = 0;
-                    if (whole || (y < rows && tx * 4 + x < width))
-                        std::memcpy(&argb, s_Scratch + y * row + (tx * 4 + x) * 4, 4);
-                    uint8_t* t = out + (y * 4 + x) * 2;
-                    t[0] = static_cast<uint8_t>(argb >> 24);
-                    t[1] = static_cast<uint8_t>(argb >> 16);
-                    t[32] = static_cast<uint8_t>(argb >> 8);
-                    t[33] = static_cast<uint8_t>(argb);
-                }
-        }
-    }
-}
+// than its linear rows, so writing strip s in place leaves strips 0 to s - 1 unread and whole. A
+// strip is copied into the scratch buffer whole and written back tile by tile: whole tiles
+// straight from the strip with fixed-size copies, a tile that the level's right or bottom edge
+// cuts from a copy of its texels padded with zeros.
 
 namespace {
 
-// Tiles of `tileRows` rows of `tileRowBytes` bytes from strips of linear rows `row` bytes long;
-// bytes past a row's end or the level's last row are zero.
-void SwizzleBytes(uint8_t* data, int row, int height, int tileRows, int tileRowBytes) {
-    const int tilesWide = (row + tileRowBytes - 1) / tileRowBytes;
-    const int tileBytes = tileRows * tileRowBytes;
-    for (int strip = (height + tileRows - 1) / tileRows - 1; strip >= 0; --strip) {
-        const int rows = std::min(tileRows, height - strip * tileRows);
-        std::memcpy(s_Scratch, data + static_cast<size_t>(strip) * tileRows * row,
-                    static_cast<size_t>(rows) * row);
+// A 16-bit value in the processor's byte order, to be stored with memcpy.
+constexpr uint16_t BigEndian16(uint16_t v) {
+    if constexpr (std::endian::native == std::endian::little) return static_cast<uint16_t>(v << 8 | v >> 8);
+    return v;
+}
+
+// The 64-byte tile of 4 x 4 32-bit texels from rows `row` bytes apart: alpha and red of the 16
+// texels in row order, then their green and blue.
+[[gnu::always_inline]] inline void Tile32(const uint8_t* from, int row, uint8_t* out) {
+    uint32_t argb[16];
+    for (int y = 0; y < 4; ++y) std::memcpy(argb + y * 4, from + y * row, 16);
+    uint16_t high[16], low[16];
+    for (int i = 0; i < 16; ++i) {
+        high[i] = BigEndian16(static_cast<uint16_t>(argb[i] >> 16));
+        low[i] = BigEndian16(static_cast<uint16_t>(argb[i]));
+    }
+    std::memcpy(out, high, 32);
+    std::memcpy(out + 32, low, 32);
+}
+
+// A tile of `Rows` rows of `Bytes` bytes, each row taken as it stands.
+template <int Rows, int Bytes>
+[[gnu::always_inline]] inline void TileRows(const uint8_t* from, int row, uint8_t* out) {
+#pragma GCC unroll 8
+    for (int y = 0; y < Rows; ++y) std::memcpy(out + y * Bytes, from + y * row, Bytes);
+}
+
+void CopyStrip(uint8_t* to, const uint8_t* from, size_t bytes) {
+    std::memcpy(to, from, bytes);
+}
+
+// The linear 4-bit image holds the left texel in the low nibble, the processor wants it in the
+// high one: the copy swaps the nibbles of every byte, eight bytes at a time.
+void CopyStripSwappingNibbles(uint8_t* to, const uint8_t* from, size_t bytes) {
+    size_t i = 0;
+    for (; i + 8 <= bytes; i += 8) {
+        uint64_t v;
+        std::memcpy(&v, from + i, 8);
+        v = (v & 0x0F0F0F0F0F0F0F0Full) << 4 | (v >> 4 & 0x0F0F0F0F0F0F0F0Full);
+        std::memcpy(to + i, &v, 8);
+    }
+    for (; i < bytes; ++i) to[i] = static_cast<uint8_t>(from[i] << 4 | from[i] >> 4);
+}
+
+// DXT1 blocks from the file layout to the processor's: the bytes of each 16-bit colour swapped,
+// and in each of the four index bytes the 2-bit indices in reverse order (the left texel's in
+// the top bits).
+void CopyStripConvertingBlocks(uint8_t* to, const uint8_t* from, size_t bytes) {
+    for (size_t i = 0; i < bytes; i += 8) {
+        const uint8_t* b = from + i;
+        uint8_t* o = to + i;
+        o[0] = b[1], o[1] = b[0], o[2] = b[3], o[3] = b[2];
+        uint32_t indices = ReadLE32(b + 4);
+        indices = (indices & 0x33333333u) << 2 | (indices >> 2 & 0x33333333u);
+        indices = (indices & 0x0F0F0F0Fu) << 4 | (indices >> 4 & 0x0F0F0F0Fu);
+        WriteLE32(o + 4, indices);
+    }
+}
+
+// Rearranges `height` linear rows of `row` bytes, in strips of `Rows` rows, into tiles that each
+// cover `Bytes` bytes of `Rows` rows of a strip (and take Rows x Bytes bytes); `copy` brings a
+// strip into the scratch buffer and `tile` writes one tile from rows `row` bytes apart. Tile bytes
+// past a row's end or the level's last row are zero.
+template <int Rows, int Bytes, void (*copy)(uint8_t*, const uint8_t*, size_t),
+          void (*tile)(const uint8_t*, int, uint8_t*)>
+void SwizzleStrips(uint8_t* data, int row, int height) {
+    constexpr int tileBytes = Rows * Bytes;
+    const int tilesWide = (row + Bytes - 1) / Bytes;
+    const int uncut = row / Bytes;  // tiles the right edge leaves whole
+    for (int strip = (height + Rows - 1) / Rows - 1; strip >= 0; --strip) {
+        const int rows = std::min(Rows, height - strip * Rows);
+        copy(s_Scratch, data + static_cast<size_t>(strip) * Rows * row, static_cast<size_t>(rows) * row);
         uint8_t* out = data + static_cast<size_t>(strip) * tilesWide * tileBytes;
-        for (int tx = 0; tx < tilesWide; ++tx) {
-            const int first = tx * tileRowBytes;
-            const int take = std::min(tileRowBytes, row - first);
-            for (int y = 0; y < tileRows; ++y, out += tileRowBytes) {
-                if (y < rows && take == tileRowBytes) {
-                    std::memcpy(out, s_Scratch + y * row + first, static_cast<size_t>(tileRowBytes));
-                    continue;
-                }
-                std::memset(out, 0, static_cast<size_t>(tileRowBytes));
-                if (y < rows) std::memcpy(out, s_Scratch + y * row + first, static_cast<size_t>(take));
-            }
+        int tx = 0;
+        if (rows == Rows)
+            for (; tx < uncut; ++tx, out += tileBytes) tile(s_Scratch + tx * Bytes, row, out);
+        for (; tx < tilesWide; ++tx, out += tileBytes) {
+            alignas(16) uint8_t padded[tileBytes] = {};
+            const auto take = static_cast<size_t>(std::min(Bytes, row - tx * Bytes));
+            for (int y = 0; y < rows; ++y)
+                std::memcpy(padded + y * Bytes, s_Scratch + y * row + tx * Bytes, take);
+            tile(padded, Bytes, out);
         }
     }
 }
 
 }  // namespace
 
+// Strips of 4 rows; a 4 x 4 texel tile covers 16 bytes of each.
+void gcTexture::Swizzle32Bit(uint8_t* data, int width, int height) {
+    SwizzleStrips<4, 16, CopyStrip, Tile32>(data, width * 4, height);
+}
+
+// Strips of 4 rows; tiles of 8 x 4 texels, rows of 8 bytes in order.
 void gcTexture::Swizzle8Bit(uint8_t* data, int width, int height) {
-    SwizzleBytes(data, width, height, 4, 8);
+    SwizzleStrips<4, 8, CopyStrip, TileRows<4, 8>>(data, width, height);
 }
 
+// Strips of 8 rows; tiles of 8 x 8 texels, rows of 4 bytes in order.
 void gcTexture::Swizzle4Bit(uint8_t* data, int width, int height) {
-    const int row = RowBytes(width, 4);
-    const size_t bytes = static_cast<size_t>(row) * height;
-    for (size_t i = 0; i < bytes; ++i) data[i] = static_cast<uint8_t>(data[i] << 4 | data[i] >> 4);
-    SwizzleBytes(data, row, height, 8, 4);
+    SwizzleStrips<8, 4, CopyStripSwappingNibbles, TileRows<8, 4>>(data, RowBytes(width, 4), height);
 }
 
+// Strips of two block rows; a tile holds blocks top left, top right, bottom left, bottom right,
+// that is 16 bytes of each of the strip's two rows of blocks.
 void gcTexture::SwizzleCompressed(uint8_t* data, int width, int height) {
-    const int blocksWide = (width + 3) / 4, blocksHigh = (height + 3) / 4;
-    // File layout to the hardware's: big-endian colours, the left texel's index in the top bits.
-    const size_t blocks = static_cast<size_t>(blocksWide) * blocksHigh;
-    for (size_t i = 0; i < blocks; ++i) {
-        uint8_t* b = data + i * 8;
-        std::swap(b[0], b[1]);
-        std::swap(b[2], b[3]);
-        for (int k = 4; k < 8; ++k) {
-            const uint32_t v = b[k];
-            b[k] = static_cast<uint8_t>((v & 3u) << 6 | (v & 12u) << 2 | (v & 48u) >> 2 | v >> 6);
-        }
-    }
-    // Strips of two block rows; a tile holds blocks top left, top right, bottom left, bottom right.
-    const int row = blocksWide * 8;
-    const int tilesWide = (blocksWide + 1) / 2;
-    for (int strip = (blocksHigh + 1) / 2 - 1; strip >= 0; --strip) {
-        const int rows = std::min(2, blocksHigh - strip * 2);
-        std::memcpy(s_Scratch, data + static_cast<size_t>(strip) * 2 * row, static_cast<size_t>(rows) * row);
-        uint8_t* out = data + static_cast<size_t>(strip) * tilesWide * 32;
-        for (int tx = 0; tx < tilesWide; ++tx)
-            for (int by = 0; by < 2; ++by)
-                for (int bx = 0; bx < 2; ++bx, out += 8) {
-                    const int column = tx * 2 + bx;
-                    if (by < rows && column < blocksWide)
-                        std::memcpy(out, s_Scratch + by * row + column * 8, 8);
-                    else
-                        std::memset(out, 0, 8);
-                }
-    }
+    SwizzleStrips<2, 16, CopyStripConvertingBlocks, TileRows<2, 16>>(data, (width + 3) / 4 * 8,
+                                                                     (height + 3) / 4);
 }

@@ -53,7 +53,8 @@ public:
     // Palettes cannot be read back: 0.
     int GetPalette(mddiColour* entries) override;
     // The whole level (the rectangle is ignored) in one of the three lock records: null when all
-    // three are taken, when the texture has no memory, or for a level it does not have.
+    // three are taken, when the texture has no memory, or for a level it does not have. The
+    // record also holds the palette memory (RGB5A3 entries), when the texture has one.
     mddiLockInfo* Lock(int level, mddiRect* rect) override;
     // Swizzles the level (unless swizzling is off), flushes it from the data cache, drops the
     // texture cache, rebuilds the texture object and gives the lock record back.

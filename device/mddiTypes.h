@@ -94,6 +94,10 @@ struct mddiLockInfo {
     uint32_t redMask = 0, greenMask = 0, blueMask = 0, alphaMask = 0;
     int32_t pitch = 0;        // bytes from one row to the next; negative for bottom row first
     unsigned char* bits = nullptr;  // first byte of the first row
+    // The palette memory in the device's own layout, and its size in bytes: null and 0 when the
+    // locked memory has none.
+    unsigned char* palette = nullptr;
+    uint32_t paletteBytes = 0;
 };
 
 // ---- Enumerations ------------------------------------------------------------------------------

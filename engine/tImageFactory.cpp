@@ -6,6 +6,7 @@
 #include "tFile.h"
 #include "tImage.h"
 #include "tImageHandlers.h"
+#include "tTexture.h"
 
 namespace {
 
@@ -74,4 +75,50 @@ tImage* tImageFactory::LoadAsImage(const char* fileName, const char* entityName)
 tImage* tImageFactory::ParseAsImage(tFile* file, const char* entityName, tImageHandler::Format format) {
     tImageHandler* handler = FindHandler(format);
     return handler && file ? Decode(handler, file, entityName) : nullptr;
+}
+
+tTexture* tImageFactory::DecodeTexture(tImageHandler* handler, tFile* file, const char* entityName, int size) {
+    TextureBuilder builder;
+    builder.SetRequestedDepth(imageDepth);
+    builder.SetHints(alphaDepth, numMipMaps, textureType, usageHint);
+    builder.SetExpectedFileSize(size);
+    if (!handler->CreateImage(file, &builder)) return nullptr;
+    tTexture* texture = builder.TakeTexture();
+    if (texture) texture->SetName(entityName ? entityName : file->GetFilename());
+    return texture;
+}
+
+tTexture* tImageFactory::LoadAsTexture(const char* fileName, const char* entityName) {
+    tFile* file = m3d::openFile(fileName, true);
+    if (!file) return nullptr;
+    file->AddRef();
+    tImageHandler* handler = FindHandler(fileName);
+    tTexture* texture = handler ? DecodeTexture(handler, file, entityName, file->GetSize()) : nullptr;
+    file->Release();
+    return texture;
+}
+
+tTexture* tImageFactory::ParseAsTexture(tFile* file, const char* entityName, int size, tImageHandler::Format format) {
+    tImageHandler* handler = FindHandler(format);
+    return handler && file ? DecodeTexture(handler, file, entityName, size) : nullptr;
+}
+
+void tImageFactory::LoadIntoTexture(const char* fileName, tTexture* texture, int mipLevel) {
+    if (!texture) return;
+    tFile* file = m3d::openFile(fileName, true);
+    if (!file) return;
+    file->AddRef();
+    file->SetByteSwap(true);
+    if (tImageHandler* handler = FindHandler(fileName)) {
+        TextureBuilder builder(texture, mipLevel);
+        handler->CreateImage(file, &builder);
+    }
+    file->Release();
+}
+
+void tImageFactory::ParseIntoTexture(tFile* file, tTexture* texture, tImageHandler::Format format, int mipLevel) {
+    tImageHandler* handler = FindHandler(format);
+    if (!handler || !file || !texture) return;
+    TextureBuilder builder(texture, mipLevel);
+    handler->CreateImage(file, &builder);
 }

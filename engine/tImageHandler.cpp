@@ -7,6 +7,7 @@
 #include "tFile.h"
 #include "tImage.h"
 #include "tPlatform.h"
+#include "tTexture.h"
 
 tImageHandler::tImageHandler() {
     tPlatform* platform = tPlatform::GetPlatform();
@@ -57,8 +58,16 @@ tLoadStatus tImageHandler::Load(tFile* file, tEntityStore* store) {
             store->Store(image);
             return LOAD_OK;
         }
-        // Textures and sprites are made by their own builders, which this engine does not hold yet.
-        case LOAD_TEXTURE:
+        case LOAD_TEXTURE: {
+            TextureBuilder builder;
+            if (!CreateImage(file, &builder)) return LOAD_ERROR;
+            tTexture* texture = builder.TakeTexture();
+            if (!texture) return LOAD_ERROR;
+            texture->SetName(name);
+            store->Store(texture);
+            return LOAD_OK;
+        }
+        // Sprites are drawables of their own, which this engine does not hold yet.
         case LOAD_SPRITE:
         default:
             return LOAD_ERROR;

@@ -16,6 +16,7 @@
 
 class tFile;
 class tImage;
+class tTexture;
 
 class tImageHandler : public tFileHandler {
 public:
@@ -160,4 +161,86 @@ private:
     int rows = 0;
     int stride = 0;
     int depth;
+};
+
+// Writes a decode straight into a device texture's locked memory: into a new texture that it
+// creates at BeginImage from the file's size and depth and its texture hints, or into a level of
+// the caller's texture. Rows go to the rows of the lock in the announced order (a file stored
+// bottom row first is turned the right way up), converted to the lock's layout; device-ready
+// bytes go to the locked memory as they are. Nothing is ever written beyond the locked level: a
+// wider or taller file than the level is cut to it. A texture that is not taken goes with the
+// builder; a lock still held when the builder goes (a decode that stopped) is given back.
+class TextureBuilder final : public tImageHandler::Builder {
+public:
+    // A builder that makes its texture.
+    TextureBuilder() = default;
+    // A builder that writes the level of the caller's texture (which stays the caller's).
+    TextureBuilder(tTexture* texture, int mipLevel) : texture(texture), mipLevel(mipLevel) {}
+    ~TextureBuilder();
+    TextureBuilder(const TextureBuilder&) = delete;
+    TextureBuilder& operator=(const TextureBuilder&) = delete;
+
+    // What a new texture is created with. A requested depth of 16 asks for 16-bit textures, above
+    // 8 for 32-bit ones; 0 (or 8 and less) keeps files of depth 8 or less palettised.
+    void SetRequestedDepth(int depth) { requestedDepth = depth; }
+    void SetHints(int alphaBits, int mipmapCount, mddiTextureType type, mddiTextureUsageHint usage);
+
+    // With no texture yet, makes one and creates its device texture by the texture type: RGB (0)
+    // of 16 or 32 bits, or palettised for files of 8 or 4 bits (with the file's 256 or 16 palette
+    // colours); the DXT types (4 to 8) at depth 2 and alpha depth 0; the raw types (13 to 16) at
+    // the file's depth and alpha depth 8. Other types and depths (IPU pictures among them) create
+    // no device texture: the texture stays empty and nothing is locked. A device error gives its
+    // message and no texture. Then locks the level.
+    void BeginImage(int width, int height, int bitsPerPixel, tImageHandler::Origin origin,
+                    const mddiColour* palette) override;
+    void ProcessScanline32(const uint32_t* row) override;
+    void ProcessScanline8(const uint8_t* row) override;
+    // Into the locked memory from the current row on, as much of it as the level holds.
+    void DirectCopy(const void* bytes, unsigned int size) override;
+    void* GetMemoryImagePtr() override;
+    void* GetPaletteMemoryImagePtr() override;
+    unsigned int GetMemoryImageSize() override;
+    unsigned int GetPaletteMemoryImageSize() override;
+    int GetMemoryImagePitch() override;
+    void SetExpectedFileSize(int size) override { expectedFileSize = size; }
+    int GetExpectedFileSize() override { return expectedFileSize; }
+    void SetTextureType(mddiTextureType type) override { textureType = type; }
+    // Rows the file did not deliver are set to 0; the level is unlocked.
+    void EndImage() override;
+
+    tTexture* GetTexture() const { return texture; }
+    // The texture this builder made, which the caller now owns (no reference taken); null for
+    // the caller's own texture or when none was made.
+    tTexture* TakeTexture();
+    int GetRowsProcessed() const { return rows; }
+
+private:
+    enum Creation { NOT_ASKED, FAILED, CREATED };
+    // Creates the device texture of a new texture by the texture type and the file's depth.
+    Creation CreateDeviceTexture(int width, int height, int bitsPerPixel, const mddiColour* colours);
+    void Unlock();
+    void Drop();
+    // The lock row the next file row goes to, or null past the level.
+    unsigned char* NextRow();
+    // The locked memory's bytes from `at` to the level's end.
+    unsigned int RoomFrom(const unsigned char* at) const;
+
+    tTexture* texture = nullptr;
+    const mddiColour* palette = nullptr;
+    mddiLockInfo* lock = nullptr;
+    int rows = 0;
+    int mipLevel = 0;
+    int alphaDepth = 8;
+    int numMipMaps = 0;
+    mddiTextureType textureType = TEXTURE_RGB;
+    mddiTextureUsageHint usageHint = TEXTURE_USAGE_DEFAULT;
+    int requestedDepth = 0;
+    int expectedFileSize = -1;
+    // The texture is one this builder made; the file's width and height and palette size; the
+    // lock row of the next file row and the step to the one after; device-ready bytes came.
+    bool owned = false;
+    int width = 0, height = 0;
+    int paletteCount = 0;
+    int nextRow = 0, rowStep = 1;
+    bool direct = false;
 };

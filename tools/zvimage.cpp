@@ -6,7 +6,8 @@
 //
 // list prints the fixture table (name, format, what an image builder makes of it); write writes
 // one fixture; seeds writes every fixture and a few cut ones into DIR as fuzz seeds of
-// fuzz_images (each file preceded by its format byte) and lists them, comma-separated, in
+// fuzz_images (each file preceded by its format byte, and once more by the byte that sends it into
+// a console texture) and lists them, comma-separated, in
 // DIR/list.txt.
 #include <cstdio>
 #include <filesystem>
@@ -51,6 +52,8 @@ int Seeds(const std::string& dir) {
         if (!put(f.name, f.format, f.bytes)) return 1;
         // Palettised files also at a requested depth of 32.
         if (f.decodes && f.depth == 8 && !put(f.name + "_32", f.format | 0x10, f.bytes)) return 1;
+        // Every file also into a console texture (DDS files as the DXT1 type they name).
+        if (!put(f.name + "_texture", f.format | 0x20 | (f.format == kFormatDds ? 0x40 : 0), f.bytes)) return 1;
         const std::vector<std::string> cut = Truncations(f.bytes, 2);
         if (!cut.empty() && !put(f.name + "_cut", f.format, cut.back())) return 1;
     }

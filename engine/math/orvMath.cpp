@@ -3,12 +3,102 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 namespace OrvanicMathLibrary {
 
 namespace {
 constexpr float kPi = 3.14159265358979323846f;
 constexpr float kTwoPi = 6.28318530717958647692f;
+
+// Four lanes of quaternion arithmetic, one quaternion (or one angle) per lane: plain float
+// vectors, which every x86-64 processor computes four at a time.
+typedef float Floats __attribute__((vector_size(16)));
+// Comparison results of Floats: all bits set in a lane that holds, none where it does not.
+typedef int32_t Ints __attribute__((vector_size(16)));
+
+inline Floats Select(Ints m, Floats yes, Floats no) {
+    return reinterpret_cast<Floats>((reinterpret_cast<Ints>(yes) & m) | (reinterpret_cast<Ints>(no) & ~m));
+}
+
+inline Floats SquareRoot(Floats v) {
+#if defined(__SSE__)
+    return reinterpret_cast<Floats>(_mm_sqrt_ps(reinterpret_cast<__m128>(v)));
+#else
+    for (int k = 0; k < 4; ++k) v[k] = std::sqrt(v[k]);
+    return v;
+#endif
+}
+
+// sin and cos of each lane, good to about one unit in the last place: x is reduced by quarter
+// turns k with pi/2 split in three parts (exact while |x| < 8192), then the polynomials of sin
+// and cos on [-pi/4, pi/4]. Lanes beyond that reach, and NaN, go to the library functions.
+inline void SinCos(Floats x, Floats* s, Floats* c) {
+    const Ints inReach = reinterpret_cast<Floats>(reinterpret_cast<Ints>(x) & 0x7FFFFFFF) < 8192.0f;
+    const Floats xr = Select(inReach, x, Floats{});
+    const Ints signBit = reinterpret_cast<Ints>(xr) & INT32_MIN;
+    // The nearest quarter turn (halves away from 0): the conversion truncates.
+    const Floats half = reinterpret_cast<Floats>(signBit | reinterpret_cast<Ints>(Floats{} + 0.5f));
+    const Ints k = __builtin_convertvector(xr * 0.63661977236758134f + half, Ints);
+    const Floats kf = __builtin_convertvector(k, Floats);
+    const Floats r = ((xr - kf * 1.5703125f) - kf * 4.837512969970703125e-4f) - kf * 7.54978995489188216e-8f;
+    const Floats r2 = r * r;
+    const Floats sr = r + r * r2 * (-1.6666654611e-1f + r2 * (8.3321608736e-3f + r2 * -1.9515295891e-4f));
+    const Floats cr = 1.0f - 0.5f * r2 +
+                      r2 * r2 * (4.166664568298827e-2f + r2 * (-1.388731625493765e-3f + r2 * 2.443315711809948e-5f));
+    // Quarter turn k: sin and cos swap on odd k, and each takes the sign of its quadrant; chosen
+    // by masks rather than branches, which the angles of animations would mispredict.
+    const Ints odd = (k & 1) != 0;
+    *s = reinterpret_cast<Floats>(reinterpret_cast<Ints>(Select(odd, cr, sr)) ^ ((k & 2) << 30));
+    *c = reinterpret_cast<Floats>(reinterpret_cast<Ints>(Select(odd, sr, cr)) ^ (((k + 1) & 2) << 30));
+    if ((inReach[0] & inReach[1] & inReach[2] & inReach[3]) == 0) {
+        for (int lane = 0; lane < 4; ++lane) {
+            if (inReach[lane]) continue;
+            (*s)[lane] = std::sin(x[lane]);
+            (*c)[lane] = std::cos(x[lane]);
+        }
+    }
+}
+
+// asin of each lane, for z in [-0.5, 0.5]: z + z³ p(z²), p a polynomial close to the Taylor
+// series' own.
+inline Floats AsinSmall(Floats z) {
+    const Floats z2 = z * z;
+    const Floats p =
+        (((4.2163199048e-2f * z2 + 2.4181311049e-2f) * z2 + 4.5470025998e-2f) * z2 + 7.4953002686e-2f) * z2 +
+        1.6666752422e-1f;
+    return z + z * z2 * p;
+}
+
+// acos of each lane, for d in [-0.5, 1]: 2 asin(sqrt((1 - d) / 2)) above 0.5, pi/2 - asin d below.
+inline Floats Acos(Floats d) {
+    const Ints high = d > 0.5f;
+    const Floats a = AsinSmall(Select(high, SquareRoot((1.0f - d) * 0.5f), d));
+    return Select(high, a + a, 1.57079632679489662f - a);
+}
+
+// Quaternion::Slerp in four lanes: out = Slerp(a, b, t) per lane, components w, x, y, z.
+inline void SlerpLanes(const Floats a[4], const Floats b[4], Floats t, Floats out[4]) {
+    Floats d = a[0] * b[0] + a[1] * b[1] + a[2] * b[2] + a[3] * b[3];
+    const Ints signBit = reinterpret_cast<Ints>(d) & INT32_MIN;
+    d = reinterpret_cast<Floats>(reinterpret_cast<Ints>(d) ^ signBit);
+    const Ints linear = 1.0f - d < 0.0027777778f;
+    // With cos(angle) = d and sin(angle) = sqrt((1 - d)(1 + d)), sin((1 - t) angle) / sin(angle)
+    // is cos(t angle) - d sin(t angle) / sin(angle): one arc cosine, one sine and cosine of the
+    // same angle and one division. Lanes that interpolate linearly compute it too, on a value
+    // kept in range, and discard it.
+    const Floats cosAngle = Select(linear, Floats{} + 0.5f, d);
+    const Floats sinAngle = SquareRoot((1.0f - cosAngle) * (1.0f + cosAngle));
+    Floats st, ct;
+    SinCos(t * Acos(cosAngle), &st, &ct);
+    const Floats k = st / sinAngle;
+    const Floats ka = Select(linear, 1.0f - t, ct - cosAngle * k);
+    const Floats kb = reinterpret_cast<Floats>(reinterpret_cast<Ints>(Select(linear, t, k)) ^ signBit);
+    for (int c = 0; c < 4; ++c) out[c] = ka * a[c] + kb * b[c];
+}
+
 }  // namespace
 
 // ---- Matrix ----
@@ -137,9 +227,11 @@ void Quaternion::Mult(const Quaternion& q) {
 }
 
 void Quaternion::BuildFromAngleYZX(float ax, float ay, float az) {
-    float sx = std::sin(ax * 0.5f), cx = std::cos(ax * 0.5f);
-    float sy = std::sin(ay * 0.5f), cy = std::cos(ay * 0.5f);
-    float sz = std::sin(az * 0.5f), cz = std::cos(az * 0.5f);
+    Floats sines, cosines;
+    SinCos(Floats{ax, ay, az, 0.0f} * 0.5f, &sines, &cosines);
+    const float sx = sines[0], cx = cosines[0];
+    const float sy = sines[1], cy = cosines[1];
+    const float sz = sines[2], cz = cosines[2];
     w = cy * cz * cx + sy * sz * sx;
     x = cy * cz * sx - sy * sz * cx;
     y = sy * cz * cx - cy * sz * sx;
@@ -198,27 +290,29 @@ void Quaternion::MakeClosest(const Quaternion& q) {
 }
 
 void Quaternion::Slerp(const Quaternion& a, const Quaternion& b, float t) {
-    float d = a.w * b.w + a.x * b.x + a.y * b.y + a.z * b.z;
-    float sign = 1.0f;
-    if (d < 0.0f) {
-        sign = -1.0f;
-        d = -d;
+    const Floats from[4] = {{a.w}, {a.x}, {a.y}, {a.z}}, to[4] = {{b.w}, {b.x}, {b.y}, {b.z}};
+    Floats out[4];
+    SlerpLanes(from, to, Floats{t}, out);
+    w = out[0][0], x = out[1][0], y = out[2][0], z = out[3][0];
+}
+
+void SlerpEach(Quaternion* q, const Quaternion* to, const float* t, int count) {
+    for (int base = 0; base < count; base += 4) {
+        const int lanes = count - base < 4 ? count - base : 4;
+        // Missing lanes of the last group slerp the identity onto itself and are not stored.
+        Floats from[4] = {{1, 1, 1, 1}, {}, {}, {}}, towards[4] = {{1, 1, 1, 1}, {}, {}, {}}, weight = {};
+        for (int lane = 0; lane < lanes; ++lane) {
+            const Quaternion& a = q[base + lane];
+            const Quaternion& b = to[base + lane];
+            from[0][lane] = a.w, from[1][lane] = a.x, from[2][lane] = a.y, from[3][lane] = a.z;
+            towards[0][lane] = b.w, towards[1][lane] = b.x, towards[2][lane] = b.y, towards[3][lane] = b.z;
+            weight[lane] = t[base + lane];
+        }
+        Floats out[4];
+        SlerpLanes(from, towards, weight, out);
+        for (int lane = 0; lane < lanes; ++lane)
+            q[base + lane] = Quaternion(out[0][lane], out[1][lane], out[2][lane], out[3][lane]);
     }
-    float ka, kb;
-    if (1.0f - d < 0.0027777778f) {
-        ka = 1.0f - t;
-        kb = sign * t;
-    } else {
-        float angle = std::acos(d);
-        float s = std::sin(angle);
-        ka = std::sin((1.0f - t) * angle) / s;
-        kb = sign * std::sin(t * angle) / s;
-    }
-    float rw = ka * a.w + kb * b.w;
-    float rx = ka * a.x + kb * b.x;
-    float ry = ka * a.y + kb * b.y;
-    float rz = ka * a.z + kb * b.z;
-    w = rw, x = rx, y = ry, z = rz;
 }
 
 // ---- Angle helpers ----

@@ -183,4 +183,9 @@ struct Quaternion {
     float z;
 };
 
+// q[i] = the Slerp of q[i] towards to[i] by t[i], for i below count: the results of
+// Quaternion::Slerp, four quaternions at a time. A weight of 0 with to[i] = q[i] leaves a finite
+// q[i] as it is.
+void SlerpEach(Quaternion* q, const Quaternion* to, const float* t, int count);
+
 }  // namespace OrvanicMathLibrary

@@ -1,6 +1,7 @@
 // Console textures: creation and its refusals, locks and the lock group, palettes, the texture
 // object, and the swizzles read back as the processor reads its tiles.
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -140,12 +141,18 @@ TEST_F(DeviceTextureTest, LocksPresentTheLevelAndThreeAtMost) {
     EXPECT_EQ(lock->blueMask, 0xFF000000u);
     EXPECT_EQ(lock->alphaMask, 0x000000FFu);
 
+    // No palette memory without a palette; with one, its RGB5A3 entries.
+    EXPECT_EQ(lock->palette, nullptr);
+    EXPECT_EQ(lock->paletteBytes, 0u);
     gcTexture* u = New();
     ASSERT_TRUE(u->Create(8, 8, 8, 0, 0, TEXTURE_PALETTIZED, TEXTURE_USAGE_DEFAULT));
+    texture_pattern::SetPalette(u, 3);
     mddiLockInfo* second = u->Lock(0, nullptr);
     mddiLockInfo* third = t->Lock(0, nullptr);
     ASSERT_NE(second, nullptr);
     ASSERT_NE(third, nullptr);
+    EXPECT_EQ(second->palette, hostGxGetTlutObjData(&u->GetTlutObj()));
+    EXPECT_EQ(second->paletteBytes, 512u);
     EXPECT_NE(second, lock);
     EXPECT_NE(third, second);
     EXPECT_EQ(u->Lock(0, nullptr), nullptr);  // a fourth
@@ -348,6 +355,87 @@ TEST_F(DeviceTextureTest, SwizzledLevelsReadBackAsWritten) {
             }
         }
     }
+}
+
+// The tiles of a linear level, worked out one unit at a time (a texel; a byte of two texels for
+// 4-bit data; a block for DXT1); whatever the level's units do not fill is zero.
+std::vector<uint8_t> Tiled(const std::vector<uint8_t>& linear, uint32_t format, int w, int h) {
+    std::vector<uint8_t> out(linear.size(), 0);
+    // Bytes of a unit, a tile's size and the level's size in units.
+    int unit = 1, tileW = 8, tileH = 4, unitsWide = w, unitsHigh = h;
+    if (format == HOST_GX_TF_RGBA8)
+        unit = 4, tileW = 4;
+    else if (format == HOST_GX_TF_C4)
+        tileW = 4, tileH = 8, unitsWide = (w + 1) / 2;
+    else if (format == HOST_GX_TF_CMPR)
+        unit = 8, tileW = 2, tileH = 2, unitsWide = (w + 3) / 4, unitsHigh = (h + 3) / 4;
+    const int tilesWide = (unitsWide + tileW - 1) / tileW, tilesHigh = (unitsHigh + tileH - 1) / tileH;
+    size_t tile = 0;
+    for (int ty = 0; ty < tilesHigh; ++ty)
+        for (int tx = 0; tx < tilesWide; ++tx, tile += static_cast<size_t>(tileW) * tileH * unit)
+            for (int y = 0; y < tileH; ++y)
+                for (int x = 0; x < tileW; ++x) {
+                    const int ux = tx * tileW + x, uy = ty * tileH + y;
+                    if (ux >= unitsWide || uy >= unitsHigh) continue;
+                    const uint8_t* in = &linear[(static_cast<size_t>(uy) * unitsWide + ux) * unit];
+                    uint8_t* o = &out[tile];
+                    const int i = y * tileW + x;  // the unit's place in its tile
+                    switch (format) {
+                        case HOST_GX_TF_RGBA8: {
+                            uint32_t argb;
+                            std::memcpy(&argb, in, 4);
+                            o[i * 2] = static_cast<uint8_t>(argb >> 24);
+                            o[i * 2 + 1] = static_cast<uint8_t>(argb >> 16);
+                            o[32 + i * 2] = static_cast<uint8_t>(argb >> 8);
+                            o[32 + i * 2 + 1] = static_cast<uint8_t>(argb);
+                            break;
+                        }
+                        case HOST_GX_TF_C4:
+                            o[i] = static_cast<uint8_t>(in[0] << 4 | in[0] >> 4);
+                            break;
+                        case HOST_GX_TF_CMPR:
+                            o[i * 8] = in[1], o[i * 8 + 1] = in[0], o[i * 8 + 2] = in[3],
+                                  o[i * 8 + 3] = in[2];
+                            for (int k = 4; k < 8; ++k)
+                                o[i * 8 + k] = static_cast<uint8_t>((in[k] & 3) << 6 | (in[k] >> 2 & 3) << 4 |
+                                                                    (in[k] >> 4 & 3) << 2 | in[k] >> 6);
+                            break;
+                        default:
+                            o[i] = in[0];
+                            break;
+                    }
+                }
+    return out;
+}
+
+// Each swizzle gives, byte for byte, the tiles worked out unit by unit, at sizes that cut tiles
+// at every kind of right and bottom edge, padding included.
+TEST(TextureSwizzles, MatchTilesWorkedOutTexelByTexel) {
+    struct Swizzle {
+        const char* name;
+        void (*run)(uint8_t*, int, int);
+        uint32_t format;
+    };
+    const Swizzle swizzles[] = {{"32-bit", gcTexture::Swizzle32Bit, HOST_GX_TF_RGBA8},
+                                {"8-bit", gcTexture::Swizzle8Bit, HOST_GX_TF_C8},
+                                {"4-bit", gcTexture::Swizzle4Bit, HOST_GX_TF_C4},
+                                {"DXT1", gcTexture::SwizzleCompressed, HOST_GX_TF_CMPR}};
+    const int sizes[][2] = {{1, 1}, {3, 7}, {9, 5}, {13, 17}, {31, 33}, {64, 16}, {1024, 5}, {6, 1023}};
+    for (const Swizzle& s : swizzles)
+        for (const auto& size : sizes) {
+            const int w = size[0], h = size[1];
+            std::vector<uint8_t> level(hostGxGetTexBufferSize(static_cast<uint16_t>(w),
+                                                              static_cast<uint16_t>(h), s.format, false, 1));
+            for (size_t i = 0; i < level.size(); ++i)
+                level[i] = static_cast<uint8_t>(
+                    texture_pattern::Hash(static_cast<uint32_t>(w), static_cast<int>(i), h));
+            const std::vector<uint8_t> want = Tiled(level, s.format, w, h);
+            s.run(level.data(), w, h);
+            const auto wrong = std::mismatch(level.begin(), level.end(), want.begin());
+            EXPECT_TRUE(wrong.first == level.end())
+                << s.name << " " << w << "x" << h << ": byte " << (wrong.first - level.begin()) << " of "
+                << level.size();
+        }
 }
 
 // Draws level `level` of the texture one texel a pixel with its top left at (16, 16): a quad of

@@ -5,12 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_file_test.h"
+#include "image_factory_test.h"
 #include "image_readers.h"
 #include "image_test_support.h"
 #include "image_writer.h"
 #include "loader_table.h"
 #include "m3dDefaultLoaders.h"
+#include "mddiTexture.h"
 #include "tContext.h"
 #include "tImageFactory.h"
 #include "tImageHandlers.h"
@@ -19,73 +20,12 @@
 #include "tLoadManager.h"
 #include "tM3DFileHandler.h"
 #include "tPlatform.h"
+#include "tTexture.h"
 
 namespace {
 
 using namespace image_test;
 using namespace zvtools;
-
-class ImageFactoryTest : public EngineFileTest {
-protected:
-    void SetUp() override {
-        EngineFileTest::SetUp();
-        // Handlers read the display's size when they are made: the render context comes first.
-        platform = tPlatform::Create();
-        ASSERT_NE(platform, nullptr);
-        if (!platform->GetContext()) {
-            tContextInitData init;
-            ASSERT_NE(platform->CreateContext(&init), nullptr);
-            m3d::InstallDefaultLoaders();
-        }
-        context = platform->GetContext();
-        inventory = context->GetInventory();
-    }
-    void TearDown() override {
-        inventory->RemoveSectionElements("images");
-        EngineFileTest::TearDown();
-    }
-
-    // The image of that name in the section "images".
-    tImage* Found(const char* name) {
-        tSafeEntityCaster<tImage> images;
-        return static_cast<tImage*>(
-            inventory->SearchSection(inventory->AddSection("images"), images, tEntity::MakeUID(name)));
-    }
-    // Loads the file through the render context's load manager into the section "images".
-    tLoadStatus LoadIntoSection(tFile* file) {
-        inventory->AddSection("images");
-        inventory->PushSection("images");
-        const tLoadStatus status = context->GetLoadManager()->Load(file);
-        inventory->PopSection();
-        return status;
-    }
-    // A new file of the bytes with that name, which the load manager's release destroys.
-    static tFile* Named(const std::string& bytes, const char* name) {
-        auto* copy = new unsigned char[bytes.size() + 1];
-        std::memcpy(copy, bytes.data(), bytes.size());
-        tFile* file = new tFileMem(copy, static_cast<unsigned int>(bytes.size()), true);
-        file->SetFilename(name);
-        return file;
-    }
-    static std::string SmallPng() {
-        PngSpec s;
-        s.width = 3, s.height = 2;
-        s.pixels = PatternPixels(3, 2, 9, true);
-        return WritePng(s);
-    }
-    // A palettised 8-bit BMP of 4 x 2.
-    static std::string PalettedBmp() {
-        BmpSpec s;
-        s.width = 4, s.height = 2, s.bitsPerPixel = 8, s.paletteEntries = 256;
-        s.palette = PatternPixels(256, 1, 3, true);
-        s.indices = PatternIndices(4, 2, 256, 3);
-        return WriteBmp(s);
-    }
-
-    tPlatform* platform = nullptr;
-    tContext* context = nullptr;
-    tInventory* inventory = nullptr;
-};
 
 TEST_F(ImageFactoryTest, HandlersAcceptTheirExtensionsAndFormats) {
     Readers r;
@@ -216,10 +156,24 @@ TEST_F(ImageFactoryTest, LooseFilesLoadThroughTheLoadManagerNamedAfterTheFile) {
     png->SetFullName(false);
     EXPECT_NE(Found("tex\\foo.bar.png"), nullptr);
 
+    // Load type 1 makes a texture of the file with the builder's defaults (8-bit files stay
+    // palettised), named the same way.
+    png->SetLoadType(tImageHandler::LOAD_TEXTURE);
+    auto* bmp = static_cast<tImageHandler*>(manager->GetHandler(4));
+    bmp->SetLoadType(tImageHandler::LOAD_TEXTURE);
+    EXPECT_EQ(LoadIntoSection(Named(SmallPng(), "tex\\sky.png")), LOAD_OK);
+    EXPECT_EQ(LoadIntoSection(Named(PalettedBmp(), "tex\\wall.bmp")), LOAD_OK);
+    bmp->SetLoadType(tImageHandler::LOAD_IMAGE);
+    ASSERT_NE(Found<tTexture>("sky"), nullptr);
+    EXPECT_EQ(Found<tTexture>("sky")->GetTexture()->GetPixelFormat(), PIXEL_ARGB8888);
+    EXPECT_EQ(Found<tImage>("sky"), nullptr);
+    ASSERT_NE(Found<tTexture>("wall"), nullptr);
+    EXPECT_EQ(Found<tTexture>("wall")->GetTexture()->GetPixelFormat(), PIXEL_PAL8);
+
     // Nothing decoded, or a load type with no builder here: nothing stored.
     const int before = inventory->GetSection(inventory->AddSection("images"))->GetCount();
     EXPECT_EQ(LoadIntoSection(Named("not a picture", "tex\\bad.png")), LOAD_ERROR);
-    for (auto type : {tImageHandler::LOAD_TEXTURE, tImageHandler::LOAD_SPRITE, tImageHandler::LoadType(3)}) {
+    for (auto type : {tImageHandler::LOAD_SPRITE, tImageHandler::LoadType(3)}) {
         png->SetLoadType(type);
         EXPECT_EQ(LoadIntoSection(Named(SmallPng(), "tex\\other.png")), LOAD_ERROR);
     }
