@@ -6,6 +6,7 @@
 
 #include "gcDevice.h"
 #include "gcDisplay.h"
+#include "gcExtBufferCopy.h"
 #include "gcPrimBuffer.h"
 #include "gcPrimStream.h"
 #include "mddiBaseShader.h"
@@ -366,6 +367,17 @@ void gcContext::SetFog(mddiColour colour, float start, float end) {
     } else {
         hostGxSetFog(HOST_GX_FOG_NONE, start, end, start, end, Hardware(colour));
     }
+}
+
+// ---- Extensions ----
+
+mddiObject* gcContext::GetExtension(unsigned int id) {
+    if (id == MDDI_EXT_BUFFER_COPY) return new gcExtBufferCopy(this, m_Device);
+    return mddiBaseContext::GetExtension(id);
+}
+
+bool gcContext::VerifyExtension(unsigned int id) {
+    return id == MDDI_EXT_BUFFER_COPY || mddiBaseContext::VerifyExtension(id);
 }
 
 // ---- Primitives ----

@@ -71,6 +71,10 @@ public:
     void SetFog(mddiColour colour, float start, float end) override;
 
     int GetMaxTextureDimension() override { return 1024; }
+    // MDDI_EXT_BUFFER_COPY: a new buffer-copy extension for each call, owned by the caller;
+    // other ids as the base answers them.
+    mddiObject* GetExtension(unsigned int id) override;
+    bool VerifyExtension(unsigned int id) override;
 
     // ---- Slots 108-110 ----
     // Loads as normal matrix 0 the model-view's hardware form with its rotation scaled by s.

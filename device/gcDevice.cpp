@@ -1,11 +1,13 @@
 // The console device and the device layer's entry.
 #include "gcDevice.h"
 
+#include "ShadowShader.h"
 #include "SimpleShader.h"
 #include "gcContext.h"
 #include "gcDisplay.h"
 #include "gcPrimBuffer.h"
 #include "gcTexture.h"
+#include "gcTwoTextureShaders.h"
 #include "mddiBaseShader.h"
 
 namespace {
@@ -13,7 +15,16 @@ namespace {
 // are installed into the registry in their order, the first being the fallback for unknown names.
 gcDevice s_Device;
 struct InstallShaders {
-    InstallShaders() { SimpleShader::Install(); }
+    InstallShaders() {
+        SimpleShader::Install();
+        ShadowShader::Install();
+        gcLightMapShader::Install();
+        gcErrorShader::Install();
+        gcBumpMapShader::Install();
+        gcEnvironmentShader::Install();
+        gcBoardReflShader::Install();
+        gcLayeredShader::Install();
+    }
 } s_InstallShaders;
 }  // namespace
 

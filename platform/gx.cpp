@@ -974,6 +974,7 @@ void hostGxCopyTex(void* destination, bool clear) {
         c.object(destination);
         c.arg[0].u = clear;
     }
+    if (s.raster.on) hostgx::RasterCopyTexture(s, destination, clear);
 }
 
 void hostGxPixModeSync(void) {

@@ -148,6 +148,12 @@ extern "C" {
 #define HOST_GX_TEXCOORD_NULL 0xFFu
 #define HOST_GX_TG_MTX3x4 0u
 #define HOST_GX_TG_MTX2x4 1u
+// A bump texgen (HOST_GX_TG_BUMP0 + n) moves an earlier generated coordinate toward hardware
+// light n. The host's own approximation of it: the unit direction from the vertex to the light
+// (in eye space) projected on the vertex's tangent (added to s) and binormal (added to t), both
+// taken through the normal matrix without normalising, so a scaled normal matrix scales the
+// offset. Lighting brings a normal the scale lengthened or shortened back to unit length, so it
+// does not see that scale.
 #define HOST_GX_TG_BUMP0 2u  // bump offset toward hardware light n: HOST_GX_TG_BUMP0 + n
 #define HOST_GX_TG_BUMP7 9u
 #define HOST_GX_TG_POS 0u
@@ -431,8 +437,16 @@ void hostGxSetTevColor(uint32_t reg, HostGxColor color);
 
 void hostGxSetTexCopySrc(uint16_t left, uint16_t top, uint16_t width, uint16_t height);
 void hostGxSetTexCopyDst(uint16_t width, uint16_t height, uint32_t format, bool mipmap);
-// Copies the source rectangle of the embedded buffer into `destination` in the copy format and,
-// with clear, clears that rectangle to the copy-clear values.
+// Copies the source rectangle of the embedded buffer one to one into `destination`, in the copy
+// format's tiled layout (as the sampler reads it) and, with clear, clears that rectangle to the
+// copy-clear values. The rectangle is cut to the 640 x 528 buffer and to the destination size;
+// texels outside the cut keep their values, and nothing is written past the size
+// hostGxGetTexBufferSize gives for the destination size and format. Formats: RGBA8 (the
+// buffer's colour and alpha), I8, I4 and IA8 (full-range luminance 0.30 R + 0.59 G + 0.11 B,
+// with alpha), IA4 (alpha in the high nibble, luminance in the low), A8 (the alpha), Z24X8
+// (depth as red, green and blue, alpha 255: read as RGBA8), Z16 (the depth's top 16 bits, read
+// as IA8) and Z8 (its top 8 bits, read as I8); any other writes nothing. Only while the
+// rasteriser is on (gx_control.h) is anything written.
 void hostGxCopyTex(void* destination, bool clear);
 // Waits until pixel work (copies) is done before later commands read its memory.
 void hostGxPixModeSync(void);

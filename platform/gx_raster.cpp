@@ -29,6 +29,8 @@ constexpr uint8_t kOrder[HOST_GX_MAX_ATTR] = {0,  1,  2,  3,  4,  5,  6,  7,  8,
 struct Decoded {
     float pos[3] = {0.0f, 0.0f, 0.0f};
     float normal[3] = {0.0f, 0.0f, 0.0f};
+    float binormal[3] = {0.0f, 0.0f, 0.0f};
+    float tangent[3] = {0.0f, 0.0f, 0.0f};
     float color[4] = {1.0f, 1.0f, 1.0f, 1.0f};  // white where the vertex has none
     float color1[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     float tex[8][2] = {};
@@ -67,7 +69,18 @@ void Take(uint32_t attribute, const HostGxAttrFmt& f, const uint8_t* p, uint32_t
             break;
         case HOST_GX_VA_NRM:
         case HOST_GX_VA_NBT:
-            if (vector == 0) Components(p, f, 3, d.normal);  // lighting uses the normal only
+            // The normal, or the triple: normal, binormal, tangent, one vector an index when
+            // indexed by three.
+            if (f.count == HOST_GX_NRM_NBT3) {
+                Components(p, f, 3, vector == 0 ? d.normal : (vector == 1 ? d.binormal : d.tangent));
+            } else {
+                Components(p, f, 3, d.normal);
+                if (f.count == HOST_GX_NRM_NBT) {
+                    const uint32_t size = 3 * ComponentBytes(f.type);
+                    Components(p + size, f, 3, d.binormal);
+                    Components(p + 2 * size, f, 3, d.tangent);
+                }
+            }
             break;
         case HOST_GX_VA_CLR0:
             for (int k = 0; k < 4; ++k) d.color[k] = static_cast<float>(p[k]) / 255.0f;
@@ -188,10 +201,19 @@ void Transform(const HostGxState& m, const Decoded& d, RasterVertex& out) {
     const uint32_t id = m.currentMtx < HOST_GX_MAX_PNMTX ? m.currentMtx : 0;
     const float(*p)[4] = m.posMtx[id];
     const float(*nm)[4] = m.nrmMtx[id];
-    float eye[3], normal[3];
+    float eye[3], normal[3], binormal[3], tangent[3];
     for (int r = 0; r < 3; ++r) {
         eye[r] = p[r][0] * d.pos[0] + p[r][1] * d.pos[1] + p[r][2] * d.pos[2] + p[r][3];
         normal[r] = nm[r][0] * d.normal[0] + nm[r][1] * d.normal[1] + nm[r][2] * d.normal[2];
+        binormal[r] = nm[r][0] * d.binormal[0] + nm[r][1] * d.binormal[1] + nm[r][2] * d.binormal[2];
+        tangent[r] = nm[r][0] * d.tangent[0] + nm[r][1] * d.tangent[1] + nm[r][2] * d.tangent[2];
+    }
+    // Lighting takes a normal that a scaled normal matrix (which scales the bump offsets)
+    // lengthened or shortened back to unit length; one of about unit length is taken as it is.
+    const float squared = Dot(normal, normal);
+    if (squared > 0.0f && std::fabs(squared - 1.0f) > 0.015625f) {
+        const float length = std::sqrt(squared);
+        for (float& x : normal) x = x / length;
     }
     const float(*pr)[4] = m.projection;
     for (int r = 0; r < 4; ++r)
@@ -201,7 +223,8 @@ void Transform(const HostGxState& m, const Decoded& d, RasterVertex& out) {
     LightChannel(m, HOST_GX_ALPHA0, 3, 4, eye, normal, d, out.var + kColor0);
     LightChannel(m, HOST_GX_COLOR1, 0, 3, eye, normal, d, out.var + kColor1);
     LightChannel(m, HOST_GX_ALPHA1, 3, 4, eye, normal, d, out.var + kColor1);
-    TexGens(m, d.pos, d.normal, d.tex, out.var + kTex);
+    const TexGenInput in{d.pos, d.normal, d.tex, eye, binormal, tangent};
+    TexGens(m, in, out.var + kTex);
 }
 
 // ---- Clipping ----------------------------------------------------------------------------------
@@ -770,6 +793,77 @@ uint8_t ClampByte(int v) {
     return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
 }
 
+// Full-range luminance of an embedded-buffer pixel (red in the low byte).
+inline uint32_t Luminance(uint32_t p) {
+    return (77 * (p & 0xFF) + 150 * ((p >> 8) & 0xFF) + 29 * ((p >> 16) & 0xFF) + 128) >> 8;
+}
+
+// Writes texel (x, y) of a copy in `format` from pixel `p` (colour word) and depth `z`; tiles
+// `tilesWide` across; a format the copy does not know is left alone.
+inline void CopyTexel(uint8_t* out, uint32_t format, uint32_t tilesWide, uint32_t x, uint32_t y, uint32_t p,
+                      uint32_t z) {
+    switch (format) {
+        case HOST_GX_TF_RGBA8:
+        case HOST_GX_TF_Z24X8: {
+            uint8_t* t = out + (size_t{y >> 2} * tilesWide + (x >> 2)) * 64 + ((y & 3) * 4 + (x & 3)) * 2;
+            if (format == HOST_GX_TF_RGBA8) {
+                t[0] = static_cast<uint8_t>(p >> 24), t[1] = static_cast<uint8_t>(p);
+                t[32] = static_cast<uint8_t>(p >> 8), t[33] = static_cast<uint8_t>(p >> 16);
+            } else {
+                t[0] = 0xFF, t[1] = static_cast<uint8_t>(z >> 16);
+                t[32] = static_cast<uint8_t>(z >> 8), t[33] = static_cast<uint8_t>(z);
+            }
+            return;
+        }
+        case HOST_GX_TF_IA8:
+        case HOST_GX_TF_Z16: {
+            uint8_t* t = out + (size_t{y >> 2} * tilesWide + (x >> 2)) * 32 + ((y & 3) * 4 + (x & 3)) * 2;
+            if (format == HOST_GX_TF_IA8)
+                t[0] = static_cast<uint8_t>(p >> 24), t[1] = static_cast<uint8_t>(Luminance(p));
+            else
+                t[0] = static_cast<uint8_t>(z >> 16), t[1] = static_cast<uint8_t>(z >> 8);
+            return;
+        }
+        case HOST_GX_TF_I8:
+        case HOST_GX_TF_A8:
+        case HOST_GX_TF_Z8:
+        case HOST_GX_TF_IA4: {
+            uint8_t* t = out + (size_t{y >> 2} * tilesWide + (x >> 3)) * 32 + (y & 3) * 8 + (x & 7);
+            const uint32_t a = p >> 24;
+            *t = static_cast<uint8_t>(format == HOST_GX_TF_I8   ? Luminance(p)
+                                      : format == HOST_GX_TF_A8 ? a
+                                      : format == HOST_GX_TF_Z8 ? z >> 16
+                                                                : (a & 0xF0u) | Luminance(p) >> 4);
+            return;
+        }
+        case HOST_GX_TF_I4: {
+            uint8_t* t = out + (size_t{y >> 3} * tilesWide + (x >> 3)) * 32 + (y & 7) * 4 + ((x & 7) >> 1);
+            const uint32_t v = Luminance(p) >> 4;
+            *t = static_cast<uint8_t>(x & 1 ? (*t & 0xF0u) | v : (*t & 0x0Fu) | v << 4);
+            return;
+        }
+        default:
+            return;
+    }
+}
+
+bool CopyFormat(uint32_t format) {
+    switch (format) {
+        case HOST_GX_TF_RGBA8:
+        case HOST_GX_TF_Z24X8:
+        case HOST_GX_TF_IA8:
+        case HOST_GX_TF_Z16:
+        case HOST_GX_TF_I8:
+        case HOST_GX_TF_A8:
+        case HOST_GX_TF_Z8:
+        case HOST_GX_TF_IA4:
+        case HOST_GX_TF_I4:
+            return true;
+        default:
+            return false;
+    }
+}
+
 }  // namespace
 
 bool RasterSwitch(State& s, bool on) {
@@ -897,6 +991,54 @@ void RasterCopyDisplay(State& s, void* destination, bool clear) {
     const uint32_t z = m.copyClearZ & kMaxDepth;
     for (uint32_t y = 0; y < height; ++y)
         for (uint32_t x = 0; x < width; ++x) {
+            const size_t at = size_t{top + y} * kEfbWidth + left + x;
+            r.Color(at) = packed;
+            r.Depth(at) = z;
+        }
+}
+
+void RasterCopyTexture(State& s, void* destination, bool clear) {
+    RasterState& r = s.raster;
+    const HostGxState& m = s.mirror;
+    const uint32_t format = m.texCopyFormat;
+    const uint32_t left = std::min<uint32_t>(m.texCopySrc[0], kEfbWidth);
+    const uint32_t top = std::min<uint32_t>(m.texCopySrc[1], kEfbHeight);
+    // The source cut to the buffer; texels of the destination beyond it keep their values.
+    const uint32_t width = std::min<uint32_t>(std::min<uint32_t>(m.texCopySrc[2], kEfbWidth - left), m.texCopyDst[0]);
+    const uint32_t height =
+        std::min<uint32_t>(std::min<uint32_t>(m.texCopySrc[3], kEfbHeight - top), m.texCopyDst[1]);
+    auto* out = static_cast<uint8_t*>(destination);
+    if (out && CopyFormat(format)) {
+        const Tile tile = TileOf(format);
+        const uint32_t tilesWide = (m.texCopyDst[0] + tile.width - 1) / tile.width;
+        if (format == HOST_GX_TF_RGBA8) {
+            // The common colour copy, a tile row of four pixel rows at a time.
+            for (uint32_t y = 0; y < height; ++y) {
+                const uint32_t* row = &r.Color(size_t{top + y} * kEfbWidth + left);
+                uint8_t* strip = out + size_t{y >> 2} * tilesWide * 64 + (y & 3) * 8;
+                for (uint32_t x = 0; x < width; ++x) {
+                    const uint32_t p = row[2 * x];
+                    uint8_t* t = strip + size_t{x >> 2} * 64 + (x & 3) * 2;
+                    t[0] = static_cast<uint8_t>(p >> 24), t[1] = static_cast<uint8_t>(p);
+                    t[32] = static_cast<uint8_t>(p >> 8), t[33] = static_cast<uint8_t>(p >> 16);
+                }
+            }
+        } else {
+            for (uint32_t y = 0; y < height; ++y)
+                for (uint32_t x = 0; x < width; ++x) {
+                    const size_t at = size_t{top + y} * kEfbWidth + left + x;
+                    CopyTexel(out, format, tilesWide, x, y, r.Color(at), r.Depth(at));
+                }
+        }
+    }
+    if (!clear) return;
+    const HostGxColor c = m.copyClearColor;
+    const uint32_t packed = uint32_t{c.r} | uint32_t{c.g} << 8 | uint32_t{c.b} << 16 | uint32_t{c.a} << 24;
+    const uint32_t z = m.copyClearZ & kMaxDepth;
+    const uint32_t clearWidth = std::min<uint32_t>(m.texCopySrc[2], kEfbWidth - left);
+    const uint32_t clearHeight = std::min<uint32_t>(m.texCopySrc[3], kEfbHeight - top);
+    for (uint32_t y = 0; y < clearHeight; ++y)
+        for (uint32_t x = 0; x < clearWidth; ++x) {
             const size_t at = size_t{top + y} * kEfbWidth + left + x;
             r.Color(at) = packed;
             r.Depth(at) = z;

@@ -75,5 +75,9 @@ void RasterVertexIn(State& s, const uint8_t* vertex, uint32_t format);
 // The display copy: the source rectangle into `destination` as YUV 4:2:2 (at most the
 // destination size), the RGB copy kept, then the rectangle cleared when asked.
 void RasterCopyDisplay(State& s, void* destination, bool clear);
+// A texture copy: the source rectangle, cut to the buffer and to the destination size, into
+// `destination` in the copy format's tiled layout (texels outside the cut keep their values; a
+// format the copy does not know writes nothing), then the source rectangle cleared when asked.
+void RasterCopyTexture(State& s, void* destination, bool clear);
 
 }  // namespace hostgx

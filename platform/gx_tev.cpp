@@ -5,20 +5,34 @@
 
 namespace hostgx {
 
-void TexGens(const HostGxState& m, const float position[3], const float normal[3], const float sets[8][2],
-             float* out) {
+void TexGens(const HostGxState& m, const TexGenInput& v, float* out) {
     const uint32_t gens = m.numTexGens < HOST_GX_MAX_TEXCOORD ? m.numTexGens : HOST_GX_MAX_TEXCOORD;
     for (uint32_t n = 0; n < gens; ++n) {
         const HostGxTexGen& g = m.texGen[n];
         float* o = out + 3 * n;
         o[0] = 0.0f, o[1] = 0.0f, o[2] = 1.0f;
-        if (g.type != HOST_GX_TG_MTX2x4 && g.type != HOST_GX_TG_MTX3x4) continue;  // bump: not drawn
+        if (g.type >= HOST_GX_TG_BUMP0 && g.type <= HOST_GX_TG_BUMP7) {
+            // Only an earlier coordinate can be moved; the light's position is in eye space.
+            const uint32_t from = g.source - HOST_GX_TG_TEXCOORD0;
+            if (g.source < HOST_GX_TG_TEXCOORD0 || from >= n) continue;
+            const HostGxLightObj& l = m.light[g.type - HOST_GX_TG_BUMP0];
+            float to[3] = {l.position[0] - v.eye[0], l.position[1] - v.eye[1], l.position[2] - v.eye[2]};
+            const float length = std::sqrt(to[0] * to[0] + to[1] * to[1] + to[2] * to[2]);
+            if (length > 0.0f)
+                for (float& x : to) x = x / length;
+            const float* src = out + 3 * from;
+            const float q = src[2] != 0.0f ? src[2] : 1.0f;
+            o[0] = src[0] / q + (to[0] * v.tangent[0] + to[1] * v.tangent[1] + to[2] * v.tangent[2]);
+            o[1] = src[1] / q + (to[0] * v.binormal[0] + to[1] * v.binormal[1] + to[2] * v.binormal[2]);
+            continue;
+        }
+        if (g.type != HOST_GX_TG_MTX2x4 && g.type != HOST_GX_TG_MTX3x4) continue;
         // The source as (x, y, z): a vertex set is (s, t, 1).
         float in[3] = {0.0f, 0.0f, 1.0f};
         if (g.source == HOST_GX_TG_POS) {
-            in[0] = position[0], in[1] = position[1], in[2] = position[2];
+            in[0] = v.position[0], in[1] = v.position[1], in[2] = v.position[2];
         } else if (g.source == HOST_GX_TG_NRM) {
-            in[0] = normal[0], in[1] = normal[1], in[2] = normal[2];
+            in[0] = v.normal[0], in[1] = v.normal[1], in[2] = v.normal[2];
         } else {
             uint32_t set = 8;
             if (g.source >= HOST_GX_TG_TEX0 && g.source < HOST_GX_TG_TEX0 + 8)
@@ -26,7 +40,7 @@ void TexGens(const HostGxState& m, const float position[3], const float normal[3
             if (g.source >= HOST_GX_TG_TEXCOORD0 && g.source < HOST_GX_TG_TEXCOORD0 + 8)
                 set = g.source - HOST_GX_TG_TEXCOORD0;
             if (set >= 8) continue;
-            in[0] = sets[set][0], in[1] = sets[set][1];
+            in[0] = v.sets[set][0], in[1] = v.sets[set][1];
         }
         if (g.matrix >= HOST_GX_MAX_TEXMTX) {  // the identity
             o[0] = in[0], o[1] = in[1];
@@ -65,12 +79,18 @@ float LevelOfDetail(const HostGxTexObj& t, const float* const var[3], int coord,
     return static_cast<float>(0.5 * std::log2(texels / pixelArea));
 }
 
-// One TEV side: d op ((256 - c) a + c b) / 256, with bias and scale, clamped.
+// One TEV side: d op ((256 - c) a + c b) / 256, with bias and scale, clamped; the comparison
+// d + (a > b ? c : 0) for HOST_GX_TEV_COMP_A8_GT.
 [[gnu::always_inline]] inline int Combine(const HostGxTevCombiner& k, const int in[4]) {
     const int a = Clamp(in[0], 0, 255), b = Clamp(in[1], 0, 255), c = Clamp(in[2], 0, 255);
-    const int cc = c + (c >> 7);
-    const int lerp = (a * (256 - cc) + b * cc) >> 8;
-    int v = k.op == HOST_GX_TEV_SUB ? in[3] - lerp : in[3] + lerp;
+    int v;
+    if (k.op == HOST_GX_TEV_COMP_A8_GT) {
+        v = in[3] + (a > b ? c : 0);
+    } else {
+        const int cc = c + (c >> 7);
+        const int lerp = (a * (256 - cc) + b * cc) >> 8;
+        v = k.op == HOST_GX_TEV_SUB ? in[3] - lerp : in[3] + lerp;
+    }
     if (k.bias == 1)
         v += 128;
     else if (k.bias == 2)

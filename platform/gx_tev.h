@@ -22,12 +22,26 @@ constexpr int kTex = 9;
 constexpr int kVaryings = kTex + 3 * HOST_GX_MAX_TEXCOORD;
 constexpr int kMaxStages = 4;  // the stages the device's shaders use
 
-// Fills the generated coordinates (s, t, q at out[3 n]) of every texgen in use from the vertex's
-// position, normal and texture-coordinate sets. A matrix texgen reads, by its source, the
-// position, the normal or vertex set n (HOST_GX_TG_TEXn and HOST_GX_TG_TEXCOORDn alike), through
-// the identity or texture matrix `matrix` (2 x 4: q = 1; 3 x 4: q from the third row).
-void TexGens(const HostGxState& m, const float position[3], const float normal[3], const float sets[8][2],
-             float* out);
+// What texture-coordinate generation reads of one vertex: its position, normal and texture
+// sets as they arrived, and its position, binormal and tangent in eye space (the binormal and
+// tangent through the normal matrix, not normalised, so a scaled normal matrix scales them).
+struct TexGenInput {
+    const float* position;
+    const float* normal;
+    const float (*sets)[2];
+    const float* eye;
+    const float* binormal;
+    const float* tangent;
+};
+
+// Fills the generated coordinates (s, t, q at out[3 n]) of every texgen in use. A matrix texgen
+// reads, by its source, the position, the normal or vertex set n (HOST_GX_TG_TEXn and
+// HOST_GX_TG_TEXCOORDn alike), through the identity or texture matrix `matrix` (2 x 4: q = 1;
+// 3 x 4: q from the third row). A bump texgen toward hardware light n (HOST_GX_TG_BUMP0 + n)
+// takes the earlier generated coordinate its source names (HOST_GX_TG_TEXCOORDn) and moves it by
+// the unit direction from the vertex to the light, projected on the tangent (s) and the
+// binormal (t).
+void TexGens(const HostGxState& m, const TexGenInput& in, float* out);
 
 // The varyings a primitive interpolates: the channels and eye distance, and the generated
 // coordinates in use.

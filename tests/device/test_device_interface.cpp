@@ -124,12 +124,19 @@ TEST_F(DeviceInterfaceTest, ExtensionsOfTheContext) {
 }
 
 TEST_F(DeviceInterfaceTest, NewShaderDropsTheAuxiliaryNameAndFallsBackToTheFirstType) {
-    // The device installs "simple" first, during static initialisation; two more types join it.
-    ASSERT_EQ(mddiBaseShader::GetInstalledCount(), 1);
+    // The device installs its eight types during static initialisation, "simple" first; two more
+    // types join them.
+    ASSERT_EQ(mddiBaseShader::GetInstalledCount(), 8);
     mddiBaseShader::InstallShader("first", Factory<0>, nullptr);
     mddiBaseShader::InstallShader("second", Factory<1>, "builtin");
     gcDisplay* display = NewDisplay();
     mddiRenderContext* context = device->NewRenderContext(display);
+    for (const char* type : {"simple", "shadow", "lightmap", "error", "bumpmap", "environment", "boardRefl", "layered"}) {
+        mddiShader* shader = device->NewShader(context, type, nullptr);
+        ASSERT_NE(shader, nullptr);
+        EXPECT_STREQ(shader->GetType(), type);
+        shader->Release();
+    }
     g_Made.clear();
 
     const struct {
