@@ -1,10 +1,10 @@
 // The front end's movie screen, as far as the game's input layer uses it; the shell defines it.
 #pragma once
 
-class MoviePlayer;
+#include "orvMovie.h"
 
 class BFlwMovie {
 public:
     // The movie player in use, or null when no movie exists.
-    static MoviePlayer* sMoviePlayer;
+    static IOrvMovieScreenPlayer* sMoviePlayer;
 };

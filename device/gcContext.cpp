@@ -7,6 +7,7 @@
 #include "gcDevice.h"
 #include "gcDisplay.h"
 #include "gcExtBufferCopy.h"
+#include "gcExtHardwareSkinning.h"
 #include "gcPrimBuffer.h"
 #include "gcPrimStream.h"
 #include "mddiBaseShader.h"
@@ -372,12 +373,13 @@ void gcContext::SetFog(mddiColour colour, float start, float end) {
 // ---- Extensions ----
 
 mddiObject* gcContext::GetExtension(unsigned int id) {
+    if (id == MDDI_EXT_HARDWARE_SKINNING) return new gcExtHardwareSkinning(this);
     if (id == MDDI_EXT_BUFFER_COPY) return new gcExtBufferCopy(this, m_Device);
     return mddiBaseContext::GetExtension(id);
 }
 
 bool gcContext::VerifyExtension(unsigned int id) {
-    return id == MDDI_EXT_BUFFER_COPY || mddiBaseContext::VerifyExtension(id);
+    return id == MDDI_EXT_HARDWARE_SKINNING || id == MDDI_EXT_BUFFER_COPY || mddiBaseContext::VerifyExtension(id);
 }
 
 // ---- Primitives ----

@@ -54,6 +54,9 @@ public:
     void EndPrims(gcPrimStream* stream) override;
     // The shader-change protocol, then the buffer's display list (a console buffer only).
     void DrawPrimBuffer(mddiShader* shader, mddiPrimBuffer* buffer) override;
+    // The shader-change protocol: applies the shader unless it is the one last applied (then only
+    // its pass 0 again when it has more than one pass). The skin buffers call it too.
+    void ApplyShader(mddiShader* shader);
 
     // ---- Cull, colour writes, depth, alpha test, fog ----
     void SetCullMode(mddiCullMode mode) override;
@@ -71,8 +74,8 @@ public:
     void SetFog(mddiColour colour, float start, float end) override;
 
     int GetMaxTextureDimension() override { return 1024; }
-    // MDDI_EXT_BUFFER_COPY: a new buffer-copy extension for each call, owned by the caller;
-    // other ids as the base answers them.
+    // MDDI_EXT_HARDWARE_SKINNING and MDDI_EXT_BUFFER_COPY: a new hardware-skinning or buffer-copy
+    // extension for each call, owned by the caller; other ids as the base answers them.
     mddiObject* GetExtension(unsigned int id) override;
     bool VerifyExtension(unsigned int id) override;
 
@@ -110,9 +113,6 @@ protected:
     void SetupHardwareLight(int light) override;
 
 private:
-    // Applies the shader unless it is the one last applied (then only its pass 0 again when it
-    // has more than one pass).
-    void ApplyShader(mddiShader* shader);
     void SendZMode();
     void SendCopyClear();
     int DisplayWidth();

@@ -277,21 +277,22 @@ void gcPrimBuffer::Create(int size, char* image) {
     }
     m_DescriptorCount = count;
     const auto* p = reinterpret_cast<const uint8_t*>(image);
-    for (int i = 0; i < count; ++i, p += DESCRIPTOR_BYTES) {
-        Descriptor& d = m_Descriptors[i];
-        d.offset = ReadBE32(p);
-        d.attribute = p[4];
-        d.type = p[5];
-        d.count = p[6];
-        d.componentType = p[7];
-        d.frac = p[8];
-        d.stride = p[9];
-        d.table = nullptr;
-        if (d.frac == 0xFF && d.attribute == HOST_GX_VA_NRM) d.table = gcNormalPorcupine.data();
-        if (d.frac == 0xFF && d.attribute == HOST_GX_VA_CLR0) d.table = gcGreyScale.data();
-        if (d.table) d.frac = 0;
-        d.address = d.table;
-    }
+    for (int i = 0; i < count; ++i, p += DESCRIPTOR_BYTES) ReadDescriptor(p, m_Descriptors[i]);
+}
+
+void gcPrimBuffer::ReadDescriptor(const uint8_t* p, Descriptor& d) {
+    d.offset = ReadBE32(p);
+    d.attribute = p[4];
+    d.type = p[5];
+    d.count = p[6];
+    d.componentType = p[7];
+    d.frac = p[8];
+    d.stride = p[9];
+    d.table = nullptr;
+    if (d.frac == 0xFF && d.attribute == HOST_GX_VA_NRM) d.table = gcNormalPorcupine.data();
+    if (d.frac == 0xFF && d.attribute == HOST_GX_VA_CLR0) d.table = gcGreyScale.data();
+    if (d.table) d.frac = 0;
+    d.address = d.table;
 }
 
 void gcPrimBuffer::AttachImage(unsigned int length) {
@@ -512,43 +513,36 @@ void gcPrimBuffer::Display() {
 
 // ---- The check of a list ---------------------------------------------------------------------------
 
-// Each attribute as Display describes it: how it arrives, the bytes of its value (in the vertex
-// when direct, of what one index selects otherwise) and, for indices, the array's start, stride
-// and the bytes from its start to the end of its memory.
-struct gcPrimBuffer::Layout {
-    struct Entry {
-        uint8_t desc = HOST_GX_NONE;
-        uint32_t element = 0;
-        uint32_t indices = 1;
-        uint32_t stride = 0;
-        uint64_t available = 0;
-        bool hasArray = false;
-    };
-    Entry entry[HOST_GX_MAX_ATTR];
-};
+uint64_t gcPrimBuffer::ImageArrayBytes(const Descriptor& d, uint32_t dataSize) {
+    if (d.table) return d.table == gcNormalPorcupine.data() ? gcNormalPorcupine.size() : gcGreyScale.size();
+    return d.offset < dataSize ? dataSize - d.offset : 0;
+}
+
+bool gcPrimBuffer::AddToLayout(const Descriptor& d, uint64_t available, Layout& layout) {
+    const bool known = d.attribute == HOST_GX_VA_POS || IsNormal(d.attribute) || d.attribute == HOST_GX_VA_CLR0 ||
+                       (d.attribute >= HOST_GX_VA_TEX0 && d.attribute < HOST_GX_VA_TEX0 + 8);
+    if (!known || d.type > HOST_GX_INDEX16) return false;
+    Layout::Entry& e = layout.entry[d.attribute];
+    if (e.desc != HOST_GX_NONE) return false;  // named twice
+    if (d.type == HOST_GX_NONE) return true;
+    const uint32_t bytes = ElementBytes(d.attribute, d.count, d.componentType);
+    if (bytes == 0) return false;
+    e.desc = d.type;
+    e.element = bytes;
+    if (d.type == HOST_GX_DIRECT) return true;
+    if (IsNormal(d.attribute) && d.count == HOST_GX_NRM_NBT3) e.indices = 3, e.element = bytes / 3;
+    if (!d.address) return false;  // no data attached, or its offset lies past the data
+    e.hasArray = true;
+    e.stride = d.stride;
+    e.available = available;
+    return true;
+}
 
 bool gcPrimBuffer::MakeLayout(Layout& layout) const {
     if (m_Image) {
         for (int i = 0; i < m_DescriptorCount; ++i) {
             const Descriptor& d = m_Descriptors[i];
-            const bool known = d.attribute == HOST_GX_VA_POS || IsNormal(d.attribute) ||
-                               d.attribute == HOST_GX_VA_CLR0 ||
-                               (d.attribute >= HOST_GX_VA_TEX0 && d.attribute < HOST_GX_VA_TEX0 + 8);
-            if (!known || d.type > HOST_GX_INDEX16) return false;
-            Layout::Entry& e = layout.entry[d.attribute];
-            if (e.desc != HOST_GX_NONE) return false;  // named twice
-            if (d.type == HOST_GX_NONE) continue;
-            const uint32_t bytes = ElementBytes(d.attribute, d.count, d.componentType);
-            if (bytes == 0) return false;
-            e.desc = d.type;
-            e.element = bytes;
-            if (d.type == HOST_GX_DIRECT) continue;
-            if (IsNormal(d.attribute) && d.count == HOST_GX_NRM_NBT3) e.indices = 3, e.element = bytes / 3;
-            if (!d.address) return false;  // no data attached, or its offset lies past the data
-            e.hasArray = true;
-            e.stride = d.stride;
-            e.available = d.table ? (d.table == gcNormalPorcupine.data() ? gcNormalPorcupine.size() : gcGreyScale.size())
-                                  : m_VertexDataSize - d.offset;
+            if (!AddToLayout(d, ImageArrayBytes(d, m_VertexDataSize), layout)) return false;
         }
         return true;
     }
@@ -590,7 +584,10 @@ bool gcPrimBuffer::MakeLayout(Layout& layout) const {
 
 bool gcPrimBuffer::CheckList() const {
     Layout layout;
-    if (!MakeLayout(layout)) return false;
+    return MakeLayout(layout) && CheckList(layout, m_DisplayList, m_DisplayListSize);
+}
+
+bool gcPrimBuffer::CheckList(const Layout& layout, const uint8_t* list, uint32_t size) {
     uint32_t vertexBytes = 0;
     for (const uint8_t a : kVertexOrder) {
         const Layout::Entry& e = layout.entry[a];
@@ -598,8 +595,6 @@ bool gcPrimBuffer::CheckList() const {
         if (e.desc == HOST_GX_INDEX8) vertexBytes += e.indices;
         if (e.desc == HOST_GX_INDEX16) vertexBytes += 2 * e.indices;
     }
-    const uint8_t* list = m_DisplayList;
-    const uint32_t size = m_DisplayListSize;
     uint32_t i = 0;
     while (i < size) {
         if (list[i] == HOST_GX_NOP) {

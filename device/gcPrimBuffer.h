@@ -10,6 +10,7 @@
 #pragma once
 #include <cstdint>
 
+#include "gx.h"
 #include "mddiPrimBuffer.h"
 
 class gcContext;
@@ -98,6 +99,36 @@ public:
         const uint8_t* address;  // the table, or the vertex data plus the offset once attached
     };
 
+    // How each attribute reaches the processor, for the check of a list: how it arrives, the
+    // bytes of its value (in the vertex when direct, of what one index selects otherwise), the
+    // indices it takes, and for indices the array's stride and the bytes from its start to the
+    // end of its memory.
+    struct Layout {
+        struct Entry {
+            uint8_t desc = HOST_GX_NONE;
+            uint32_t element = 0;
+            uint32_t indices = 1;
+            uint32_t stride = 0;
+            uint64_t available = 0;
+            bool hasArray = false;
+        };
+        Entry entry[HOST_GX_MAX_ATTR];
+    };
+
+    // The fields of the 12 big-endian bytes at `p`; a fraction byte of 0xFF on the normal or
+    // colour attribute takes the built-in table (fraction 0).
+    static void ReadDescriptor(const uint8_t* p, Descriptor& d);
+    // Enters a memory-image descriptor whose array holds `available` bytes from its address;
+    // false when it names what cannot be drawn, an attribute already entered, or an array it has
+    // no address for.
+    static bool AddToLayout(const Descriptor& d, uint64_t available, Layout& layout);
+    // The bytes a descriptor's array reaches from its address: its built-in table's, or the
+    // vertex data's from its offset on.
+    static uint64_t ImageArrayBytes(const Descriptor& d, uint32_t dataSize);
+    // Walks `size` bytes of list as the processor reads them: only no-operations and the five
+    // draws in vertex format 0, every vertex inside the list, every index inside its array.
+    static bool CheckList(const Layout& layout, const uint8_t* list, uint32_t size);
+
     explicit gcPrimBuffer(gcContext* context);
     // Frees the display list, the descriptor table and the vertex data.
     ~gcPrimBuffer() override;
@@ -148,7 +179,6 @@ public:
 
 private:
     friend class gcPrimBufferStream;
-    struct Layout;
 
     // Refuses the buffer; the first refusal is logged.
     void Refuse(const char* why);
@@ -164,7 +194,7 @@ private:
     void DescribeArrays() const;
     // The vertex as Display describes it; false when a descriptor names what cannot be drawn.
     bool MakeLayout(Layout& layout) const;
-    // Walks the list as the processor reads it, every index checked against its array.
+    // The list against the vertex as Display describes it.
     bool CheckList() const;
 
     gcContext* m_Context;

@@ -11,7 +11,7 @@
 #include "BUtlTime.h"
 #include "BWldWorldManager.h"
 #include "FEObject.h"
-#include "MoviePlayer.h"
+#include "orvMovie.h"
 #include "Pivvo.h"
 #include "card_slot.h"
 #include "gcDisplay.h"

@@ -30,6 +30,8 @@ void PowerOn(State& s) {
     s.redirectNext = nullptr;
     s.pendingTokens.clear();
     s.pendingFirst = 0;
+    s.heldTokens.clear();
+    s.holdNext = 0;
     s.raster.primitive = 0;
     s.raster.received = 0;
 }
@@ -273,6 +275,16 @@ void SetRegisterColor(HostGxColor* registers, uint32_t channel, HostGxColor colo
 }  // namespace
 
 namespace hostgx {
+void ReleaseDrawSyncs(State& s, int count) {
+    size_t n = count < 0 ? s.heldTokens.size() : static_cast<size_t>(count);
+    if (n > s.heldTokens.size()) n = s.heldTokens.size();
+    for (size_t i = 0; i < n; ++i) {
+        s.pendingTokens.push_back(s.heldTokens[i]);
+        hostOsQueueInterruptWork(DeliverToken, nullptr);
+    }
+    s.heldTokens.erase(s.heldTokens.begin(), s.heldTokens.begin() + static_cast<std::ptrdiff_t>(n));
+}
+
 void LogVideoCall(HostGxOp op, const void* pointer, uint32_t a, uint32_t b) {
     Record c = Rec(S(), op);
     if (!c) return;
@@ -313,6 +325,8 @@ void hostGxDrawDone(void) {
     State& s = Command();
     ++s.mirror.drawDones;
     Rec(s, HOST_GX_OP_DRAW_DONE);
+    // An idle processor has reached every token, the held ones too.
+    hostgx::ReleaseDrawSyncs(s, -1);
     hostOsDeliveryPoint();
 }
 
@@ -656,6 +670,15 @@ void hostGxWriteF32(float value) {
     Port(s, b, 4);
 }
 
+void hostGxWriteBytes(const void* bytes, uint32_t n) {
+    State& s = S();
+    if (Record c = Rec(s, HOST_GX_OP_WRITE_BYTES)) {
+        c.object(bytes);
+        c.arg[0].u = n;
+    }
+    if (bytes && n) Port(s, static_cast<const uint8_t*>(bytes), n);
+}
+
 void hostGxCallDisplayList(const void* list, uint32_t size) {
     State& s = Command();
     if (Record c = Rec(s, HOST_GX_OP_CALL_DISPLAY_LIST)) {
@@ -989,6 +1012,11 @@ void hostGxSetDrawSync(uint16_t token) {
     State& s = Command();
     s.mirror.drawSyncToken = token;
     if (Record c = Rec(s, HOST_GX_OP_SET_DRAW_SYNC)) c.arg[0].u = token;
+    if (s.holdNext != 0) {
+        s.heldTokens.push_back(token);
+        if (s.holdNext > 0) --s.holdNext;
+        return;
+    }
     s.pendingTokens.push_back(token);
     hostOsQueueInterruptWork(DeliverToken, nullptr);
 }

@@ -299,8 +299,9 @@ typedef void (*HostGxDrawSyncCallback)(uint16_t token);
 HostGxFifoObj* hostGxInit(void* base, uint32_t size);
 // Viewport in pixels and depth range. gcDisplay::InitDisplay and gcContext's projection set-up.
 void hostGxSetViewport(float left, float top, float width, float height, float nearZ, float farZ);
-// Returns once every command so far is done; the processor is idle afterwards. A delivery point
-// of the OS layer (os.h): interrupt-time work, draw-sync callbacks included, runs here.
+// Returns once every command so far is done, every draw-sync token reached (held ones too); the
+// processor is idle afterwards. A delivery point of the OS layer (os.h): interrupt-time work,
+// draw-sync callbacks included, runs here.
 // gcDisplay (each swap and at start-up).
 void hostGxDrawDone(void);
 // Colour and depth (24-bit) that every copy with clear writes back into the embedded buffer.
@@ -374,6 +375,9 @@ void hostGxWriteU8(uint8_t value);
 void hostGxWriteU16(uint16_t value);
 void hostGxWriteU32(uint32_t value);
 void hostGxWriteF32(float value);
+// `n` bytes through the port at once, already big-endian, as the write-gather pipe takes a burst:
+// the same as writing them value by value. The skin buffers write a ring entry at a time.
+void hostGxWriteBytes(const void* bytes, uint32_t n);
 // Runs `size` bytes of display list at `list` (32-byte aligned): no-operations and draws, whose
 // vertices are described by the current vertex descriptor. gcPrimBuffer::Display, skin buffers.
 void hostGxCallDisplayList(const void* list, uint32_t size);
@@ -453,8 +457,9 @@ void hostGxPixModeSync(void);
 
 // ---- Draw sync and the write-gather pipe (gcExtHardwareSkinning, the skin buffers) ------------------
 
-// The token is reached as soon as it is sent (every command runs when called); the callback
-// gets it at the next delivery point of the OS layer, never inside this call.
+// The token is reached as soon as it is sent (every command runs when called), unless the
+// controls hold it back (gx_control.h); the callback gets it at the next delivery point of the OS
+// layer after it is reached, never inside this call.
 void hostGxSetDrawSync(uint16_t token);
 // Installs the draw-sync callback (null for none); returns the previous one.
 HostGxDrawSyncCallback hostGxSetDrawSyncCallback(HostGxDrawSyncCallback callback);

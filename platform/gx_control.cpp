@@ -85,6 +85,23 @@ using hostgx::State;
 
 extern "C" {
 
+void hostGxControlHoldDrawSyncs(int count) {
+    S().holdNext = count;
+}
+
+void hostGxControlReleaseDrawSyncs(int count) {
+    hostgx::ReleaseDrawSyncs(S(), count);
+}
+
+int hostGxControlPendingDrawSyncs(void) {
+    const State& s = S();
+    return static_cast<int>(s.heldTokens.size() + (s.pendingTokens.size() - s.pendingFirst));
+}
+
+int hostGxControlHeldDrawSyncs(void) {
+    return static_cast<int>(S().heldTokens.size());
+}
+
 void hostGxControlReset(void) {
     State& s = S();
     hostgx::RasterFree(s);

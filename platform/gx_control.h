@@ -91,6 +91,7 @@ enum HostGxOp : uint16_t {
     HOST_GX_OP_SET_DRAW_SYNC_CALLBACK,
     HOST_GX_OP_REDIRECT_WRITE_GATHER_PIPE,
     HOST_GX_OP_RESTORE_WRITE_GATHER_PIPE,
+    HOST_GX_OP_WRITE_BYTES,  // object: the bytes; their count
     // The video interface's calls (vi.h) join the log, so a test sees both in one order.
     HOST_GX_OP_VI_INIT,
     HOST_GX_OP_VI_CONFIGURE,  // object: the mode; tv mode, external frame buffer lines
@@ -121,7 +122,8 @@ struct HostGxCall {
     HostGxArg arg[HOST_GX_MAX_ARGS];
 };
 
-// Power-on state: mirror cleared, log empty and off, mark 0, no callback, no pending tokens.
+// Power-on state: mirror cleared, log empty and off, mark 0, no callback, no pending or held
+// tokens, nothing held back.
 void hostGxControlReset(void);
 void hostGxControlSetLogging(bool on);
 bool hostGxControlLogging(void);
@@ -149,6 +151,19 @@ const char* hostGxControlOpName(HostGxOp op);
 // `count` records from `first` (count < 0: to the end) as text, one call a line with its index,
 // for a failing test's message. The text stays valid until the next call of this function.
 const char* hostGxControlLogText(int first, int count);
+
+// ---- Draw-sync completions -------------------------------------------------------------------------
+// Holds back the next `count` draw-sync tokens (negative: every token until this is called with
+// 0): they are not reached, as if the processor were still drawing, so their callbacks wait.
+// Tokens already sent are left alone.
+void hostGxControlHoldDrawSyncs(int count);
+// Lets the `count` oldest held tokens (negative: all) be reached: their callbacks run at the next
+// delivery point, in order. hostGxDrawDone reaches every held token itself.
+void hostGxControlReleaseDrawSyncs(int count);
+// Tokens sent whose callback has not run yet: the held ones and those waiting for a delivery
+// point. The held ones alone.
+int hostGxControlPendingDrawSyncs(void);
+int hostGxControlHeldDrawSyncs(void);
 
 // ---- State mirror --------------------------------------------------------------------------------
 struct HostGxAttrFmt {

@@ -107,6 +107,7 @@ inline constexpr OpInfo kOps[HOST_GX_OP_COUNT] = {
     detail::Op("hostGxSetDrawSyncCallback", "p"),
     detail::Op("hostGxRedirectWriteGatherPipe", "p"),
     detail::Op("hostGxRestoreWriteGatherPipe", ""),
+    detail::Op("hostGxWriteBytes", "pu"),
     detail::Op("hostViInit", ""),
     detail::Op("hostViConfigure", "puu"),
     detail::Op("hostViSetBlack", "b"),
@@ -153,6 +154,10 @@ struct State {
     // Draw-sync tokens reached and not yet handed to the callback, oldest first.
     std::vector<uint16_t> pendingTokens;
     size_t pendingFirst = 0;
+    // Tokens held back by the controls (not reached yet), oldest first, and how many of the next
+    // tokens are to be held (negative: all of them).
+    std::vector<uint16_t> heldTokens;
+    int holdNext = 0;
 
     RasterState raster;
 };
@@ -211,6 +216,10 @@ uint32_t VertexBytes(const HostGxState& m, uint32_t format);
 // Appends a call of the video interface to the log (while it is on): its one pointer, if it has
 // one, and its argument words.
 void LogVideoCall(HostGxOp op, const void* pointer, uint32_t a, uint32_t b);
+
+// Lets the `count` oldest held draw-sync tokens (negative: all) be reached: each is queued for the
+// callback at the next delivery point, in order.
+void ReleaseDrawSyncs(State& s, int count);
 
 // Puts the processor side back to power-on (mirror, port, redirection, pending tokens); the log
 // and its settings are left alone.

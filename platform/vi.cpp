@@ -115,6 +115,28 @@ int hostViControlRetraceCount(void) {
     return S().retraces;
 }
 
+bool hostViControlScanToRgb(uint32_t left, uint32_t top, uint32_t width, uint32_t height, uint8_t* rgb) {
+    const ViState& s = S();
+    if (!s.scanBuffer || !s.configured || !rgb) return false;
+    const uint32_t lineWidth = s.mode.fbWidth, lines = s.mode.xfbHeight;
+    if (left > lineWidth || width > lineWidth - left || top > lines || height > lines - top) return false;
+    const auto* fb = static_cast<const uint8_t*>(s.scanBuffer);
+    auto clamp = [](int v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); };
+    for (uint32_t y = 0; y < height; ++y) {
+        const uint8_t* line = fb + size_t{top + y} * lineWidth * 2;
+        for (uint32_t x = 0; x < width; ++x) {
+            const uint32_t px = left + x;
+            const uint8_t* pair = line + (px & ~1u) * 2;
+            const int c = 298 * (pair[(px & 1) * 2] - 16), d = pair[1] - 128, e = pair[3] - 128;
+            uint8_t* out = rgb + (size_t{y} * width + x) * 3;
+            out[0] = clamp((c + 409 * e + 128) >> 8);
+            out[1] = clamp((c - 100 * d - 208 * e + 128) >> 8);
+            out[2] = clamp((c + 516 * d + 128) >> 8);
+        }
+    }
+    return true;
+}
+
 int hostViControlCallCount(void) {
     return static_cast<int>(S().log.size());
 }

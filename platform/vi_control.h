@@ -19,6 +19,13 @@ const void* hostViControlScanBuffer(void);
 bool hostViControlBlack(void);
 int hostViControlFlushCount(void);
 int hostViControlRetraceCount(void);
+// A rectangle of the scanned frame buffer (packed Y0 U Y1 V, the configured mode's frame-buffer
+// width a line and its external frame-buffer lines) as 8-bit RGB, row by row, 3 bytes a pixel,
+// by the integer studio-range conversion: with C = 298 (Y - 16), D = U - 128, E = V - 128,
+// R = (C + 409 E + 128) >> 8, G = (C - 100 D - 208 E + 128) >> 8, B = (C + 516 D + 128) >> 8,
+// each clamped to 0-255. False when nothing is scanned, no mode is configured or the rectangle
+// leaves the buffer.
+bool hostViControlScanToRgb(uint32_t left, uint32_t top, uint32_t width, uint32_t height, uint8_t* rgb);
 
 // Every call of vi.h is logged in order: kind 'I' init, 'C' configure, 'B' set black (value 0 or
 // 1), 'N' next frame buffer (the pointer), 'F' flush, 'R' wait for retrace. While the graphics

@@ -5,6 +5,9 @@
 #include <charconv>
 #include <cstring>
 #include <new>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -466,6 +469,10 @@ int QEMemoryInput::Read(char* dst, int max) {
 
 // ---------------------------------------------------------------------------------------------
 
+namespace {
+const SQEWordIndex& WordIndex();
+}  // namespace
+
 QELexer::~QELexer() { FreeBuffer(); }
 
 void QELexer::FreeBuffer() {
@@ -487,6 +494,7 @@ void QELexer::Reset() {
 
 void QELexer::Begin(QEInput* input) {
     Reset();
+    m_Words = &WordIndex();
     m_Input = input;
     m_Eof = input == nullptr;
 }
@@ -679,169 +687,547 @@ int QELexer::Finish(SQEToken& token, int type, size_t length, size_t textFrom, s
 
 namespace {
 
-// Classes of the bytes that start what the fast scan takes.
-enum ByteClass : uint8_t { kOther, kBlank, kNewline, kLetter, kDigit, kQuote, kSlash, kDot, kOperator };
+// What the fast scan does with a byte, and the operator a byte is by itself, by the byte.
+enum ByteKind : uint8_t { kOther, kBlank, kNewline, kStar, kSlash, kOperator, kComparison, kLetter, kDigit, kDot, kQuote };
 
-struct ByteClasses {
+struct ByteKinds {
     uint8_t of[256];
-    constexpr ByteClasses() : of() {
+    uint8_t op[256];
+    constexpr ByteKinds() : of(), op() {
+        static_assert(TOK_FIRST_KEYWORD <= 256);
         for (int c = 0; c < 256; ++c) {
             uint8_t k = kOther;
             if (c == ' ' || c == '\t') k = kBlank;
             else if (c == '\n') k = kNewline;
+            else if (c == '*') k = kStar;
+            else if (c == '/') k = kSlash;
+            else if (c == '<' || c == '>' || c == '!') k = kComparison;
             else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) k = kLetter;
             else if (c >= '0' && c <= '9') k = kDigit;
-            else if (c == '"') k = kQuote;
-            else if (c == '/') k = kSlash;
             else if (c == '.') k = kDot;
-            else if (SingleOperator(c)) k = kOperator;  // '*' too: the line-start test comes first
+            else if (c == '"') k = kQuote;
+            else if (SingleOperator(c)) k = kOperator;
             of[c] = k;
+            op[c] = uint8_t(SingleOperator(c));
         }
     }
 };
-constexpr ByteClasses kClasses;
+constexpr ByteKinds kByteKinds;
+
+// Leading blanks and tabs of the 16 bytes at p: 0 to 16.
+inline unsigned BlankRun(const char* p) {
+#if defined(__SSE2__)
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i blank = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\t')));
+    return unsigned(__builtin_ctz(~unsigned(_mm_movemask_epi8(blank))));
+#else
+    unsigned n = 0;
+    while (n < 16 && (p[n] == ' ' || p[n] == '\t')) ++n;
+    return n;
+#endif
+}
+
+#if defined(__SSE2__)
+// Bytes of v within [low, low + count), as a comparison mask.
+inline __m128i InRange(__m128i v, char low, int count) {
+    const __m128i offset = _mm_add_epi8(_mm_sub_epi8(v, _mm_set1_epi8(low)), _mm_set1_epi8(char(0x80)));
+    return _mm_cmplt_epi8(offset, _mm_set1_epi8(char(count - 128)));
+}
+inline unsigned WordMask(const char* p) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i word = _mm_or_si128(_mm_or_si128(InRange(_mm_or_si128(v, _mm_set1_epi8(0x20)), 'a', 26), InRange(v, '0', 10)),
+                                      _mm_cmpeq_epi8(v, _mm_set1_epi8('_')));
+    return unsigned(_mm_movemask_epi8(word));
+}
+#endif
+
+// Leading decimal digits of the 16 bytes at p: 0 to 16.
+inline unsigned DigitRun(const char* p) {
+#if defined(__SSE2__)
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    return unsigned(__builtin_ctz(~unsigned(_mm_movemask_epi8(InRange(v, '0', 10)))));
+#else
+    unsigned n = 0;
+    while (n < 16 && IsDigit(static_cast<unsigned char>(p[n]))) ++n;
+    return n;
+#endif
+}
+
+// Leading letters, digits and underscores of the 32 bytes at p (the bytes a keyword's word is
+// made of): 0 to 32.
+inline unsigned WordRun(const char* p) {
+#if defined(__SSE2__)
+    const unsigned mask = WordMask(p);
+    if (mask != 0xFFFF) return unsigned(__builtin_ctz(~mask));
+    return 16 + unsigned(__builtin_ctz(~WordMask(p + 16)));
+#else
+    unsigned n = 0;
+    while (n < 32 && (IsLetter(static_cast<unsigned char>(p[n])) || IsDigit(static_cast<unsigned char>(p[n])) || p[n] == '_'))
+        ++n;
+    return n;
+#endif
+}
+
+// The value of 1 to 8 decimal digits at p, with 8 bytes readable there.
+inline uint32_t DigitsValue(const char* p, unsigned n) {
+    uint64_t v;
+    memcpy(&v, p, 8);
+    v -= 0x3030303030303030ull;  // no borrow leaves a digit; the bytes after the digits go
+    v <<= 8 * (8 - n);           // the digits to the top bytes, zeros before them
+    v = v * 10 + (v >> 8);       // pairs of digits
+    v = ((v & 0x000000FF000000FFull) * (100 + (1000000ull << 32)) +
+         ((v >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32))) >> 32;
+    return uint32_t(v);
+}
+
+// Keywords by their word: a run of letters, digits and underscores looked up whole in a
+// collision-free hash of its bytes in lower case. A word that is no keyword, or one that a
+// longer keyword may continue (after a blank or a dot, with a digit or an underscore, or the
+// blanks and newline of the line-end "Garbage"), is left to the longest-match search.
+// One cache line each, with what a word of up to 16 bytes is matched with.
+struct alignas(64) WordKeyword {
+    uint64_t folds[2];  // as Keyword: input words ORed with folds and masked equal values on a match
+    uint64_t masks[2];
+    uint64_t values[2];
+    int token;        // 0: the word is only the start of longer keywords (or has two spellings)
+    uint8_t length;
+    uint8_t handOver;  // kFollow bits of the byte after the word that leave it to the search
+    // The first two bytes of what longer keywords continue this word with after a blank ([0])
+    // and after a dot ([1]), as PairBit bits (all of them for a continuation of one byte).
+    uint32_t continued[2];
+};
+
+// Bytes 16 to 23 of a longer keyword's word, matched as the first 16 are.
+struct WordTail {
+    uint64_t fold, mask, value;
+};
+
+// Bit of two bytes in a set of pairs, the same for letters in either case (a set that lacks the
+// bit of two bytes holds no pair they match).
+inline unsigned PairBit(int first, int second) { return unsigned(((first | 0x20) * 5 + (second | 0x20)) & 31); }
+
+// Bits of the byte after a word.
+struct FollowBits {
+    uint8_t of[256];
+    static constexpr uint8_t kAny = 0x80, kBlank = 1, kTab = 2, kNewline = 4, kDot = 8, kDigit = 16;
+    constexpr FollowBits() : of() {
+        for (int c = 0; c < 256; ++c)
+            of[c] = uint8_t(kAny | (c == ' ' ? kBlank : 0) | (c == '\t' ? kTab : 0) | (c == '\n' ? kNewline : 0) |
+                            (c == '.' ? kDot : 0) | ((c >= '0' && c <= '9') || c == '_' ? kDigit : 0));
+    }
+};
+constexpr FollowBits kFollow;
+
+constexpr unsigned kWordHashBits = 13;
+constexpr unsigned kLongestWord = 24;  // words up to this many bytes are looked up
+
+inline uint64_t Word(const char* p) {
+    uint64_t w;
+    memcpy(&w, p, 8);
+    return w;
+}
+
+inline unsigned WordHash(uint64_t first, uint64_t last, unsigned length, uint64_t multiplier) {
+    const uint64_t key = first + ((last << 29) | (last >> 35)) + length;
+    return unsigned((key * multiplier) >> (64 - kWordHashBits));
+}
+
+}  // namespace
+
+struct SQEWordIndex {
+    uint64_t multiplier;
+    uint8_t slot[1u << kWordHashBits];  // 1 + the entry of a hash, 0: none
+    WordKeyword entries[255];
+    WordTail tails[255];
+};
+
+namespace {
+
+using WordKeywords = SQEWordIndex;
+
+// The hash key of a word of `length` bytes at p (at least 8 readable): its first and last eight
+// bytes with every byte ORed with 0x20, the first cut to the word.
+inline void WordKey(const char* p, unsigned length, uint64_t* first, uint64_t* last) {
+    const uint64_t cut = length >= 8 ? ~0ull : (1ull << (8 * length)) - 1;
+    *first = (Word(p) | 0x2020202020202020ull) & cut;
+    *last = (Word(p + (length >= 8 ? length - 8 : 0)) | 0x2020202020202020ull) & cut;
+}
+
+const WordKeywords& WordIndex() {
+    static const WordKeywords table = [] {
+        WordKeywords t{};
+        static const KeywordIndex& index = Index();
+        int count = 0;
+        struct Key {
+            char bytes[kLongestWord + 8];
+            unsigned length;
+        };
+        static Key keys[255];
+        for (int i = 0; i < kSpellingCount; ++i) {
+            const Keyword& kw = index.keywords[i];
+            const unsigned length = unsigned(strcspn(kw.text, " ."));
+            const bool whole = length == kw.length;
+            Key key{};
+            for (unsigned b = 0; b < length; ++b) key.bytes[b] = char(kw.text[b] | 0x20);
+            key.length = length;
+            int e = 0;
+            while (e < count && !(keys[e].length == length && memcmp(keys[e].bytes, key.bytes, length) == 0)) ++e;
+            WordKeyword& entry = t.entries[e];
+            if (e == count) {
+                keys[count++] = key;
+                entry = {};
+                entry.length = uint8_t(length);
+            }
+            if (!whole) {
+                entry.handOver |= FollowBits::kBlank | FollowBits::kDot;
+                const int first = static_cast<unsigned char>(kw.text[length + 1]);
+                const int second = static_cast<unsigned char>(kw.text[length + 2]);
+                entry.continued[kw.text[length] == '.'] |= second == 0 ? ~0u : 1u << PairBit(first, second);
+                continue;
+            }
+            if (entry.token != 0 || (entry.handOver & FollowBits::kAny)) {
+                entry.token = 0;  // two keywords with one word in lower case: the search decides
+                entry.handOver |= FollowBits::kAny;
+                continue;
+            }
+            entry.token = kw.token;
+            for (int w = 0; w < 2; ++w) {
+                entry.folds[w] = kw.folds[w];
+                entry.masks[w] = kw.masks[w];
+                entry.values[w] = kw.values[w];
+            }
+            t.tails[e] = {kw.folds[2], kw.masks[2], kw.values[2]};
+            if (kw.token == TOK_Garbage) entry.handOver |= FollowBits::kBlank | FollowBits::kTab | FollowBits::kNewline;
+        }
+        for (int e = 0; e < count; ++e)
+            if (t.entries[e].token == 0) t.entries[e].handOver |= FollowBits::kAny;
+        // A word that longer keywords continue with a digit or an underscore ("GameMode" in
+        // "GameMode_KO") leaves its letters to the search when one follows them.
+        for (int i = 0; i < kSpellingCount; ++i) {
+            const char* text = index.keywords[i].text;
+            for (unsigned at = 1; text[at] != '\0' && text[at] != ' ' && text[at] != '.'; ++at) {
+                if (!(IsDigit(static_cast<unsigned char>(text[at])) || text[at] == '_')) continue;
+                for (int e = 0; e < count; ++e) {
+                    bool same = keys[e].length == at;
+                    for (unsigned b = 0; same && b < at; ++b) same = keys[e].bytes[b] == char(text[b] | 0x20);
+                    if (same) t.entries[e].handOver |= FollowBits::kDigit;
+                }
+            }
+        }
+        // The first multiplier that gives every word a slot of its own.
+        for (uint64_t m = 0x9E3779B97F4A7C15ull;; m += 0x5851F42D4C957F2Aull) {
+            memset(t.slot, 0, sizeof t.slot);
+            bool unique = true;
+            for (int e = 0; e < count && unique; ++e) {
+                uint64_t first, last;
+                WordKey(keys[e].bytes, keys[e].length, &first, &last);
+                uint8_t& s = t.slot[WordHash(first, last, keys[e].length, m | 1)];
+                unique = s == 0;
+                s = uint8_t(e + 1);
+            }
+            if (unique) {
+                t.multiplier = m | 1;
+                break;
+            }
+        }
+        return t;
+    }();
+    return table;
+}
+
+// Decimal conversion of a real number's text, rounded to float and saturated at FLT_MAX.
+float RealValue(const char* first, size_t length, bool nonZeroWhole) {
+    double d = 0;
+    std::from_chars_result r = std::from_chars(first, first + length, d, std::chars_format::fixed);
+    if (r.ec == std::errc::result_out_of_range) d = nonZeroWhole ? double(FLT_MAX) : 0.0;
+    return d > double(FLT_MAX) ? FLT_MAX : float(d);
+}
+
+}  // namespace
+
+namespace {
+
+// The keyword that is the word of n bytes at p as a whole, or null; 24 bytes are read at p.
+inline const WordKeyword* WholeWord(const WordKeywords& words, const char* p, unsigned n) {
+    if (n >= kLongestWord) return nullptr;
+    uint64_t first, last;
+    WordKey(p, n, &first, &last);
+    const unsigned slot = words.slot[WordHash(first, last, n, words.multiplier)];
+    if (!slot) return nullptr;
+    const WordKeyword& kw = words.entries[slot - 1];
+    if (kw.length != n || ((Word(p) | kw.folds[0]) & kw.masks[0]) != kw.values[0] ||
+        ((Word(p + 8) | kw.folds[1]) & kw.masks[1]) != kw.values[1])
+        return nullptr;
+    if (n > 16) {
+        const WordTail& tail = words.tails[slot - 1];
+        if (((Word(p + 16) | tail.fold) & tail.mask) != tail.value) return nullptr;
+    }
+    return &kw;
+}
+
+// The keyword's token when the word kw of n bytes at p is the longest keyword there; 0 when
+// longer keywords may continue it. A word followed by a blank or a dot is the longest still
+// when no longer keyword continues it with the two bytes after that.
+inline int WordToken(const WordKeyword& kw, const char* p, unsigned n) {
+    const int next = static_cast<unsigned char>(p[n]);
+    if (!(kFollow.of[next] & kw.handOver)) return kw.token;
+    if (kw.token == 0 || kw.token == TOK_Garbage || !(next == ' ' || next == '.')) return 0;
+    const unsigned pair = PairBit(static_cast<unsigned char>(p[n + 1]), static_cast<unsigned char>(p[n + 2]));
+    return (kw.continued[next == '.'] >> pair & 1) ? 0 : kw.token;
+}
+
+// The keyword that is the letters before a digit or an underscore in the word of n bytes at p
+// ("D" in "D1") when it is the longest there: its length (0: none) and token.
+inline unsigned LettersKeyword(const WordKeywords& words, const char* p, unsigned n, int* token) {
+    unsigned letters = 1;
+    while (letters < n && IsLetter(static_cast<unsigned char>(p[letters]))) ++letters;
+    if (letters == n) return 0;
+    const WordKeyword* kw = WholeWord(words, p, letters);
+    if (!kw || kw->token == 0 || (kFollow.of[static_cast<unsigned char>(p[letters])] & kw->handOver)) return 0;
+    *token = kw->token;
+    return letters;
+}
+
+// The longest keyword at p (0: none) and its token, where the word of n bytes at p is not
+// plainly a keyword by itself, with the fast scan's look-ahead read at p.
+__attribute__((noinline)) size_t SearchKeyword(const char* p, unsigned n, int* token) {
+    if (const unsigned letters = LettersKeyword(WordIndex(), p, n, token)) return letters;
+    const KeywordIndex& index = Index();
+    uint64_t in[kKeywordBytes / 8];
+    memcpy(in, p, kKeywordBytes);
+    return LongestKeyword(index, p, index.longest[LowerLetter(static_cast<unsigned char>(*p)) - 'a'], in, token);
+}
+
+// A REAL at p after its `whole` digits (at most 8) when a point and a digit follow: its length
+// and value; 0 when none follows; -1 when more than 15 digits follow the point.
+__attribute__((noinline)) long RealAt(const char* p, unsigned whole, float* value) {
+    if (!(p[whole] == '.' && IsDigit(static_cast<unsigned char>(p[whole + 1])))) return 0;
+    const unsigned fraction = DigitRun(p + whole + 1);
+    if (fraction == 16) return -1;
+    bool nonZeroWhole = false;
+    for (unsigned i = 0; i < whole; ++i) nonZeroWhole |= p[i] != '0';
+    const size_t length = whole + 1 + fraction;
+    *value = RealValue(p, length, nonZeroWhole);
+    return long(length);
+}
 
 }  // namespace
 
 // The common tokens while at least kFastAhead bytes are read past the scan position: blanks,
-// newlines, comments, keywords, whole numbers, strings and operators, scanned from the buffer
-// with no look-ahead calls. Gives the token's type, or -1 where the scan goes on the careful way
-// (near the end of what is read, and for what is rare: real numbers, unknown characters,
-// "Garbage" keywords, long numbers and strings), with the state as far as it got.
+// newlines, comments, keywords, numbers, strings and operators, scanned from the buffer with no
+// look-ahead calls and one dispatch on the byte. The quick form takes what needs no call (no
+// comments, no keyword search, no reals) and hands the rest to the full form; the full form
+// goes on the careful way near the end of what is read and for what is rare (unknown
+// characters, "Garbage" keywords, long numbers and strings), with the state as far as it got.
+template <bool kQuick>
 __attribute__((always_inline)) inline int QELexer::LexFast(SQEToken& token) {
-    static const KeywordIndex& index = Index();
+    const WordKeywords* const words = m_Words;  // set by Begin, before anything is read
     const char* const base = m_Buffer;
     const char* const end = base + m_End;
     const char* p = base + m_Pos;
     int line = m_Line;
-    bool atLineStart = m_AtLineStart;
-    int type = -1;
+    bool lineStart = m_AtLineStart;
+    bool atLineStart = lineStart;
+    // The token of `length` bytes at p with the text [textFrom, textFrom + textLength) of it, as
+    // Finish writes it, then passed over; `newline`: the token ends with its line.
+    const auto emit = [&](int type, size_t length, size_t textFrom, size_t textLength, bool newline, int intValue,
+                          float realValue) __attribute__((always_inline)) {
+        token.type = type;
+        token.line = line;
+        token.intValue = intValue;
+        token.realValue = realValue;
+        token.length = uint32_t(textLength);
+        const char* text = p + textFrom;
+        if (textLength < 16) {
+            memcpy(token.text, text, 16);
+            token.text[textLength] = '\0';
+        } else if (textLength < 32) {
+            memcpy(token.text, text, 32);
+            token.text[textLength] = '\0';
+        } else {
+            const size_t n = textLength < SQEToken::kMaxText ? textLength : SQEToken::kMaxText;
+            memcpy(token.text, text, n);
+            token.text[n] = '\0';
+        }
+        m_Pos = size_t(p + length - base);
+        m_AtLineStart = newline;
+        m_Line = line + newline;
+        return type;
+    };
+    // A token other than a string: its text is all of it.
+    int type = 0;
     int intValue = 0;
-    size_t length = 0, textFrom = 0, textLength = 0;
-    while (end - p >= static_cast<ptrdiff_t>(kFastAhead)) {
+    float realValue = 0;
+    size_t length = 0;
+    for (;;) {
+        if (end - p < static_cast<ptrdiff_t>(kFastAhead)) goto careful;
         int c = static_cast<unsigned char>(*p);
-        uint8_t kind = kClasses.of[c];
-        if (kind == kNewline) {
+        // One blank alone before a token is the common case; tabs and longer runs come round.
+        if (c == ' ') c = static_cast<unsigned char>(*++p);
+        atLineStart = lineStart;
+        lineStart = false;
+        switch (kByteKinds.of[c]) {
+        case kBlank:
+            p += BlankRun(p);
+            lineStart = atLineStart;
+            continue;
+        case kNewline:
+            // With the indentation of the next line.
             ++p;
             ++line;
-            atLineStart = true;
-            // The next line's first byte at once (what is read reaches past it).
-            c = static_cast<unsigned char>(*p);
-            kind = kClasses.of[c];
-        }
-        if (atLineStart && (kind == kBlank || c == '*')) {
-            const char* q = p;
-            while (q < end && kClasses.of[static_cast<unsigned char>(*q)] == kBlank) ++q;
-            if (q == end || (*q == '*' && !memchr(q, '\n', size_t(end - q)))) {
-                p = q;
+            lineStart = true;
+            p += BlankRun(p);
+            continue;
+        case kStar: {
+            if (!atLineStart) {
+                type = TOK_STAR;
+                length = 1;
                 break;
             }
-            if (*q == '*') q = static_cast<const char*>(memchr(q, '\n', size_t(end - q)));
-            p = q;
-            atLineStart = false;
+            if constexpr (kQuick) goto handOver;
+            const char* nl = static_cast<const char*>(memchr(p, '\n', size_t(end - p)));
+            if (!nl) {
+                lineStart = true;
+                goto careful;
+            }
+            p = nl;
             continue;
         }
-        if (kind == kBlank) {
-            const char* q = p + 1;
-            while (q < end && kClasses.of[static_cast<unsigned char>(*q)] == kBlank) ++q;
-            p = q;
-            atLineStart = false;
-            continue;
-        }
-        if (kind == kNewline) continue;
-        if (kind == kOperator) {
-            type = SingleOperator(c);
-            length = textLength = 1;
-            if ((c == '<' || c == '>' || c == '!') && p[1] == '=') {
+        case kSlash:
+            if (p[1] == '/') {
+                if constexpr (kQuick) goto handOver;
+                const char* nl = static_cast<const char*>(memchr(p, '\n', size_t(end - p)));
+                if (!nl) goto careful;
+                p = nl;
+                continue;
+            }
+            type = TOK_SLASH;
+            length = 1;
+            break;
+        case kOperator:
+            type = kByteKinds.op[c];
+            length = 1;
+            break;
+        case kComparison:
+            if (p[1] == '=') {
                 type = c == '<' ? TOK_LE : c == '>' ? TOK_GE : TOK_NE;
-                length = textLength = 2;
+                length = 2;
+            } else {
+                type = kByteKinds.op[c];
+                length = 1;
             }
             break;
-        }
-        if (kind == kDigit) {
-            size_t i = 0;
-            int64_t value = 0;
-            while (i < kFastDigits && IsDigit(static_cast<unsigned char>(p[i]))) {
-                if (value <= INT32_MAX) value = value * 10 + (p[i] - '0');
-                ++i;
-            }
-            if (i == kFastDigits || (p[i] == '.' && IsDigit(static_cast<unsigned char>(p[i + 1])))) break;
-            type = TOK_INT;
-            length = textLength = i;
-            intValue = value > INT32_MAX ? INT32_MAX : int(value);
-            break;
-        }
-        if (kind == kLetter) {
-            uint64_t words[kKeywordBytes / 8];
-            memcpy(words, p, kKeywordBytes);
+        case kLetter: {
+            const unsigned n = WordRun(p);
+            if (const WordKeyword* kw = WholeWord(*words, p, n))
+                if (const int found = WordToken(*kw, p, n)) {
+                    type = found;
+                    length = n;
+                    break;
+                }
+            // Not plainly a keyword as a whole word: the longest keyword that starts here.
             int found = 0;
-            const size_t n = LongestKeyword(index, p, index.longest[LowerLetter(c) - 'a'], words, &found);
-            if (n == 0 || found == TOK_Garbage || found == TOK_Mixed_Garbage) break;
+            if constexpr (kQuick) {
+                if (const unsigned letters = LettersKeyword(*words, p, n, &found)) {
+                    type = found;
+                    length = letters;
+                    break;
+                }
+                goto handOver;
+            }
+            const size_t k = SearchKeyword(p, n, &found);
+            if (k == 0 || found == TOK_Garbage || found == TOK_Mixed_Garbage) goto careful;
             type = found;
-            length = textLength = n;
+            length = k;
             break;
         }
-        if (kind == kQuote) {
+        case kDigit: {
+            unsigned n;
+            if (!IsDigit(static_cast<unsigned char>(p[1]))) {
+                n = 1;
+                intValue = c - '0';
+            } else {
+                n = DigitRun(p);
+                if (n > 8) goto careful;
+                intValue = int(DigitsValue(p, n));
+            }
+            type = TOK_INT;
+            length = n;
+            if (p[n] == '.' && IsDigit(static_cast<unsigned char>(p[n + 1]))) {
+                if constexpr (kQuick) goto handOver;
+                const long real = RealAt(p, n, &realValue);
+                if (real < 0) goto careful;
+                type = TOK_REAL;
+                intValue = 0;
+                length = size_t(real);
+            }
+            break;
+        }
+        case kDot: {
+            if (!IsDigit(static_cast<unsigned char>(p[1]))) {
+                type = TOK_DOT;
+                length = 1;
+                break;
+            }
+            if constexpr (kQuick) goto handOver;
+            const long real = RealAt(p, 0, &realValue);
+            if (real < 0) goto careful;
+            type = TOK_REAL;
+            length = size_t(real);
+            break;
+        }
+        case kQuote: {
             // Closed by a quote or the end of its line, within what is read and the limit.
             const size_t room = size_t(end - p) < m_Limit ? size_t(end - p) : m_Limit;
             size_t i = 1;
+#if defined(__SSE2__)
+            for (; i + 16 <= room; i += 16) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+                const unsigned stop = unsigned(_mm_movemask_epi8(
+                    _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')))));
+                if (stop) {
+                    i += unsigned(__builtin_ctz(stop));
+                    goto closed;
+                }
+            }
+#endif
             while (i < room && p[i] != '"' && p[i] != '\n') ++i;
-            if (i == room) break;
-            type = TOK_STRING;
-            length = i + 1;
-            textFrom = 1;
-            textLength = i - 1;
-            break;
+            if (i == room) goto careful;
+#if defined(__SSE2__)
+        closed:
+#endif
+            if constexpr (kQuick)
+                if (i > 32) goto handOver;  // its text is copied with a call
+            return emit(TOK_STRING, i + 1, 1, i - 1, p[i] == '\n', 0, 0);
         }
-        if (kind == kSlash && p[1] == '/') {
-            const char* nl = static_cast<const char*>(memchr(p, '\n', size_t(end - p)));
-            if (!nl) break;
-            p = nl;
-            atLineStart = false;
-            continue;
-        }
-        if (kind == kDot && IsDigit(static_cast<unsigned char>(p[1]))) break;
-        if (kind == kSlash || kind == kDot) {
-            type = SingleOperator(c);
-            length = textLength = 1;
-            break;
+        case kOther:
+            goto careful;
+        default:
+            __builtin_unreachable();
         }
         break;
     }
-    if (type < 0) {
-        m_Pos = size_t(p - base);
-        m_Keep = m_Pos;
-        m_Line = line;
-        m_AtLineStart = atLineStart;
-        return -1;
-    }
-    // The token, as Finish writes it, then passed over.
-    token.type = type;
-    token.line = line;
-    token.intValue = intValue;
-    token.realValue = 0;
-    token.length = uint32_t(textLength);
-    const char* text = p + textFrom;
-    if (textLength <= 16)
-        memcpy(token.text, text, 16);
-    else
-        memcpy(token.text, text, textLength < SQEToken::kMaxText ? textLength : SQEToken::kMaxText);
-    token.text[textLength < SQEToken::kMaxText ? textLength : SQEToken::kMaxText] = '\0';
-    const bool newline = p[length - 1] == '\n';
-    m_Pos = size_t(p + length - base);
+    return emit(type, length, 0, length, false, intValue, realValue);
+handOver:
+    __attribute__((unused));  // the full form hands nothing over
+    // The token at p goes to the full form, from the state before it.
+    m_Pos = size_t(p - base);
+    m_Line = line;
+    m_AtLineStart = atLineStart;
+    return LexFull(token);
+careful:
+    m_Pos = size_t(p - base);
     m_Keep = m_Pos;
-    m_AtLineStart = newline;
-    m_Line = line + (newline ? 1 : 0);
-    return type;
-}
-
-int QELexer::Lex(SQEToken& token) {
-    if (m_Status == EQEStatus::Ok) {
-        const int type = LexFast(token);
-        if (type >= 0) return type;
-    }
+    m_Line = line;
+    m_AtLineStart = lineStart;
     return LexCareful(token);
 }
+
+int QELexer::LexFull(SQEToken& token) { return LexFast<false>(token); }
+
+// A scan that had to stop has freed its buffer, so the fast scan, which needs bytes read ahead,
+// goes on the careful way then.
+int QELexer::Lex(SQEToken& token) { return LexFast<true>(token); }
 
 int QELexer::LexCareful(SQEToken& token) {
     for (;;) {
@@ -918,11 +1304,7 @@ int QELexer::LexCareful(SQEToken& token) {
                 i += 2;
                 while (IsDigit(Peek(i))) ++i;
                 if (m_Status != EQEStatus::Ok) return Stop(token, m_Status);
-                double d = 0;
-                const char* first = m_Buffer + m_Pos;
-                std::from_chars_result r = std::from_chars(first, first + i, d, std::chars_format::fixed);
-                if (r.ec == std::errc::result_out_of_range) d = nonZeroWhole ? double(FLT_MAX) : 0.0;
-                float f = d > double(FLT_MAX) ? FLT_MAX : float(d);
+                const float f = RealValue(m_Buffer + m_Pos, i, nonZeroWhole);
                 Finish(token, TOK_REAL, i, 0, i);
                 token.realValue = f;
                 return TOK_REAL;

@@ -107,6 +107,8 @@
 
 #include "QETokens.h"
 
+struct SQEWordIndex;
+
 // Source of script bytes.
 class QEInput {
 public:
@@ -200,18 +202,23 @@ private:
     void SkipToLineEnd();
     void SkipUnknown();
     size_t MatchKeyword(int* token);
+    // The scan from the buffer while enough of it is read ahead; the quick form calls nothing
+    // but the full form and the careful scan, which take what it leaves.
+    template <bool kQuick>
     int LexFast(SQEToken& token);
+    // The fast scan of the tokens the quick one leaves.
+    __attribute__((noinline)) int LexFull(SQEToken& token);
     // The scan with a look-ahead call for every byte, which reads more input as it needs it.
     __attribute__((noinline)) int LexCareful(SQEToken& token);
     // The fast scan runs while this many bytes are read past the scan position: more than the
     // longest keyword and a short token's text, less than the shortest token limit.
     static constexpr size_t kFastAhead = 64;
-    static constexpr size_t kFastDigits = 48;
     int Finish(SQEToken& token, int type, size_t length, size_t textFrom, size_t textLength);
     int Stop(SQEToken& token, EQEStatus status);
     void FreeBuffer();
 
     QEInput* m_Input = nullptr;
+    const SQEWordIndex* m_Words = nullptr;  // keywords by their word
     QEMemoryInput m_Memory;
     char* m_Buffer = nullptr;
     size_t m_Capacity = 0;

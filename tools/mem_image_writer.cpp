@@ -21,10 +21,11 @@ void PutFloats(std::vector<uint8_t>& to, std::initializer_list<float> values) {
 }
 }  // namespace
 
-void MemImage::Describe(const MemImageDescriptor& d) {
+void MemImage::Describe(const MemImageDescriptor& d, uint16_t reserved) {
     uint8_t b[kMemImageDescriptorBytes] = {};
     WriteBE32(b, d.offset);
     b[4] = d.attribute, b[5] = d.type, b[6] = d.count, b[7] = d.componentType, b[8] = d.frac, b[9] = d.stride;
+    WriteBE16(b + 10, reserved);
     descriptors_.insert(descriptors_.end(), b, b + kMemImageDescriptorBytes);
 }
 
@@ -142,6 +143,71 @@ std::vector<std::pair<std::string, MemImage>> SampleMemImages() {
         for (uint8_t i = 0; i < 3; ++i) m.ListBytes({i, 0, 0, 0, i, i});
         images.emplace_back("texture_nbt3", m);
     }
+    return images;
+}
+
+MemImage SkinImage::Build() const {
+    MemImage m;
+    const auto vertices = static_cast<uint16_t>(positionInfluences.size());
+    const auto normals = static_cast<uint16_t>(normalIndices.size());
+    const uint8_t index = vertices > 255 ? HOST_GX_INDEX16 : HOST_GX_INDEX8;
+    std::vector<uint8_t>& data = m.data();
+    auto put = [&](const SkinInfluence& f) {
+        data.push_back(f.count);
+        data.insert(data.end(), f.index, f.index + 3);
+        PutBE16(data, f.w1);
+        PutBE16(data, f.w2);
+    };
+    for (const SkinInfluence& f : positionInfluences) put(f);
+    for (const SkinInfluence& f : normalInfluences) put(f);
+    const auto at = static_cast<uint32_t>(data.size());
+    for (int16_t v : positions) PutBE16(data, static_cast<uint16_t>(v));
+    data.insert(data.end(), normalIndices.begin(), normalIndices.end());
+    const auto colourAt = static_cast<uint32_t>(data.size());
+    for (uint32_t c : colours) {
+        uint8_t b[4];
+        WriteBE32(b, c);
+        data.insert(data.end(), b, b + 4);
+    }
+    m.Describe({0, 0, HOST_GX_NONE, 0, 0, 0, 0});
+    m.Describe({at, HOST_GX_VA_POS, index, HOST_GX_POS_XYZ, positionType, positionFrac, 6}, vertices);
+    if (normals) m.Describe({0, HOST_GX_VA_NRM, index, HOST_GX_NRM_XYZ, HOST_GX_S8, kMemImageBuiltIn, 12}, normals);
+    if (!colours.empty()) m.Describe({colourAt, HOST_GX_VA_CLR0, index, HOST_GX_CLR_RGBA, HOST_GX_RGBA8, 0, 4});
+    m.Draw(primitive, static_cast<uint16_t>(indices.size()));
+    const int attributes = 1 + (normals ? 1 : 0) + (colours.empty() ? 0 : 1);
+    for (uint16_t i : indices)
+        for (int a = 0; a < attributes; ++a) index == HOST_GX_INDEX16 ? m.Index16(i) : m.Index8(static_cast<uint8_t>(i));
+    return m;
+}
+
+std::vector<uint8_t> SkinFuzzInput(const MemImage& image) {
+    std::vector<uint8_t> out = FuzzInput(image);
+    out[0] |= 0x80;
+    return out;
+}
+
+std::vector<std::pair<std::string, MemImage>> SampleSkinImages() {
+    std::vector<std::pair<std::string, MemImage>> images;
+    auto square = [](bool normals, bool colours, int vertices) {
+        SkinImage s;
+        for (int v = 0; v < vertices; ++v) {
+            const auto k = static_cast<uint8_t>(v % 3 + 1);
+            s.positionInfluences.push_back({k, {static_cast<uint8_t>(v % 4), 1, 2}, 40000, 16384});
+            s.positions.insert(s.positions.end(), {static_cast<int16_t>(v * 64), static_cast<int16_t>((v % 2) * 640), 0});
+            if (normals) {
+                s.normalInfluences.push_back({1, {static_cast<uint8_t>(v % 4), 0, 0}, 65535, 0});
+                s.normalIndices.push_back(static_cast<uint8_t>(v));
+            }
+            if (colours) s.colours.push_back(0xFF8040FFu);
+        }
+        s.positionFrac = 4;
+        s.primitive = HOST_GX_TRIANGLESTRIP;
+        for (int v = 0; v < vertices; ++v) s.indices.push_back(static_cast<uint16_t>(v));
+        return s.Build();
+    };
+    images.emplace_back("skin_positions", square(false, false, 4));
+    images.emplace_back("skin_normals_colours", square(true, true, 6));
+    images.emplace_back("skin_index16", square(true, false, 300));
     return images;
 }
 

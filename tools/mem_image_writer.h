@@ -27,7 +27,8 @@ struct MemImageDescriptor {
 
 class MemImage {
 public:
-    void Describe(const MemImageDescriptor& d);
+    // A descriptor; `reserved` is its last two bytes (a skin image's vertex or normal count).
+    void Describe(const MemImageDescriptor& d, uint16_t reserved = 0);
     // Appends values to the vertex data (floats and 16-bit words big-endian) and returns the
     // offset they start at.
     uint32_t AddFloats(std::initializer_list<float> values);
@@ -52,6 +53,42 @@ public:
 private:
     std::vector<uint8_t> descriptors_, data_, list_;
 };
+
+// One influence record of a matrix-indexed skin image: the count (1 to 3), three palette indices
+// and the first two weights (value / 65536; the third weight is what they leave of 1).
+struct SkinInfluence {
+    uint8_t count;
+    uint8_t index[3];
+    uint16_t w1, w2;
+};
+
+// A matrix-indexed skin image: descriptor 0 (a matrix index that is never sent), 1 the positions
+// (three components of `positionType` with `positionFrac` fraction bits in 6-byte entries, the
+// vertex count in its reserved bytes), 2 the normals when there are any (8-bit indices into the
+// built-in normal table, the normal count in its reserved bytes), 3 colour 0 when there are
+// colours (an array of red, green, blue, alpha words). The vertex data holds the position and
+// normal influences, the positions, the normal indices and the colours, in that order; the list
+// draws `indices`, each standing for its position, its normal and its colour. Indices are 16-bit
+// above 255 vertices.
+struct SkinImage {
+    std::vector<SkinInfluence> positionInfluences;  // one a vertex
+    std::vector<SkinInfluence> normalInfluences;    // one a normal
+    std::vector<int16_t> positions;                 // x, y, z a vertex
+    uint8_t positionType = 3;                       // signed 16-bit
+    uint8_t positionFrac = 0;
+    std::vector<uint8_t> normalIndices;             // one a normal
+    std::vector<uint32_t> colours;                  // 0xRRGGBBAA, one a vertex, or none
+    uint8_t primitive = 0x90;                       // triangles
+    std::vector<uint16_t> indices;
+
+    MemImage Build() const;
+};
+
+// The fuzz target's input for a skin image: as FuzzInput, with the top bit of the table size set.
+std::vector<uint8_t> SkinFuzzInput(const MemImage& image);
+
+// Sample skin images: positions alone, positions with normals and colours, 16-bit indices.
+std::vector<std::pair<std::string, MemImage>> SampleSkinImages();
 
 // The fuzz target's input for an image: four big-endian 16-bit sizes (descriptor table, vertex
 // data, list, and the count given to UnlockIndexBuffer), then the descriptor table, the vertex

@@ -1,5 +1,5 @@
-// zvmemimage: writes the sample vertex memory images (tools/mem_image_writer.h) into a folder as
-// inputs of the memory-image fuzz target, one file each, and the file "list.txt" listing their
+// zvmemimage: writes the sample vertex memory images and skin images (tools/mem_image_writer.h)
+// into a folder as inputs of the memory-image fuzz target, one file each, and the file "list.txt" listing their
 // paths separated by commas (libFuzzer's -seed_inputs=@file).
 //
 //   zvmemimage <folder>
@@ -19,10 +19,13 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(argv[1], ec);
     const std::string folder = std::filesystem::absolute(argv[1], ec).string();
     std::string seeds;
-    for (const auto& [name, image] : zvtools::SampleMemImages()) {
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> inputs;
+    for (const auto& [name, image] : zvtools::SampleMemImages()) inputs.emplace_back(name, zvtools::FuzzInput(image));
+    for (const auto& [name, image] : zvtools::SampleSkinImages())
+        inputs.emplace_back(name, zvtools::SkinFuzzInput(image));
+    for (const auto& [name, bytes] : inputs) {
         const std::string path = folder + "/" + name;
         seeds += (seeds.empty() ? "" : ",") + path;
-        const std::vector<uint8_t> bytes = zvtools::FuzzInput(image);
         FILE* f = std::fopen(path.c_str(), "wb");
         if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fclose(f) != 0) {
             std::fprintf(stderr, "zvmemimage: cannot write %s\n", path.c_str());

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "device_test_support.h"
+#include "gcExtHardwareSkinning.h"
 #include "mddiBaseShader.h"
 #include "tContext.h"
 #include "tPlatform.h"
@@ -217,7 +218,7 @@ TEST_F(DeviceInterfaceTest, TheEngineStartsOnTheConsoleDevice) {
     auto* render = dynamic_cast<gcContext*>(platform->GetRenderDevice());
     ASSERT_NE(render, nullptr);
     EXPECT_EQ(render->GetDisplay(), display);
-    EXPECT_EQ(context->GetHardwareSkinning(), nullptr);  // not offered yet
+    EXPECT_NE(dynamic_cast<gcExtHardwareSkinning*>(context->GetHardwareSkinning()), nullptr);
 
     const int mark = hostGxControlMark();
     context->BeginFrame();

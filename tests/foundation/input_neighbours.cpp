@@ -9,7 +9,6 @@
 #include "BWldWorldManager.h"
 #include "FEObject.h"
 #include "IControllerManager.h"
-#include "MoviePlayer.h"
 #include "Pivvo.h"
 #include "device_double.h"
 #include "gcDisplay.h"
@@ -87,9 +86,9 @@ void TextSelector::SetCurrentSelection(int index) {
 }
 
 // ---- Sound and movie ----
-void MoviePlayer::Pause() { Log("MoviePlayer::Pause"); }
-void MoviePlayer::Play() { Log("MoviePlayer::Play"); }
-MoviePlayer* BFlwMovie::sMoviePlayer = nullptr;
+void RecordingMoviePlayer::Pause() { Log("MoviePlayer::Pause"); }
+void RecordingMoviePlayer::Play() { Log("MoviePlayer::Play"); }
+IOrvMovieScreenPlayer* BFlwMovie::sMoviePlayer = nullptr;
 
 // ---- Presentation ----
 int BWldWorldManager::GetCurrentWorldID() { return g_Neighbours.worldId; }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "BFlwGameFlow.h"
+#include "orvMovie.h"
 
 class gcDisplay;
 
@@ -14,6 +15,36 @@ class FEMenuBase {
 public:
     explicit FEMenuBase(const char* name) : name(name) {}
     std::string name;
+};
+
+// A movie player that logs the calls the input manager makes ("MoviePlayer::Pause", "::Play").
+class RecordingMoviePlayer final : public IOrvMovieScreenPlayer {
+public:
+    void AddRef() override {}
+    void Release() override {}
+    void Load(const char*) override {}
+    void Eject() override {}
+    void Play() override;
+    void Pause() override;
+    void Stop() override {}
+    bool Seek(double) override { return false; }
+    PlayerState GetPlayerState() override { return STATE_EMPTY; }
+    double GetCurrentPosition() override { return 0.0; }
+    void SetAudioPan(float) override {}
+    float GetAudioPan() override { return 0.0f; }
+    void SetAudioVolume(float) override {}
+    float GetAudioVolume() override { return 0.0f; }
+    void RegisterEventCallback(IOrvMoviePlayerCallback*) override {}
+    void UnregisterEventCallback() override {}
+    void SetVideoAutoClear(bool) override {}
+    unsigned int GetFrameRate() override { return 0; }
+    unsigned int GetBitRate() override { return 0; }
+    void Init() override {}
+    bool GetVideoOrigin(short*, short*) override { return false; }
+    bool SetVideoOrigin(short, short) override { return false; }
+    bool GetRectangle(MPRectangle*) override { return false; }
+    bool SetRectangle(MPRectangle*) override { return false; }
+    void Render() override {}
 };
 
 struct InputNeighbours {

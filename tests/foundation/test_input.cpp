@@ -17,7 +17,6 @@
 #include "ZHMessages.h"
 #include "BUtlUserInput.h"
 #include "BSndManager.h"
-#include "MoviePlayer.h"
 #include "BFlwMovie.h"
 #include "BAppGame.h"
 #include "Pivvo.h"
@@ -533,7 +532,7 @@ TEST_F(UserInputTest, LosingThePrimaryShowsTheOverlayAndGettingItBackClearsIt) {
         SetUp();
         FEMenuBase pauseMenu("PauseMenu");
         Pivvo::EnableMenuOverlay(&pauseMenu);
-        MoviePlayer movie;
+        RecordingMoviePlayer movie;
         if (k.movie) BFlwMovie::sMoviePlayer = &movie;
         g_Neighbours.flowState = k.flow;
         g_Neighbours.gamePlaying = k.playing;

@@ -196,6 +196,7 @@ TEST_F(GxTest, EveryCallIsRecordedUnderItsOwnName) {
         {[] { hostGxSetDrawSyncCallback(OnToken); }, "hostGxSetDrawSyncCallback(@)"},
         {[&] { hostGxRedirectWriteGatherPipe(memory); }, "hostGxRedirectWriteGatherPipe(@)"},
         {[] { hostGxRestoreWriteGatherPipe(); }, "hostGxRestoreWriteGatherPipe()"},
+        {[&] { hostGxWriteBytes(memory, 8); }, "hostGxWriteBytes(@, 8)"},
         {[] { hostViInit(); }, "hostViInit()"},
         {[] { hostViConfigure(&hostViPal528IntDf); }, "hostViConfigure(@, 1, 528)"},
         {[] { hostViSetBlack(true); }, "hostViSetBlack(true)"},
@@ -302,14 +303,17 @@ TEST_F(GxTest, RedirectedWritesGoIntoMemoryBigEndian) {
     hostGxWriteU16(0x1234);
     hostGxWriteU8(0xAB);
     hostGxWriteU32(0xCAFEF00D);
+    const uint8_t burst[2] = {0x01, 0x02};  // bytes as they stand
+    hostGxWriteBytes(burst, 2);
     hostGxRestoreWriteGatherPipe();
     hostGxWriteU8(0xFF);  // back to the FIFO, with nothing open
     EXPECT_EQ(ReadBE32(ring), 0x3F800000u);
     EXPECT_EQ(ReadBE16(ring + 4), 0x1234u);
     EXPECT_EQ(ring[6], 0xAB);
     EXPECT_EQ(ReadBE32(ring + 7), 0xCAFEF00Du);
-    EXPECT_EQ(ring[11], 0);
-    EXPECT_EQ(M().redirectBytes, 11u);
+    EXPECT_EQ(ReadBE16(ring + 11), 0x0102u);
+    EXPECT_EQ(ring[13], 0);
+    EXPECT_EQ(M().redirectBytes, 13u);
     EXPECT_EQ(M().strayWrites, 1);
     EXPECT_EQ(M().primitives, 0);
 }
@@ -334,6 +338,37 @@ TEST_F(GxTest, DrawSyncTokensReachTheCallbackAtDeliveryPointsInOrder) {
     EXPECT_EQ(g_Tokens.back(), 30);
     EXPECT_EQ(hostGxSetDrawSyncCallback(nullptr), OnToken);
     EXPECT_EQ(M().drawDones, 2);
+}
+
+TEST_F(GxTest, HeldDrawSyncsWaitUntilReleasedOrTheProcessorIsIdle) {
+    g_Tokens.clear();
+    hostGxSetDrawSyncCallback(OnToken);
+    hostGxControlHoldDrawSyncs(2);  // the next two only
+    for (uint16_t t : {1, 2, 3}) hostGxSetDrawSync(t);
+    EXPECT_EQ(hostGxControlPendingDrawSyncs(), 3);
+    EXPECT_EQ(hostGxControlHeldDrawSyncs(), 2);
+    hostOsYieldThread();
+    EXPECT_EQ(g_Tokens, (std::vector<uint16_t>{3}));
+    hostGxControlReleaseDrawSyncs(1);
+    EXPECT_EQ(g_Tokens.size(), 1u);  // reached, reported at the next delivery point
+    hostOsControlDeliver();
+    EXPECT_EQ(g_Tokens, (std::vector<uint16_t>{3, 1}));
+
+    hostGxControlHoldDrawSyncs(-1);  // every token from now on
+    for (uint16_t t : {4, 5}) hostGxSetDrawSync(t);
+    hostOsControlDeliver();
+    EXPECT_EQ(hostGxControlHeldDrawSyncs(), 3);
+    hostGxDrawDone();  // idle: every token reached, in the order sent
+    EXPECT_EQ(g_Tokens, (std::vector<uint16_t>{3, 1, 2, 4, 5}));
+    EXPECT_EQ(hostGxControlPendingDrawSyncs(), 0);
+    hostGxSetDrawSync(6);
+    EXPECT_EQ(hostGxControlHeldDrawSyncs(), 1);  // still holding
+    hostGxControlHoldDrawSyncs(0);
+    hostGxSetDrawSync(7);
+    hostGxControlReleaseDrawSyncs(-1);
+    hostOsControlDeliver();
+    EXPECT_EQ(g_Tokens, (std::vector<uint16_t>{3, 1, 2, 4, 5, 7, 6}));
+    hostGxSetDrawSyncCallback(nullptr);
 }
 
 TEST_F(GxTest, TextureBufferSizesFollowTheTiles) {

@@ -41,6 +41,25 @@ inline Scan ScanAll(const std::string& text, int chunk = 0, size_t limit = QELex
     return scan;
 }
 
+// The same tokens, lines, values and texts, the same end and the same skipped characters;
+// `label` names the pair in a failure.
+inline void ExpectSameScan(const Scan& scan, const Scan& expected, int label) {
+    ASSERT_EQ(scan.tokens.size(), expected.tokens.size()) << label;
+    for (size_t i = 0; i < expected.tokens.size(); ++i) {
+        const SQEToken& a = scan.tokens[i];
+        const SQEToken& b = expected.tokens[i];
+        ASSERT_EQ(a.type, b.type) << label << " token " << i << " " << b.text;
+        EXPECT_EQ(a.line, b.line) << label << " token " << i;
+        EXPECT_EQ(a.intValue, b.intValue) << label << " token " << i;
+        EXPECT_EQ(a.realValue, b.realValue) << label << " token " << i;
+        EXPECT_EQ(a.length, b.length) << label << " token " << i;
+        EXPECT_STREQ(a.text, b.text) << label << " token " << i;
+    }
+    EXPECT_EQ(scan.last, expected.last) << label;
+    EXPECT_EQ(scan.skipped, expected.skipped) << label;
+    EXPECT_EQ(scan.firstSkippedLine, expected.firstSkippedLine) << label;
+}
+
 // Tokens as text: keywords and operators by name, values after a colon.
 inline std::string Render(const Scan& scan) {
     std::string out;

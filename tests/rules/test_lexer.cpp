@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cctype>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -94,34 +96,23 @@ class LexerCases : public ::testing::TestWithParam<Case> {};
 
 TEST_P(LexerCases, Tokens) {
     const Case& c = GetParam();
-    Scan scan = ScanAll(c.input);
-    EXPECT_EQ(scan.last, TOK_END);
     std::string expected = c.tokens;
     // The table writes the operator "|" as "\|" to keep it apart from the separator.
     for (size_t at; (at = expected.find("\\|")) != std::string::npos;) expected.replace(at, 2, "|");
-    EXPECT_EQ(Render(scan), expected);
-    EXPECT_EQ(scan.skipped, c.skipped);
+    // Alone, and with blanks behind it, so that the scanner has plenty read ahead of every token.
+    for (const std::string& input : {c.input, c.input + std::string(100, ' ')}) {
+        Scan scan = ScanAll(input);
+        EXPECT_EQ(scan.last, TOK_END);
+        EXPECT_EQ(Render(scan), expected) << input.size();
+        EXPECT_EQ(scan.skipped, c.skipped) << input.size();
+    }
 }
 
 // The same tokens whatever the block size of the input.
 TEST_P(LexerCases, ChunkedInputGivesSameTokens) {
     const Case& c = GetParam();
     Scan whole = ScanAll(c.input);
-    for (int chunk : {1, 7, 8192}) {
-        Scan part = ScanAll(c.input, chunk);
-        ASSERT_EQ(part.tokens.size(), whole.tokens.size()) << chunk;
-        for (size_t i = 0; i < whole.tokens.size(); ++i) {
-            const SQEToken& a = whole.tokens[i];
-            const SQEToken& b = part.tokens[i];
-            EXPECT_EQ(a.type, b.type);
-            EXPECT_EQ(a.line, b.line);
-            EXPECT_EQ(a.intValue, b.intValue);
-            EXPECT_EQ(a.realValue, b.realValue);
-            EXPECT_EQ(a.length, b.length);
-            EXPECT_STREQ(a.text, b.text);
-        }
-        EXPECT_EQ(part.skipped, whole.skipped);
-    }
+    for (int chunk : {1, 7, 8192}) ExpectSameScan(ScanAll(c.input, chunk), whole, chunk);
 }
 
 INSTANTIATE_TEST_SUITE_P(All, LexerCases, ::testing::ValuesIn(kCases),
@@ -145,6 +136,38 @@ TEST(Lexer, EveryKeywordScansAsItself) {
     EXPECT_STREQ(QETokenName(TOK_END), "end of input");
     EXPECT_STREQ(QETokenName(-1), "?");
     EXPECT_STREQ(QETokenName(TOK_COUNT), "?");
+}
+
+// Long texts of keywords in either case, numbers, strings, comments, operators and stray bytes,
+// run together or apart: scanned with plenty read ahead (the whole text at once) they give the
+// tokens that a byte-at-a-time input gives, where every token needs a look-ahead call.
+TEST(Lexer, ReadAheadGivesSameTokensAsByteAtATime) {
+    std::vector<std::string> pieces;
+    for (int t = TOK_FIRST_KEYWORD; t < TOK_COUNT; ++t)
+        if (t != TOK_Garbage_EOL && t != TOK_Mixed_Garbage_EOL) pieces.push_back(QETokenName(t));
+    for (const char* piece :
+         {"Lose", "Win", "PH", "pl", "Pf", "st0", "ST1", "sT2", "Garbage", "Mixed Garbage", "Garbage \t", "Foo", "Tracer",
+          "Ending", "xFallSpeed", "Mino.D3", "Mino.", "piece.dir", "Mino.id", "D1", "d", "X9", "Set  Bag", "GameMode_",
+          "0", "7", "42", "00012", "12345678", "123456789", "99999999999", "1.5", ".25", "5.", "0.000001",
+          "12345678.5", "1234567890.5", "3.1234567890123456789", "1e5", "\"abc\"", "\"\"", "\"open", "\"",
+          "// note", "/", "*", "{", "}", ":", ",", "(", ")", "?", ".", "-", "!", "#", "@", "\\", "%", "^", "+",
+          "<", ">", "<=", ">=", "=", "!=", "&", "|", "\r", "\x01", "\xff", "~", "_", "e"})
+        pieces.push_back(piece);
+    const char* const separators[] = {"", " ", " ", "  ", "\t", "\n", "\n", "\n    ", "\n  * star\n", "\r\n",
+                                      "                    ", "\n\t \t"};
+    std::mt19937 random(20261231);
+    for (int round = 0; round < 30; ++round) {
+        std::string text;
+        while (text.size() < 3000) {
+            std::string piece = pieces[random() % pieces.size()];
+            // Now and then one letter in the other case.
+            const size_t at = random() % piece.size();
+            if (random() % 3 == 0 && isalpha(static_cast<unsigned char>(piece[at]))) piece[at] ^= 0x20;
+            text += piece;
+            text += separators[random() % (sizeof separators / sizeof separators[0])];
+        }
+        ExpectSameScan(ScanAll(text, 1), ScanAll(text), round);
+    }
 }
 
 TEST(Lexer, LineNumbers) {
