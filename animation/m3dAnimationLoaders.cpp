@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "ScenegraphLoader.h"
+#include "ScenegraphTransformAnimation.h"
 #include "m3dDefaultLoaders.h"
 #include "tDebug.h"
 #include "tParticleCollisionLoader.h"
@@ -16,6 +18,10 @@ m3d::FrameControllerHandlerMaker s_HandlerMakers[tFrameControllerLoader::MAX_HAN
 template <class Loader>
 tChunkHandler* NewLoader() {
     return new (std::nothrow) Loader();
+}
+
+tFrameControllerLoader::Handler* NewTransformControllerHandler() {
+    return new (std::nothrow) Scenegraph::TransformFrameControllerLoader();
 }
 
 // The loader with a handler from every maker added, ready to register.
@@ -50,6 +56,10 @@ void SetAnimationLoaderMakers() {
     SetDefaultLoaderMaker("tParticlePlaneForceLoader", NewLoader<tParticlePlaneForceLoader>);
     SetDefaultLoaderMaker("tParticleCollisionLoader", NewLoader<tParticleCollisionLoader>);
     SetDefaultLoaderMaker("tParticlePlaneCollisionLoader", NewLoader<tParticlePlaneCollisionLoader>);
+    SetDefaultLoaderMaker("Scenegraph::Loader", NewLoader<Scenegraph::Loader>);
+    SetDefaultLoaderMaker("Scenegraph::Loader16", NewLoader<Scenegraph::Loader16>);
+    SetDefaultLoaderMaker("Scenegraph::TransformAnimationLoader", NewLoader<Scenegraph::TransformAnimationLoader>);
+    AddFrameControllerHandlerMaker(NewTransformControllerHandler);
 }
 
 bool AddFrameControllerHandlerMaker(FrameControllerHandlerMaker maker) {

@@ -1,6 +1,7 @@
 // The animation layer's loaders in the engine's default-loader table: skeletons (chunk 0x4500),
-// pose animations (0x4700), frame controllers (0x4520), particle forces (0x15650 to 0x15652) and
-// particle collisions (0x15750, 0x15751).
+// pose animations (0x4700), frame controllers (0x4520), particle forces (0x15650 to 0x15652),
+// particle collisions (0x15750, 0x15751), scene graphs (0x120100, 0x9100) and scene-graph
+// transform animations (0x9150).
 //
 // The engine's table has rows for them but no makers, since the engine cannot call up into this
 // layer: whoever sets the loaders up (the shell, tests and fuzz targets) calls
@@ -12,7 +13,8 @@
 
 namespace m3d {
 
-// Hands the makers of every loader of this layer to the default-loader table.
+// Hands the makers of every loader of this layer to the default-loader table, and adds the maker
+// of the scene graph's transform-controller handler (type 9) to the frame-controller loader's.
 void SetAnimationLoaderMakers();
 
 // Makes a handler for the frame-controller loader (count 0), or null when memory runs out.
@@ -20,9 +22,9 @@ typedef tFrameControllerLoader::Handler* (*FrameControllerHandlerMaker)();
 
 // The frame-controller loader that the default-loader table makes is given one handler from each
 // maker added here, in the order added, before it is registered. The scene graph's transform
-// controllers (type 9) join here when they land; tests add handlers of test types. A maker
-// already added is not added twice; false, with an error in the debug log, when all
-// tFrameControllerLoader::MAX_HANDLERS places are taken.
+// controllers (type 9) join here through SetAnimationLoaderMakers; tests add handlers of test
+// types. A maker already added is not added twice; false, with an error in the debug log, when
+// all tFrameControllerLoader::MAX_HANDLERS places are taken.
 bool AddFrameControllerHandlerMaker(FrameControllerHandlerMaker maker);
 // Takes the maker out again (nothing when it was not added).
 void RemoveFrameControllerHandlerMaker(FrameControllerHandlerMaker maker);

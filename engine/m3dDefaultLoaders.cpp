@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "tBillboardQuad.h"
 #include "tCamera.h"
 #include "tContext.h"
 #include "tDebug.h"
@@ -14,6 +15,8 @@
 #include "tLoadManager.h"
 #include "tM3DFileHandler.h"
 #include "tPlatform.h"
+#include "tShaderLoader.h"
+#include "tTextureLoader.h"
 
 namespace {
 
@@ -44,10 +47,10 @@ m3d::DefaultLoader s_Loaders[m3d::DEFAULT_LOADER_ROWS] = {
     FileHandler("tTypeFaceHandler", "ttf"),
     ChunkLoader("tGeometryLoader", 0x10000),
     ChunkLoader("tGeometryLoaderV13", 0x3100),
-    ChunkLoader("tTextureLoader", 0x19000),
-    ChunkLoader("tTextureLoaderV13", 0x3500),
-    ChunkLoader("tMaterialLoader", 0x3120),
-    ChunkLoader("tShaderLoader", 0x11000),
+    ChunkLoader("tTextureLoader", 0x19000, NewChunkLoader<tTextureLoader>),
+    ChunkLoader("tTextureLoaderV13", 0x3500, NewChunkLoader<tTextureLoaderV13>),
+    ChunkLoader("tMaterialLoader", 0x3120, NewChunkLoader<tMaterialLoader>),
+    ChunkLoader("tShaderLoader", 0x11000, NewChunkLoader<tShaderLoader>),
     ChunkLoader("tCameraLoader", 0x2200, NewChunkLoader<tCameraLoader>),
     ChunkLoader("tGameAttrLoader", 0x12000, NewChunkLoader<tGameAttrLoader>),
     ChunkLoader("tLightLoader", 0x2300, NewChunkLoader<tLightLoader>),
@@ -59,7 +62,7 @@ m3d::DefaultLoader s_Loaders[m3d::DEFAULT_LOADER_ROWS] = {
     ChunkLoader("tImageFontLoader", 0x3066),
     ChunkLoader("tSpriteLoader", 0x19005),
     ChunkLoader("tSpriteLoaderV13", 0x3041),
-    ChunkLoader("tBillboardQuadLoader", 0x17000),
+    ChunkLoader("tBillboardQuadLoader", 0x17000, NewChunkLoader<tBillboardQuadLoader>),
     ChunkLoader("tSkeletonLoader", 0x4500),
     ChunkLoader("tPolySkinLoader", 0x10001),
     ChunkLoader("tCompoundMeshLoader", 0x4510),

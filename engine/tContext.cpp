@@ -10,6 +10,7 @@
 #include "tLoadManager.h"
 #include "tMatrixStack.h"
 #include "tPlatform.h"
+#include "tShader.h"
 #include "tView.h"
 
 namespace {
@@ -55,6 +56,13 @@ tContext::~tContext() {
     renderContext->Release();
     display->Release();
     device->Release();
+}
+
+void tContext::Setup() {
+    tShader* shader = new (std::nothrow) tShader();
+    if (!shader) return;
+    shader->SetName("m3d_default");
+    inventory->Store(shader);
 }
 
 void tContext::BeginFrame() {

@@ -37,6 +37,10 @@ public:
     // False when the matrix stack, inventory or load manager could not be allocated.
     bool IsComplete() const { return matrixStack && inventory && loadManager; }
 
+    // Stores the shader "m3d_default" (a "simple" device shader) in the inventory's current
+    // section. Runs once the platform holds the context, whose device makes the shader.
+    void Setup();
+
     // Counts the frame and starts the device's; with a clear mask, clears the whole display
     // (scissor 0, 0 to width, height) with the clear values; then the matrix stack's identity.
     void BeginFrame();

@@ -3,16 +3,22 @@
 #include "gcPrimStream.h"
 #include "mddiRenderContext.h"
 #include "tContext.h"
+#include "tInventory.h"
 #include "tPlatform.h"
+#include "tShader.h"
 
 using OrvanicMathLibrary::Vector;
 
 namespace {
 
-// The device shader of the inventory's "m3d_default" shader. The engine has no shader class yet,
-// so there is none and the outline goes to the device without a shader.
-mddiShader* DefaultDeviceShader() {
-    return nullptr;
+// The device shader of the inventory's "m3d_default" shader (null when it is not there).
+mddiShader* DefaultDeviceShader(tPlatform* platform) {
+    tContext* context = platform->GetContext();
+    tInventory* inventory = context ? context->GetInventory() : nullptr;
+    if (!inventory) return nullptr;
+    tSafeEntityCaster<tShader> shaders;
+    tShader* shader = tSafeEntityCaster<tShader>::As(inventory->Find(shaders, tEntity::MakeUID("m3d_default")));
+    return shader ? shader->GetShader() : nullptr;
 }
 
 }  // namespace
@@ -32,7 +38,7 @@ void tDrawable::DisplayBoundingBox(mddiColour colour) {
         {{h.x, h.y, h.z}, {h.x, l.y, h.z}, {h.x, l.y, l.z}, {h.x, h.y, l.z}, {h.x, h.y, h.z}},
         {{l.x, h.y, h.z}, {l.x, l.y, h.z}, {l.x, l.y, l.z}, {l.x, h.y, l.z}, {l.x, h.y, h.z}},
     };
-    mddiShader* shader = DefaultDeviceShader();
+    mddiShader* shader = DefaultDeviceShader(platform);
     for (const auto& strip : strips) {
         gcPrimStream* stream = device->BeginPrims(shader, PRIM_LINE_STRIP, MDDI_VERTEX_COLOUR, 5);
         if (stream)

@@ -24,8 +24,9 @@ public:
     enum Origin { ORIGIN_TOP = 0, ORIGIN_BOTTOM = 1 };
     // What Load makes.
     enum LoadType { LOAD_IMAGE = 0, LOAD_TEXTURE = 1, LOAD_SPRITE = 2 };
-    // The format of embedded image data in scene-file chunks.
-    enum Format {
+    // The format of embedded image data in scene-file chunks. Any word a file gives is a value of
+    // it (the handlers refuse the ones they do not know).
+    enum Format : int {
         FORMAT_PNG = 1,
         FORMAT_TGA = 2,
         FORMAT_BMP = 3,

@@ -44,6 +44,7 @@ tContext* tPlatform::CreateContext(tContextInitData* init) {
         tContext* made = new (std::nothrow) tContext(device, display, renderContext);
         if (made && made->IsComplete()) {
             context = made;
+            made->Setup();
         } else {
             tDebug::Message(tDebug::DEBUG_ERROR, "tPlatform: no memory for the render context");
             delete made;

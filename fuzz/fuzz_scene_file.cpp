@@ -1,19 +1,27 @@
 // Fuzz target: the input as a scene file in memory, loaded through the load manager with the
 // default loaders into a section of its own, which is then emptied. It reaches every chunk loader
-// built so far. A load that fails must say why in the debug log; nothing may crash or read
-// outside its buffers. Seeded with the scene writer's fixtures (zvscene seeds).
+// built so far; the render context runs on the console device, so shaders and textures are the
+// console's, and the sky-slot buffer is reserved in audio RAM. A load that fails must say why in
+// the debug log; nothing may crash or read outside its buffers. Seeded with the scene writer's
+// fixtures (zvscene seeds).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "ar.h"
 #include "m3dDefaultLoaders.h"
 #include "orvDebug.h"
+#include "orvMemory.h"
+#include "orvMemorySpace.h"
+#include "tContext.h"
 #include "tDebug.h"
 #include "tFile.h"
 #include "tInventory.h"
 #include "tLoadManager.h"
+#include "tPlatform.h"
+#include "tTextureLoader.h"
 
 namespace {
 
@@ -26,13 +34,18 @@ struct Loader {
         for (auto& severity : tDebug::debugHandlers)
             for (tDebug::Handler& handler : severity) handler = nullptr;
         tDebug::debugHandlers[tDebug::DEBUG_WARNING][1] = [](const char*) { ++s_Warnings; };
-        inventory = new tInventory();
-        inventory->AddRef();
+        orvMemoryInitialize();
+        hostArqInit();
+        void* sky = orvMemoryGetAramAllocator()->GetMemory(tTextureLoader::SKY_BUFFER_BYTES);
+        g_pTextureAramAddress = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(sky));
+        tPlatform* platform = tPlatform::Create();
+        tContextInitData init;
+        tContext* context = platform ? platform->CreateContext(&init) : nullptr;
+        if (!context) std::abort();
+        // Loaded at once on this thread, through the render context's load manager.
+        inventory = context->GetInventory();
         inventory->AddSection("fuzz");
-        // Loaded at once on this thread: no platform, so no load task.
-        manager = new tLoadManager(64);
-        manager->AddRef();
-        manager->SetDefaultStore(inventory);
+        manager = context->GetLoadManager();
         m3d::InstallDefaultLoaders(manager);
     }
     tInventory* inventory;

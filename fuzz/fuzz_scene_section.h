@@ -47,6 +47,9 @@ public:
 
     void Drop() { m_Inventory->DeleteSection("fuzz"); }
 
+    // Objects a target stores here (in "default") are found by the loaders of every input.
+    tInventory* GetInventory() const { return m_Inventory; }
+
 private:
     std::string Input(const uint8_t* data, size_t size) const {
         if (!(data[0] & 1)) return std::string(reinterpret_cast<const char*>(data + 1), size - 1);

@@ -52,6 +52,14 @@ SceneChunk GameAttrChunk(const std::string& name, uint32_t version, uint32_t cou
     return chunk;
 }
 
+SceneChunk BillboardChunk(const BillboardFields& f) {
+    SceneChunk chunk(kBillboardChunk);
+    chunk.String(f.name).U32(f.version).String(f.shader).U32(f.colour).F32(f.width).F32(f.height);
+    chunk.U32(f.depthTest).U32(f.depthWrite).U32(f.fog);
+    if (f.version == kBillboardModeVersion) chunk.U32(f.axisMode);
+    return chunk;
+}
+
 std::vector<NamedScene> GameDataScenes() {
     const std::array<float, 16> identity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     SceneChunk valid;
@@ -62,6 +70,16 @@ std::vector<NamedScene> GameDataScenes() {
                              VectorParameter("drift", {0, -1, 0.5f}), MatrixParameter("frame", identity),
                              IntegerParameter("level", 9)}));
     valid.Add(GameAttrChunk("empty", 0, 0, {}));
+    for (uint32_t mode : {0u, 1u, 2u, 3u}) {
+        BillboardFields quad;
+        quad.name = "quad" + std::to_string(mode);
+        quad.axisMode = mode;
+        quad.colour = 0xC0FF8000u + mode;
+        valid.Add(BillboardChunk(quad));
+    }
+    BillboardFields oldQuad;
+    oldQuad.name = "old_quad", oldQuad.version = 14000, oldQuad.width = 4, oldQuad.height = 2;
+    valid.Add(BillboardChunk(oldQuad));
 
     GameAttrParameter shortVector = VectorParameter("short", {1, 2, 3});
     shortVector.words.resize(2);
@@ -75,8 +93,19 @@ std::vector<NamedScene> GameDataScenes() {
     SceneChunk cutSet = One(GameAttrChunk("cut", 0, 4, {}));
     cutSet.children[0].fields.resize(2);
 
+    BillboardFields unknownShader, longShader, wildMode;
+    unknownShader.name = "unknown_shader", unknownShader.shader = "no_such_shader";
+    longShader.name = "long_shader", longShader.shader = std::string(255, 's');
+    wildMode.name = "wild_mode", wildMode.axisMode = 0xFFFFFFFFu;
+    SceneChunk cutQuad = One(BillboardChunk(unknownShader));
+    cutQuad.children[0].fields.resize(5);
+
     return {
         {"game_data.m3d", valid},
+        {"billboard_unknown_shader.m3d", One(BillboardChunk(unknownShader))},
+        {"billboard_long_shader_name.m3d", One(BillboardChunk(longShader))},
+        {"billboard_wild_mode.m3d", One(BillboardChunk(wildMode))},
+        {"billboard_cut.m3d", cutQuad},
         {"game_attr_over_count.m3d", One(GameAttrChunk("over", 0, 1, {IntegerParameter("first", 1), IntegerParameter("second", 2)}))},
         {"game_attr_zero_count.m3d", One(GameAttrChunk("zero", 0, 0, {FloatParameter("f", 2.0f)}))},
         {"game_attr_huge_count.m3d", One(GameAttrChunk("huge", 0, 0xFFFFFFFFu, {IntegerParameter("one", 1)}))},

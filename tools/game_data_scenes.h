@@ -19,6 +19,8 @@ inline constexpr uint32_t kFloatParameter = 0x12002;
 inline constexpr uint32_t kColourParameter = 0x12003;
 inline constexpr uint32_t kVectorParameter = 0x12004;
 inline constexpr uint32_t kMatrixParameter = 0x12005;
+inline constexpr uint32_t kBillboardChunk = 0x17000;
+inline constexpr uint32_t kBillboardModeVersion = 15000;
 
 SceneChunk LocatorChunk(const std::string& name, uint32_t header, const std::array<float, 3>& position);
 
@@ -39,10 +41,23 @@ GameAttrParameter MatrixParameter(const std::string& name, const std::array<floa
 SceneChunk GameAttrChunk(const std::string& name, uint32_t version, uint32_t count,
                          const std::vector<GameAttrParameter>& parameters);
 
+// A billboard chunk's fields; the axis-mode word is written only when the version is 15000.
+struct BillboardFields {
+    std::string name;
+    uint32_t version = kBillboardModeVersion;
+    std::string shader = "m3d_default";
+    uint32_t colour = 0xFFFFFFFFu;
+    float width = 2.0f, height = 2.0f;
+    uint32_t depthTest = 1, depthWrite = 1, fog = 1;
+    uint32_t axisMode = 0;
+};
+SceneChunk BillboardChunk(const BillboardFields& fields);
+
 // Scenes of locators and game-attribute sets: a valid one with every parameter kind, then the
 // faulty variants (more parameters of a kind than the count, a count of 0 with parameters, a
 // count far past the chunk, short values, a 255-character name, cut fields, an unknown
-// sub-chunk).
+// sub-chunk); billboards of each axis mode, of another version, with an unknown shader, a
+// 255-character shader name, an axis mode past 3 and cut fields.
 std::vector<NamedScene> GameDataScenes();
 
 }  // namespace zvtools

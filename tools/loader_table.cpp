@@ -29,6 +29,10 @@ void MinimalImage(SceneChunk& chunk) {
     chunk.Child(0x3511).U32(static_cast<uint32_t>(tga.size())).Bytes(tga);
 }
 
+// A "simple" shader without parameters; a material without passes.
+void MinimalShader(SceneChunk& chunk) { chunk.String("shader").U32(0).String("simple").U32(0).U32(0).U32(0).U32(0); }
+void MinimalMaterial(SceneChunk& chunk) { chunk.String("material").U32(0).U32(0); }
+
 }  // namespace
 
 const std::vector<LoaderRow>& LoaderRows() {
@@ -43,8 +47,8 @@ const std::vector<LoaderRow>& LoaderRows() {
         Chunk("tGeometryLoaderV13", 0x3100, MinimalGeometryV13),
         Chunk("tTextureLoader", 0x19000),
         Chunk("tTextureLoaderV13", 0x3500),
-        Chunk("tMaterialLoader", 0x3120),
-        Chunk("tShaderLoader", 0x11000),
+        Chunk("tMaterialLoader", 0x3120, MinimalMaterial),
+        Chunk("tShaderLoader", 0x11000, MinimalShader),
         Chunk("tCameraLoader", 0x2200, MinimalCamera),
         Chunk("tGameAttrLoader", 0x12000),
         Chunk("tLightLoader", 0x2300, MinimalLight),

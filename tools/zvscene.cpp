@@ -23,6 +23,7 @@
 #include "lighting_scenes.h"
 #include "scene_tables.h"
 #include "scene_writer.h"
+#include "shader_scenes.h"
 
 namespace {
 
@@ -72,6 +73,10 @@ int Seeds(const std::string& dir) {
     const std::vector<NamedScene> lightingScenes = LightingScenes();
     for (const NamedScene& lighting : lightingScenes) seeds.push_back({lighting.name.c_str(), WriteScene(lighting.root)});
     seeds.push_back({"lighting_little.m3d", WriteScene(lightingScenes[0].root, {.order = ByteOrder::Little})});
+    // Shaders, materials and textures of both generations with embedded PNGs and sky names.
+    const std::vector<NamedScene> shaderScenes = ShaderScenes();
+    for (const NamedScene& shaded : shaderScenes) seeds.push_back({shaded.name.c_str(), WriteScene(shaded.root)});
+    seeds.push_back({"shaders_little.m3d", WriteScene(shaderScenes[0].root, {.order = ByteOrder::Little})});
     // Locators and game-attribute sets, sound and faulty.
     const std::vector<NamedScene> gameDataScenes = GameDataScenes();
     for (const NamedScene& data : gameDataScenes) seeds.push_back({data.name.c_str(), WriteScene(data.root)});

@@ -11,6 +11,7 @@
 #include "anim_load_fixture.h"
 #include "chunk_fixture.h"
 #include "engine/report_capture.h"
+#include "ScenegraphTransformAnimation.h"
 #include "tInventory.h"
 
 namespace {
@@ -238,14 +239,16 @@ TEST(AnimationLoaderMakers, TheFrameControllerLoaderGetsTheHandlersHandedIn) {
     plain->AddRef();
     tFrameControllerLoader* loader = install(plain);
     ASSERT_NE(loader, nullptr);
-    EXPECT_EQ(loader->GetHandler(0), nullptr);
+    // The scene graph's transform controllers come with the layer's makers.
+    EXPECT_NE(dynamic_cast<Scenegraph::TransformFrameControllerLoader*>(loader->GetHandler(0)), nullptr);
+    EXPECT_EQ(loader->GetHandler(1), nullptr);
     plain->Release();
 
-    const m3d::FrameControllerHandlerMaker others[] = {MakeOther<0>, MakeOther<1>, MakeOther<2>, MakeOther<3>};
+    const m3d::FrameControllerHandlerMaker others[] = {MakeOther<0>, MakeOther<1>, MakeOther<2>};
     EXPECT_TRUE(m3d::AddFrameControllerHandlerMaker(MakeTestControllerHandler));
     EXPECT_TRUE(m3d::AddFrameControllerHandlerMaker(MakeTestControllerHandler));
-    for (int i = 0; i < 3; ++i) EXPECT_TRUE(m3d::AddFrameControllerHandlerMaker(others[i]));
-    EXPECT_FALSE(m3d::AddFrameControllerHandlerMaker(others[3]));
+    for (int i = 0; i < 2; ++i) EXPECT_TRUE(m3d::AddFrameControllerHandlerMaker(others[i]));
+    EXPECT_FALSE(m3d::AddFrameControllerHandlerMaker(others[2]));
     EXPECT_NE(capture.Take().find("no room"), std::string::npos);
     EXPECT_FALSE(m3d::AddFrameControllerHandlerMaker(nullptr));
 
@@ -253,16 +256,16 @@ TEST(AnimationLoaderMakers, TheFrameControllerLoaderGetsTheHandlersHandedIn) {
     manager->AddRef();
     loader = install(manager);
     ASSERT_NE(loader, nullptr);
-    ASSERT_NE(dynamic_cast<TestControllerHandler*>(loader->GetHandler(0)), nullptr);
-    EXPECT_EQ(loader->GetHandler(0)->GetRefCount(), 1);
-    for (int i = 1; i < 4; ++i) EXPECT_NE(dynamic_cast<Other*>(loader->GetHandler(i)), nullptr) << i;
+    ASSERT_NE(dynamic_cast<TestControllerHandler*>(loader->GetHandler(1)), nullptr);
+    EXPECT_EQ(loader->GetHandler(1)->GetRefCount(), 1);
+    for (int i = 2; i < 4; ++i) EXPECT_NE(dynamic_cast<Other*>(loader->GetHandler(i)), nullptr) << i;
     manager->Release();
 
     m3d::RemoveFrameControllerHandlerMaker(MakeTestControllerHandler);
-    for (int i = 0; i < 3; ++i) m3d::RemoveFrameControllerHandlerMaker(others[i]);
+    for (int i = 0; i < 2; ++i) m3d::RemoveFrameControllerHandlerMaker(others[i]);
     // The places are free again.
-    EXPECT_TRUE(m3d::AddFrameControllerHandlerMaker(others[3]));
-    m3d::RemoveFrameControllerHandlerMaker(others[3]);
+    EXPECT_TRUE(m3d::AddFrameControllerHandlerMaker(others[2]));
+    m3d::RemoveFrameControllerHandlerMaker(others[2]);
 }
 
 }  // namespace

@@ -20,6 +20,8 @@ public:
 
     std::vector<std::string> calls;
     bool record = true;
+    mddiShader* lastShader = nullptr;  // of the last BeginPrims
+    mddiMatrix lastMultiplied;         // of the last MultMatrix
 
     void Forget() { calls.clear(); }
     // The lines that start with one of the prefixes, in order.
@@ -60,6 +62,7 @@ public:
     void PushMatrix(mddiMatrixType t) override { Rec("PushMatrix", Num(t)), inner->PushMatrix(t); }
     void PopMatrix(mddiMatrixType t) override { Rec("PopMatrix", Num(t)), inner->PopMatrix(t); }
     void MultMatrix(mddiMatrixType t, const mddiMatrix* m) override {
+        if (m) lastMultiplied = *m;
         Rec("MultMatrix", Num(t), Mat(m)), inner->MultMatrix(t, m);
     }
     mddiMatrix* GetMatrix(mddiMatrixType t) override { return inner->GetMatrix(t); }
@@ -91,6 +94,7 @@ public:
     // ---- Primitives and text ----
     gcPrimStream* BeginPrims(mddiShader* s, mddiPrimType type, unsigned int format, int count) override {
         Rec("BeginPrims", s ? "shader" : "null", Num(type), Hex(format), Num(count));
+        lastShader = s;
         return inner->BeginPrims(s, type, format, count);
     }
     void EndPrims(gcPrimStream* stream) override { Rec("EndPrims()"), inner->EndPrims(stream); }

@@ -61,6 +61,7 @@ tContext* tPlatform::CreateContext(tContextInitData* init) {
     if (!console) return nullptr;
     s_Recorder = new RecordingRenderContext(console);
     context = new tContext(new SceneDevice(device), display, s_Recorder);
+    context->Setup();
     return context;
 }
 

@@ -15,6 +15,7 @@
 #include "tInventory.h"
 #include "tLoadManager.h"
 #include "tMatrixStack.h"
+#include "tShader.h"
 
 namespace {
 
@@ -70,8 +71,19 @@ TEST(CreateContext, AFailingDeviceGivesNullWithNothingLeftAndTheRightOneIsBuiltI
     EXPECT_EQ(*Double().calls,
               (Calls{"mddiCreate(14,5)", "Device::NewDisplay(0)", "Display::InitDisplay(640,528,32,2,2,1,0)",
                      "Device::NewRenderContext", "Context::SetFillMode(0)", "Context::EnableZBuffer(1)",
-                     "Context::IdentityMatrix(0)", "Context::GetExtension(258)", "Context::GetExtension(5242883)"}));
+                     "Context::IdentityMatrix(0)", "Context::GetExtension(258)", "Context::GetExtension(5242883)",
+                     "Device::NewShader(simple,null)"}));
     EXPECT_EQ(platform->GetContext(), context);
+    // Set up last: section 0 holds the default shader over the device's "simple" shader.
+    tEntityTable* defaults = context->GetInventory()->GetSection(0);
+    ASSERT_EQ(defaults->GetCount(), 1);
+    tSafeEntityCaster<tShader> shaders;
+    tShader* shader = tSafeEntityCaster<tShader>::As(defaults->Find(shaders, tEntity::MakeUID("m3d_default")));
+    ASSERT_NE(shader, nullptr);
+    EXPECT_EQ(shader->GetRefCount(), 1);
+    ASSERT_NE(shader->GetShader(), nullptr);
+    EXPECT_STREQ(shader->GetShader()->GetType(), "simple");
+    EXPECT_EQ(shader->GetShader()->GetRefCount(), 1);
     EXPECT_EQ(platform->GetRenderDevice(), context->GetRenderContext());
     EXPECT_EQ(platform->GetDisplay(), context->GetDisplay());
     EXPECT_NE(context->GetHardwareSkinning(), nullptr);

@@ -11,6 +11,7 @@
 #include "mddiBaseContext.h"
 #include "tDrawable.h"
 #include "tMatrixStack.h"
+#include "tShader.h"
 
 namespace {
 
@@ -197,11 +198,15 @@ TEST_F(DrawableTest, TheDefaultBoundsAreTheUnitBoxAndSphereAndTheBoxIsOutlinedIn
     EXPECT_TRUE(Device()->calls.empty());
     const int first = hostGxControlCallCount();
     plain.DisplayBoundingBox(0xFFFF0000u);
-    // Line strips (3) of five coloured (0x20) vertices each. The engine has no shader class yet,
-    // so no device shader goes with them.
-    const std::string strip = "BeginPrims(null,3,00000020,5)";
+    // Line strips (3) of five coloured (0x20) vertices each, with the default shader's device
+    // shader.
+    const std::string strip = "BeginPrims(shader,3,00000020,5)";
     EXPECT_EQ(Device()->calls, (std::vector<std::string>{strip, "EndPrims()", strip, "EndPrims()", strip,
                                                          "EndPrims()", strip, "EndPrims()"}));
+    tSafeEntityCaster<tShader> shaders;
+    auto* byDefault = tSafeEntityCaster<tShader>::As(Inventory()->Find(shaders, tEntity::MakeUID("m3d_default")));
+    ASSERT_NE(byDefault, nullptr);
+    EXPECT_EQ(Device()->lastShader, byDefault->GetShader());
     // What reached the processor: four line strips (0xB0) of five red vertices, each closed.
     const std::vector<std::string> corners = {
         "0 0 0 1 0 0 1 1 0 0 1 0 0 0 0", "1 1 1 0 1 1 0 0 1 1 0 1 1 1 1", "1 1 1 1 0 1 1 0 0 1 1 0 1 1 1",

@@ -318,6 +318,55 @@ mddiObject* RecordingContext::GetExtension(unsigned int id) {
 
 bool RecordingContext::VerifyExtension(unsigned int id) { return id == MDDI_EXT_HARDWARE_SKINNING && Double().skinning; }
 
+// ---- Shader ----
+
+std::string Code(unsigned int id) {
+    std::string text;
+    for (int i = 0; i < 4; ++i) {
+        const char c = static_cast<char>((id >> (8 * i)) & 0xFF);
+        if (!c) break;
+        text += c;
+    }
+    return text;
+}
+
+RecordingShader::RecordingShader(const char* t) : type(t) { ++Double().live; }
+RecordingShader::~RecordingShader() { --Double().live; }
+
+void RecordingShader::Line(const char* call, unsigned int id, const std::string& value) {
+    Record("Shader(" + type + ")::" + call + "(" + Code(id) + "," + value + ")");
+}
+
+bool RecordingShader::SetTexture(unsigned int id, mddiTexture* t) {
+    texture = t;
+    Line("SetTexture", id, t ? "texture" : "null");
+    return true;
+}
+bool RecordingShader::SetInt(unsigned int id, int value) {
+    Line("SetInt", id, Arg(value));
+    return true;
+}
+bool RecordingShader::SetFloat(unsigned int id, float value) {
+    Line("SetFloat", id, Arg(value));
+    return true;
+}
+bool RecordingShader::SetColour(unsigned int id, mddiColour value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%08X", static_cast<unsigned int>(value));
+    Line("SetColour", id, text);
+    return true;
+}
+bool RecordingShader::SetVector(unsigned int id, const mddiVector& v) {
+    Line("SetVector", id, Args(v.x, v.y, v.z));
+    return true;
+}
+bool RecordingShader::SetMatrix(unsigned int id, const mddiMatrix& m) {
+    std::string text;
+    for (float element : m.m) text += (text.empty() ? "" : " ") + Arg(element);
+    Line("SetMatrix", id, text);
+    return true;
+}
+
 // ---- Device ----
 
 int RecordingDevice::GetLibraryInfo(mddiLibInfo* info) {
@@ -349,7 +398,8 @@ mddiPrimBuffer* RecordingDevice::NewPrimBuffer(mddiRenderContext*) {
 
 mddiShader* RecordingDevice::NewShader(mddiRenderContext*, const char* type, const char* auxiliary) {
     Record(std::string("Device::NewShader(") + (type ? type : "null") + "," + (auxiliary ? auxiliary : "null") + ")");
-    return nullptr;
+    if (Double().nullShader) return nullptr;
+    return new RecordingShader(type ? type : "null");
 }
 
 void RecordingDevice::AddCustomShader(const char* name, const char* auxiliary) {

@@ -11,6 +11,7 @@
 #include "mddiDevice.h"
 #include "mddiExtensions.h"
 #include "mddiRenderContext.h"
+#include "mddiShader.h"
 
 namespace device_double {
 
@@ -26,6 +27,7 @@ struct Controls {
     bool nullRenderContext = false;      // NewRenderContext gives null
     int displayError = MDDI_ERROR_NONE;  // the display's last error after InitDisplay
     bool skinning = true;                // GetExtension(0x102) gives a new extension
+    bool nullShader = false;             // NewShader gives null
     // NewDisplay's object when set (the input tests make a console display this way).
     mddiDisplay* (*makeDisplay)() = nullptr;
 
@@ -258,6 +260,31 @@ public:
     void SetMatrix(unsigned int index, const mddiMatrix*) override { Call("Skinning::SetMatrix", index); }
     void DrawSkin(mddiShader*, mddiPrimBuffer*) override { Call("Skinning::DrawSkin"); }
 };
+
+// A shader of whatever type it was asked for. Every parameter id is known to it, and every call
+// is written as a line with the type, the id as its code's text and the value:
+// "Shader(simple)::SetInt(UVMD,2)", "Shader(simple)::SetColour(DIFF,FF102030)",
+// "Shader(simple)::SetTexture(TEX,null)" (or "texture").
+class RecordingShader final : public mddiShader {
+public:
+    explicit RecordingShader(const char* type);
+    ~RecordingShader() override;
+    const char* GetType() override { return type.c_str(); }
+    bool SetTexture(unsigned int id, mddiTexture* texture) override;
+    bool SetInt(unsigned int id, int value) override;
+    bool SetFloat(unsigned int id, float value) override;
+    bool SetColour(unsigned int id, mddiColour value) override;
+    bool SetVector(unsigned int id, const mddiVector& value) override;
+    bool SetMatrix(unsigned int id, const mddiMatrix& value) override;
+
+    std::string type;
+    mddiTexture* texture = nullptr;  // the last one set, not held
+
+private:
+    void Line(const char* call, unsigned int id, const std::string& value);
+};
+// A parameter id's code as text: its bytes up to the first zero.
+std::string Code(unsigned int id);
 
 // The one device; never destroyed (its Release does nothing).
 class RecordingDevice final : public mddiDevice {

@@ -1,0 +1,427 @@
+#include "Scenegraph.h"
+
+#include <climits>
+#include <new>
+
+#include "Scenegraph_control.h"
+#include "tCamera.h"
+#include "tContext.h"
+#include "tDrawablePose.h"
+#include "tLight.h"
+#include "tMatrixStack.h"
+#include "tPlatform.h"
+#include "tPose.h"
+
+namespace {
+
+uint64_t s_UpdateProducts = 0;
+
+tMatrixStack* TheMatrixStack() {
+    tPlatform* platform = tPlatform::GetPlatform();
+    tContext* context = platform ? platform->GetContext() : nullptr;
+    return context ? context->GetMatrixStack(M3D_MATRIX_WORLD) : nullptr;
+}
+
+// Pushes the stack; false when the push was refused (a full stack keeps its top where it was),
+// so that the caller neither draws at the wrong level nor pops what it did not push.
+bool PushAccepted(tMatrixStack* stack) {
+    const Scenegraph::Matrix* before = stack->GetMatrix();
+    stack->Push();
+    return stack->GetMatrix() != before;
+}
+
+// Whether the stack has room for `levels` more pushes, found by making them and popping again.
+bool HasRoom(tMatrixStack* stack, int levels) {
+    int pushed = 0;
+    while (pushed < levels && PushAccepted(stack)) ++pushed;
+    for (int i = 0; i < pushed; ++i) stack->Pop();
+    return pushed == levels;
+}
+
+template <class T>
+void Hold(T*& field, T* value) {
+    if (value) value->AddRef();
+    if (field) field->Release();
+    field = value;
+}
+
+}  // namespace
+
+uint64_t ScenegraphControlUpdateProducts() {
+    return s_UpdateProducts;
+}
+
+namespace Scenegraph {
+
+const Matrix identity = OrvanicMathLibrary::identity;
+Matrix tmp = OrvanicMathLibrary::identity;
+
+// ---- Node ----
+
+const Matrix* Node::GetTransform() {
+    return parent ? parent->GetTransform() : &identity;
+}
+
+const Matrix* Node::GetWorldTransform() {
+    flags &= ~FLAG_WORLD_DIRTY;
+    return parent ? parent->GetWorldTransform() : &identity;
+}
+
+void Node::SetFlags(bool set, uint32_t mask, Propagation propagation, bool stopWhenDone) {
+    if (propagation == PROPAGATE_UP && parent) {
+        if (stopWhenDone && Done(set, mask)) return;
+        parent->SetFlags(set, mask, propagation, stopWhenDone);
+    }
+    ChangeOwn(set, mask);
+}
+
+// ---- Branch ----
+
+Branch::Branch(int n) {
+    if (n > 0) {
+        slots = new (std::nothrow) Node*[static_cast<unsigned int>(n)]();
+        if (slots) capacity = n;
+    }
+}
+
+Branch::~Branch() {
+    for (int i = 0; i < capacity; ++i) {
+        if (Node* child = slots[i]) {
+            child->SetParent(nullptr);
+            child->Release();
+        }
+    }
+    delete[] slots;
+}
+
+Node* Branch::GetChild(unsigned int index) {
+    if (index >= static_cast<unsigned int>(childCount)) return nullptr;
+    // Every slot below the lowest empty one is occupied.
+    if (firstEmpty >= childCount) return slots[index];
+    unsigned int seen = 0;
+    for (int i = 0; i < capacity; ++i) {
+        if (!slots[i]) continue;
+        if (seen++ == index) return slots[i];
+    }
+    return nullptr;
+}
+
+void Branch::DisplayChildren(const Matrix& M, DisplayList& list) {
+    for (int i = 0; i < capacity; ++i)
+        if (Node* child = slots[i]) child->Display(M, list);
+}
+
+void Branch::Display(const Matrix& M, DisplayList& list) {
+    DisplayChildren(M, list);
+}
+
+void Branch::UpdateChildren(const Matrix& P) {
+    for (int i = 0; i < capacity; ++i) {
+        Node* child = slots[i];
+        if (child && (child->flags & FLAG_TRANSFORM_DIRTY)) child->UpdateTransform(P);
+    }
+}
+
+void Branch::UpdateTransform(const Matrix& P) {
+    UpdateChildren(P);
+    flags &= ~FLAG_TRANSFORM_DIRTY;
+}
+
+void Branch::SetFlags(bool set, uint32_t mask, Propagation propagation, bool stopWhenDone) {
+    if (propagation == PROPAGATE_DOWN) {
+        if (stopWhenDone && Done(set, mask)) return;
+        for (int i = 0; i < capacity; ++i)
+            if (Node* child = slots[i]) child->SetFlags(set, mask, propagation, stopWhenDone);
+    }
+    if (propagation == PROPAGATE_UP && parent) {
+        if (stopWhenDone && Done(set, mask)) return;
+        parent->SetFlags(set, mask, propagation, stopWhenDone);
+    }
+    ChangeOwn(set, mask);
+}
+
+int Branch::AtLeastOccupied(int n) const {
+    for (int i = capacity - 1; i >= n; --i)
+        if (slots[i]) return i + 1;
+    return n;
+}
+
+bool Branch::ResizeSlots(int n, int* kept) {
+    n = AtLeastOccupied(n < 0 ? 0 : n);
+    *kept = n;
+    if (n == capacity) return true;
+    Node** fresh = n > 0 ? new (std::nothrow) Node*[static_cast<unsigned int>(n)]() : nullptr;
+    if (n > 0 && !fresh) return false;
+    const int moved = n < capacity ? n : capacity;
+    for (int i = 0; i < moved; ++i) fresh[i] = slots[i];
+    delete[] slots;
+    slots = fresh;
+    capacity = n;
+    if (firstEmpty > capacity) firstEmpty = capacity;
+    return true;
+}
+
+void Branch::Resize(int n) {
+    int kept = 0;
+    ResizeSlots(n, &kept);
+}
+
+int Branch::SlotForNewChild() {
+    if (childCount >= capacity && capacity <= INT_MAX / 2) Resize(2 * capacity);
+    return firstEmpty < capacity ? firstEmpty : -1;
+}
+
+void Branch::Occupy(int index, Node* node) {
+    node->AddRef();
+    slots[index] = node;
+    node->SetParent(this);
+    ++childCount;
+    int next = index + 1;
+    while (next < capacity && slots[next]) ++next;
+    firstEmpty = next;
+}
+
+void Branch::AddChild(Node* node) {
+    if (!node) return;
+    const int index = SlotForNewChild();
+    if (index >= 0) Occupy(index, node);
+}
+
+void Branch::RemoveChild(Node* node) {
+    if (!node) return;
+    for (int i = 0; i < capacity; ++i) {
+        if (slots[i] != node) continue;
+        slots[i] = nullptr;
+        --childCount;
+        if (i < firstEmpty) firstEmpty = i;
+        node->SetParent(nullptr);
+        node->Release();
+        return;
+    }
+}
+
+// ---- Transform ----
+
+Transform::Transform(int n) : Branch(n) {}
+
+const Matrix* Transform::GetWorldTransform() {
+    if ((flags & FLAG_WORLD_DIRTY) && !(flags & FLAG_DEFERRED)) {
+        const Matrix* above = parent ? parent->GetWorldTransform() : &identity;
+        world.Mult(local, *above);
+        ++s_UpdateProducts;
+        flags &= ~FLAG_WORLD_DIRTY;
+    }
+    return &world;
+}
+
+void Transform::UpdateTransform(const Matrix& P) {
+    if (!(flags & FLAG_DEFERRED)) {
+        world.Mult(local, P);
+        ++s_UpdateProducts;
+    }
+    flags &= ~FLAG_WORLD_DIRTY;
+    UpdateChildren(world);
+    flags &= ~FLAG_TRANSFORM_DIRTY;
+}
+
+void Transform::Display(const Matrix& M, DisplayList& list) {
+    tMatrixStack* stack = TheMatrixStack();
+    if (!stack) return;
+    tmp.Mult(world, M);
+    // A subtree deeper than the stack is not drawn: its push is refused and logged.
+    if (!PushAccepted(stack)) return;
+    stack->Load(tmp);
+    DisplayChildren(M, list);
+    stack->Pop();
+}
+
+Matrix* Transform::ModifyTransform() {
+    SetFlags(true, FLAG_TRANSFORM_DIRTY | FLAG_WORLD_DIRTY, PROPAGATE_DOWN, true);
+    if (parent) parent->SetFlags(true, FLAG_TRANSFORM_DIRTY, PROPAGATE_UP, true);
+    return &local;
+}
+
+void Transform::SetTransform(const Matrix& matrix) {
+    local = matrix;
+    ModifyTransform();
+}
+
+// ---- Attachment ----
+
+Attachment::Attachment() : Attachment(nullptr, 2) {}
+
+Attachment::Attachment(tDrawablePose* drawable, int n) : Branch(n) {
+    if (capacity > 0) {
+        joints = new (std::nothrow) int32_t[static_cast<unsigned int>(capacity)];
+        if (joints) {
+            for (int i = 0; i < capacity; ++i) joints[i] = -1;
+        } else {
+            // Without joint indices the attachment holds nothing.
+            delete[] slots;
+            slots = nullptr;
+            capacity = 0;
+            firstEmpty = 0;
+        }
+    }
+    Hold(posed, drawable);
+}
+
+Attachment::~Attachment() {
+    Hold(posed, static_cast<tDrawablePose*>(nullptr));
+    delete[] joints;
+}
+
+void Attachment::Resize(int n) {
+    const int wanted = AtLeastOccupied(n < 0 ? 0 : n);
+    if (wanted == capacity) return;
+    int32_t* fresh = wanted > 0 ? new (std::nothrow) int32_t[static_cast<unsigned int>(wanted)] : nullptr;
+    if (wanted > 0 && !fresh) return;
+    const int before = capacity;
+    int kept = 0;
+    if (!ResizeSlots(wanted, &kept)) {
+        delete[] fresh;
+        return;
+    }
+    for (int i = 0; i < kept; ++i) fresh[i] = i < before && joints ? joints[i] : -1;
+    delete[] joints;
+    joints = fresh;
+}
+
+void Attachment::SetAttachment(int joint, Node* node) {
+    if (!node) return;
+    const int index = SlotForNewChild();
+    if (index < 0) return;
+    Transform* wrapper = new (std::nothrow) Transform(1);
+    if (!wrapper) return;
+    wrapper->AddChild(node);
+    Occupy(index, wrapper);
+    joints[index] = joint;
+}
+
+void Attachment::UpdateTransform(const Matrix& P) {
+    tPose* pose = posed ? posed->GetPose() : nullptr;
+    if (pose) {
+        pose->Evaluate(nullptr);
+        const int jointCount = pose->GetNumJoints();
+        for (int i = 0; i < capacity; ++i) {
+            if (!slots[i]) continue;
+            // A joint the pose does not have (-1 for children added without one) leaves the
+            // wrapper where it is.
+            const int joint = joints[i];
+            if (joint < 0 || joint >= jointCount) continue;
+            // Every slot holds a wrapper made by SetAttachment.
+            *static_cast<Transform*>(slots[i])->ModifyTransform() = pose->GetJoint(joint).world;
+        }
+    }
+    UpdateChildren(P);
+    flags &= ~FLAG_TRANSFORM_DIRTY;
+}
+
+void Attachment::Display(const Matrix& M, DisplayList& list) {
+    if (posed) posed->Display();
+    DisplayChildren(M, list);
+    // The pose may move before the next frame: update this subtree again then.
+    SetFlags(true, FLAG_TRANSFORM_DIRTY | FLAG_WORLD_DIRTY, PROPAGATE_DOWN, true);
+    if (parent) parent->SetFlags(true, FLAG_TRANSFORM_DIRTY, PROPAGATE_UP, true);
+}
+
+// ---- Visibility ----
+
+Visibility::Visibility(int) : Branch(2) {}
+
+void Visibility::Display(const Matrix& M, DisplayList& list) {
+    if (visible) DisplayChildren(M, list);
+}
+
+// ---- Leaves ----
+
+Drawable::Drawable(tDrawable* value) {
+    Hold(drawable, value);
+}
+
+Drawable::~Drawable() {
+    Hold(drawable, static_cast<tDrawable*>(nullptr));
+}
+
+void Drawable::SetDrawable(tDrawable* value) {
+    Hold(drawable, value);
+}
+
+void Drawable::Display(const Matrix&, DisplayList& list) {
+    if (!drawable) return;
+    if (translucent) {
+        flags |= FLAG_DEFERRED;
+        list.Add(this);
+    } else {
+        drawable->Display();
+    }
+}
+
+Camera::~Camera() {
+    Hold(camera, static_cast<tCamera*>(nullptr));
+}
+
+void Camera::SetCamera(tCamera* value) {
+    Hold(camera, value);
+}
+
+LightGroup::~LightGroup() {
+    Hold(lights, static_cast<tLightGroup*>(nullptr));
+}
+
+void LightGroup::SetLights(tLightGroup* value) {
+    Hold(lights, value);
+}
+
+// ---- Scenegraph ----
+
+Scenegraph::~Scenegraph() {
+    Hold(root, static_cast<Node*>(nullptr));
+}
+
+void Scenegraph::SetRoot(Node* node) {
+    Hold(root, node);
+}
+
+void Scenegraph::Display() {
+    if (!root) return;
+    if (root->flags & Node::FLAG_TRANSFORM_DIRTY) root->UpdateTransform(identity);
+    tMatrixStack* stack = TheMatrixStack();
+    if (!stack || !PushAccepted(stack)) return;
+    const Matrix M = *stack->GetMatrix();
+    stack->Load(identity);
+    root->Display(M, list);
+    // The list pushes twice more; with no room for that its entries are not drawn, so that its
+    // pops stay within the levels it pushed.
+    if (list.GetCount() > 0 && HasRoom(stack, 2)) list.Display(M);
+    else list.Purge();
+    stack->Pop();
+}
+
+Node* Scenegraph::Find(const char* name) {
+    return Search(root, tEntity::MakeUID(name));
+}
+
+Node* Scenegraph::Search(Node* start, uint64_t uid) {
+    if (!start) return nullptr;
+    if (start->GetUID() == uid) return start;
+    const unsigned int children = start->GetNumChildren();
+    for (unsigned int i = 0; i < children; ++i)
+        if (Node* found = Search(start->GetChild(i), uid)) return found;
+    return nullptr;
+}
+
+// ---- Visitors ----
+
+void DrawableCounter::Visit(Node* node) {
+    if (Drawable* drawable = dynamic_cast<Drawable*>(node); drawable && Counts(drawable)) ++count;
+}
+
+void SceneGraphTraversal::Traverse(Node* node, SceneGraphVisitor& visitor) {
+    if (!node) return;
+    const unsigned int children = node->GetNumChildren();
+    visitor.Visit(node);
+    for (unsigned int i = 0; i < children; ++i) Traverse(node->GetChild(i), visitor);
+}
+
+}  // namespace Scenegraph
