@@ -19,6 +19,14 @@ uint32_t CountOf(size_t size, int64_t count) {
     return count >= 0 ? static_cast<uint32_t>(count) : static_cast<uint32_t>(size);
 }
 
+void AddBounds(SceneChunk& geometry, const std::optional<Bounds>& bounds, uint32_t boxId, uint32_t sphereId) {
+    if (!bounds) return;
+    SceneChunk& box = geometry.Child(boxId);
+    for (float f : bounds->box) box.F32(f);
+    SceneChunk& sphere = geometry.Child(sphereId);
+    for (float f : bounds->sphere) sphere.F32(f);
+}
+
 std::string Bytes(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 }  // namespace
@@ -119,12 +127,7 @@ SceneChunk GeometryChunk(const std::string& name, uint32_t version, const std::v
                          const std::optional<Bounds>& bounds, int64_t count) {
     SceneChunk geometry(kGeometryChunk);
     geometry.String(name).U32(version).U32(CountOf(groups.size(), count));
-    if (bounds) {
-        SceneChunk& box = geometry.Child(kBoxChunk);
-        for (float f : bounds->box) box.F32(f);
-        SceneChunk& sphere = geometry.Child(kSphereChunk);
-        for (float f : bounds->sphere) sphere.F32(f);
-    }
+    AddBounds(geometry, bounds, kBoxChunk, kSphereChunk);
     for (const SceneChunk& g : groups) geometry.Add(g);
     return geometry;
 }
@@ -152,12 +155,7 @@ SceneChunk GeometryV13Chunk(const std::string& name, uint32_t count, const std::
                             const std::optional<Bounds>& bounds) {
     SceneChunk geometry(kGeometryV13Chunk);
     geometry.String(name).U32(0).U32(count);
-    if (bounds) {
-        SceneChunk& box = geometry.Child(kBoxV13Chunk);
-        for (float f : bounds->box) box.F32(f);
-        SceneChunk& sphere = geometry.Child(kSphereV13Chunk);
-        for (float f : bounds->sphere) sphere.F32(f);
-    }
+    AddBounds(geometry, bounds, kBoxV13Chunk, kSphereV13Chunk);
     for (const SceneChunk& c : children) geometry.Add(c);
     return geometry;
 }
@@ -285,39 +283,21 @@ SceneChunk SkinPrimGroup(const SkinMesh& mesh, bool packedNormals, const std::st
 }
 
 MemImage SkinMemImage(const SkinMesh& mesh) {
-    MemImage m;
-    const size_t n = mesh.vertices.size();
-    // Influence records: the positions', then the normals' (each normal belongs to its vertex).
-    for (int pass = 0; pass < 2; ++pass)
-        for (const SkinMesh::Vertex& v : mesh.vertices) {
-            m.AddBytes({v.influences, v.matrices[0], v.matrices[1], v.matrices[2]});
-            const auto w1 = static_cast<uint16_t>(v.influences == 1 ? 65535 : std::lround(v.weights[0] * 65536.0f));
-            const auto w2 = static_cast<uint16_t>(v.influences == 1 ? 0 : std::lround(v.weights[1] * 65536.0f));
-            m.AddBytes({static_cast<uint8_t>(w1 >> 8), static_cast<uint8_t>(w1), static_cast<uint8_t>(w2 >> 8),
-                        static_cast<uint8_t>(w2)});
+    SkinImage image;
+    for (const SkinMesh::Vertex& v : mesh.vertices) {
+        SkinInfluence f{v.influences, {v.matrices[0], v.matrices[1], v.matrices[2]}, 65535, 0};
+        if (v.influences > 1) {
+            f.w1 = static_cast<uint16_t>(std::lround(v.weights[0] * 65536.0f));
+            f.w2 = static_cast<uint16_t>(std::lround(v.weights[1] * 65536.0f));
         }
-    uint32_t positions = 0;
-    for (size_t i = 0; i < n; ++i) {
-        const Vec3& p = mesh.vertices[i].position;
-        const uint32_t at = m.AddS16({static_cast<int16_t>(std::lround(p[0] * 256.0f)),
-                                      static_cast<int16_t>(std::lround(p[1] * 256.0f)),
-                                      static_cast<int16_t>(std::lround(p[2] * 256.0f))});
-        if (i == 0) positions = at;
+        image.positionInfluences.push_back(f);
+        image.normalInfluences.push_back(f);  // each normal belongs to its vertex
+        for (float p : v.position) image.positions.push_back(static_cast<int16_t>(std::lround(p * 256.0f)));
+        image.normalIndices.push_back(v.normal);
     }
-    const uint32_t normals = static_cast<uint32_t>(m.data().size());
-    for (const SkinMesh::Vertex& v : mesh.vertices) m.AddBytes({v.normal});
-    // Descriptor 0 is kept and never sent; 1 the positions, 2 the normals (counts in their
-    // reserved bytes).
-    m.Describe({0, 0, HOST_GX_NONE, 0, 0, 0, 0});
-    m.Describe({positions, HOST_GX_VA_POS, HOST_GX_INDEX8, HOST_GX_POS_XYZ, HOST_GX_S16, 8, 6});
-    m.Describe({normals, HOST_GX_VA_NRM, HOST_GX_INDEX8, HOST_GX_NRM_XYZ, HOST_GX_F32, 0, 12});
-    std::vector<uint8_t>& d = m.descriptors();
-    d[kMemImageDescriptorBytes + 10] = static_cast<uint8_t>(n >> 8), d[kMemImageDescriptorBytes + 11] = static_cast<uint8_t>(n);
-    d[2 * kMemImageDescriptorBytes + 10] = static_cast<uint8_t>(n >> 8);
-    d[2 * kMemImageDescriptorBytes + 11] = static_cast<uint8_t>(n);
-    m.Draw(HOST_GX_TRIANGLES, static_cast<uint16_t>(mesh.indices.size()));
-    for (uint32_t i : mesh.indices) m.Index8(static_cast<uint8_t>(i)), m.Index8(static_cast<uint8_t>(i));
-    return m;
+    image.positionFrac = 8;
+    for (uint32_t i : mesh.indices) image.indices.push_back(static_cast<uint16_t>(i));
+    return image.Build();
 }
 
 SceneChunk SkinImagePrimGroup(const SkinMesh& mesh, const std::string& shader) {
@@ -354,7 +334,9 @@ std::vector<NamedScene> GeometryScenes() {
     SceneChunk skinned = SkinPrimGroup(skin, true);
     AddOffsetList(skinned, 7, {{0, {0.5f, 0, 0}}, {3, {0, 0.25f, 0}}});
     AddInstanceInfo(skinned, 1, 5, 9);
-    add("skinned", {GeometryChunk("skinned", 2, {skinned, SkinPrimGroup(skin, false), SkinImagePrimGroup(skin)})});
+    add("skinned", {GeometryChunk("skinned", 2, {skinned, SkinPrimGroup(skin, false)})});
+    // A skin's matrix-indexed image read as a plain group: the device refuses its buffer.
+    add("skin_image", {GeometryChunk("skin_image", 2, {SkinImagePrimGroup(skin)})});
     std::vector<ListVertex> vertices;
     for (int i = 0; i < 4; ++i) vertices.push_back({quad.positions[i], quad.normals[i], quad.colours[i], quad.uvs[i]});
     std::vector<SceneChunk> older;
@@ -368,8 +350,8 @@ std::vector<NamedScene> GeometryScenes() {
     // Faulty variants, one fault each.
     SceneChunk above = PrimGroupChunk({0, "m3d_default", 0, kFormatColour, 4, 6, 0});
     AddVectors(above, kPositionsChunk, {quad.positions[0], quad.positions[1], quad.positions[2], quad.positions[3], {9, 9, 9}});
-    AddColours(above, {1, 2, 3, 4, 5, 6});
-    AddIndices(above, {0, 1, 2, 2, 1, 3, 3});
+    AddColours(above, quad.colours);
+    AddIndices(above, quad.indices);
     add("counts_above_header", {GeometryChunk("counts_above_header", 1, {above})});
     SceneChunk past = QuadPrimGroup(quad, kFormatColour, false);
     past.children.clear();
@@ -393,20 +375,24 @@ std::vector<NamedScene> GeometryScenes() {
     AddMemImage(early, QuadMemImage(quad));
     add("image_before_buffer", {GeometryChunk("image_before_buffer", 2, {early})});
     add("prim_group_count_past_chunk", {GeometryChunk("prim_group_count_past_chunk", 1, forms, std::nullopt, 1000000)});
-    add("more_prim_groups_than_count", {GeometryChunk("more_prim_groups_than_count", 1, forms, std::nullopt, 1)});
+    add("more_prim_groups_than_count",
+        {GeometryChunk("more_prim_groups_than_count", 1, {forms[0], forms[1]}, std::nullopt, 1)});
     SceneChunk param = PrimGroupChunk({0, "m3d_default", 0, kFormatColour, 4, 6, 0});
     AddDescriptor(param, QuadMemImage(quad).descriptors());
     AddVertexImage(param, QuadMemImage(quad).data(), 4096);
     add("vertex_image_parameter_not_length", {GeometryChunk("vertex_image_parameter_not_length", 2, {param})});
     add("vertex_list_past_chunk",
         {GeometryV13Chunk("vertex_list_past_chunk", 1,
-                          {VertexListChunk(kVertexTypeNormal, vertices, 100000), PrimGroupV13Chunk("m3d_default", 0, 0, 4, {})})});
+                          {VertexListChunk(kVertexTypeNormal, vertices, 100000)})});
     add("vertices_outside_list",
         {GeometryV13Chunk("vertices_outside_list", 1,
                           {VertexListChunk(kVertexTypeColour, vertices), PrimGroupV13Chunk("m3d_default", 0, 2, 3, {})})});
     SceneChunk huge = PrimGroupChunk({0, "m3d_default", 0, kFormatColour, 0x40000000, 0, 0});
     AddVectors(huge, kPositionsChunk, quad.positions);
     add("header_counts_past_chunk", {GeometryChunk("header_counts_past_chunk", 1, {huge})});
+    SceneChunk empty = PrimGroupChunk({0, "m3d_default", 0, kFormatColour, 0, 3, 0});
+    empty.Child(0x10011).U32(0).U32(0).U32(0).U32(0);  // a sub-chunk no loader reads
+    add("indices_without_vertices", {GeometryChunk("indices_without_vertices", 1, {empty})});
     return scenes;
 }
 

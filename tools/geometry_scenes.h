@@ -150,20 +150,21 @@ SkinMesh SampleSkinMesh();
 // The mesh as a skinned prim group of vertex sub-chunks (positions, packed or plain normals,
 // matrix indices with the first index in the fourth byte, weights, indices, palette).
 SceneChunk SkinPrimGroup(const SkinMesh& mesh, bool packedNormals, const std::string& shader = "m3d_default");
-// The mesh as a matrix-indexed skin image (descriptors 0 to 2: the kept one, positions as
-// signed 16-bit values with 8 fraction bits, normals by 8-bit index; position and normal
-// influences, positions, normal indices; a triangle list by 8-bit index), and as a prim group.
+// The mesh as a matrix-indexed skin image (positions as signed 16-bit values with 8 fraction
+// bits, each vertex's normal with its own influences; a triangle list), and as a prim group.
 MemImage SkinMemImage(const SkinMesh& mesh);
 SceneChunk SkinImagePrimGroup(const SkinMesh& mesh, const std::string& shader = "m3d_default");
 
 // ---- Scenes ----
 
 // Valid scenes: geometry of version 1 and 2 with every attribute sub-chunk, memory images,
-// skinned groups (which geometry loaders read as plain groups), and older geometry of every
-// vertex type; then the faulty variants (counts above the header, an index equal to the vertex
+// skinned groups (which geometry loaders read as plain groups), a skin's matrix-indexed image
+// (whose buffer the device refuses when it is read as a plain group), and older geometry of
+// every vertex type; then the faulty variants, one fault each (counts above the header, an index equal to the vertex
 // count, matrix index 64, a short descriptor, a 0x3107 before any 0x3101, an image sub-chunk
 // before the buffer exists, a prim-group count past the chunk, more prim groups than the count,
-// a vertex image whose parameter is not its length, a vertex list longer than its chunk).
+// a vertex image whose parameter is not its length, a vertex list longer than its chunk, vertices
+// outside the vertex list, header counts past the chunk, indices without vertices).
 std::vector<NamedScene> GeometryScenes();
 
 }  // namespace zvtools
