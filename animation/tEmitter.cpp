@@ -7,6 +7,7 @@
 #include "tParticleCollision.h"
 #include "tParticleForce.h"
 #include "tRotationChannel.h"
+#include "tShader.h"
 #include "tVectorChannel.h"
 
 namespace {
@@ -62,9 +63,10 @@ void CopyTable(T* to, const T* from) {
 
 }  // namespace
 
-tEmitterShader* m3dFindEmitterShader(tEntityStore*, uint64_t) {
-    // Shader lookup: once the shader class lands, store->Find through tSafeEntityCaster<tShader>.
-    return nullptr;
+tShader* m3dFindEmitterShader(tEntityStore* store, uint64_t uid) {
+    if (!store) return nullptr;
+    tSafeEntityCaster<tShader> shaders;
+    return tSafeEntityCaster<tShader>::As(store->Find(shaders, uid));
 }
 
 // ---- Blend states ----
@@ -196,7 +198,7 @@ tPointEmitter::~tPointEmitter() {
     if (generator) generator->Release();
 }
 
-void tPointEmitter::SetShader(tEmitterShader* value) { Hold(shader, value); }
+void tPointEmitter::SetShader(tShader* value) { Hold(shader, value); }
 void tPointEmitter::SetGenerator(tGenerator* value) { Hold(generator, value); }
 
 void tPointEmitter::SetColourChannel(tColourChannel* channel) {

@@ -26,13 +26,11 @@ class tParticleForce;
 class tParticleSystem;
 class tVectorChannel3DOF;
 
-// The shader class is not built yet: an emitter holds its shader as a counted entity. When the
-// class lands this names it, and m3dFindEmitterShader looks the uid up through its caster.
-using tEmitterShader = tEntity;
+class tShader;
 
-// The shader of that uid in the store, as a shader. No entity passes as one until the shader class
-// lands: the result is null (the emitter then keeps no shader).
-tEmitterShader* m3dFindEmitterShader(tEntityStore* store, uint64_t uid);
+// The shader of that uid in the store, through the store's typed search; null when the store holds
+// none (the emitter then keeps the shader it has).
+tShader* m3dFindEmitterShader(tEntityStore* store, uint64_t uid);
 
 class tEmitterBlendData {
 public:
@@ -153,9 +151,9 @@ public:
     tEmitter* CloneEmitter(tParticleSystem* system, const char* name) override;
 
     // Take a reference on the new object and release the old; null is ignored.
-    void SetShader(tEmitterShader* shader);
+    void SetShader(tShader* shader);
     void SetGenerator(tGenerator* generator);
-    tEmitterShader* GetShader() const { return shader; }
+    tShader* GetShader() const { return shader; }
     tGenerator* GetGenerator() const { return generator; }
     // The uid of the shader the emitter's chunk names.
     void SetShaderUID(uint64_t value) { shaderUID = value; }
@@ -192,7 +190,7 @@ private:
     tParticleFloatChannel* opacityVarianceChannel = nullptr;
     tVectorChannel3DOF* translationChannel = nullptr;  // the emitter's animated placement
     tEulerChannel3DOF* rotationChannel = nullptr;
-    tEmitterShader* shader = nullptr;
+    tShader* shader = nullptr;
     tGenerator* generator = nullptr;
     uint64_t shaderUID = 0;
 };

@@ -1,6 +1,9 @@
 #include "tFrameControllerLoader.h"
 
+#include <new>
+
 #include "tChunkFile.h"
+#include "tEffect.h"
 #include "tFile.h"
 
 tFrameControllerLoader::~tFrameControllerLoader() {
@@ -41,13 +44,25 @@ tEntity* tFrameControllerLoader::LoadObject(tChunkFile* file, tEntityStore* stor
     return nullptr;
 }
 
-tFrameController* tFrameControllerLoader::LoadFC(char*, unsigned int, unsigned int, tChunkFile* file, tEntityStore*) {
+tFrameController* tFrameControllerLoader::LoadFC(char* name, unsigned int, unsigned int type, tChunkFile* file,
+                                                 tEntityStore* store) {
     char target[tChunkFile::STRING_BUFFER_SIZE];
     char animation[tChunkFile::STRING_BUFFER_SIZE];
     file->GetString(target);
     file->GetString(animation);
+    if (type == EFFECT_CONTROLLER) {
+        // The effect is looked up first: without it no controller is built.
+        tSafeEntityCaster<tEffect> effects;
+        tEffect* effect = store ? tSafeEntityCaster<tEffect>::As(store->Find(effects, tEntity::MakeUID(target))) : nullptr;
+        if (!effect) return nullptr;
+        tEffectController* controller = new (std::nothrow) tEffectController();
+        if (!controller) return nullptr;
+        controller->SetName(name);
+        controller->SetEffect(effect);
+        return controller;
+    }
     // Type 7 builds nothing. The other built-in types build the controllers of the camera (1),
-    // expression (2), light (3), pose (4, 5, 14), visibility (6, 15), texture (8) and effect (13)
-    // animations, which are read here once their classes exist; until then no object.
+    // expression (2), light (3), pose (4, 5, 14), visibility (6, 15) and texture (8) animations,
+    // which are read here once their classes exist; until then no object.
     return nullptr;
 }

@@ -27,6 +27,9 @@ public:
                                          tEntityStore* store) = 0;
     };
 
+    // The built-in type of the controller that drives an effect found by the target name.
+    static constexpr unsigned int EFFECT_CONTROLLER = 13;
+
     tFrameControllerLoader() : tSimpleChunkHandler(CHUNK_ID) {}
     // Releases the handlers.
     ~tFrameControllerLoader() override;

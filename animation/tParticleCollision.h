@@ -2,18 +2,14 @@
 // it or making them bounce and slide. The one surface is the plane: the collision's local x-z
 // plane with its normal along local +y, unbounded or only over a rectangle. A particle's size is
 // its collision radius. Collisions have no clock; they act on where the particles are.
-//
-// Collisions are effects. The effect base class is not built yet: the effect operations are
-// declared here in its order (Display to LastFrameReached) and become its overrides when it lands,
-// with tEffect (and through it the drawable) as the base instead of tEntity.
 #pragma once
 
 #include "math/orvMathVector.h"
-#include "tEntity.h"
+#include "tEffect.h"
 
 class tParticleArray;
 
-class tParticleCollision : public tEntity {
+class tParticleCollision : public tEffect {
 public:
     typedef OrvanicMathLibrary::Matrix Matrix;
     typedef OrvanicMathLibrary::Vector4 Vector4;
@@ -26,14 +22,13 @@ public:
 
     // Effect operations.
     // Updates under the context's world matrix when there was no update since the last display.
-    virtual void Display();
-    virtual void SetFrame(float) {}
-    virtual float GetFrame() { return 0.0f; }
-    virtual void SetFrameRange(float, float) {}
-    virtual void Advance(float) {}
-    virtual void Reset() {}
-    virtual void SetVisibility(bool on) { visible = on; }
-    virtual bool LastFrameReached() { return true; }
+    void Display() override;
+    void SetFrame(float) override {}
+    float GetFrame() override { return 0.0f; }
+    void Advance(float) override {}
+    void Reset() override {}
+    void SetVisibility(bool on) override { visible = on; }
+    bool LastFrameReached() override { return true; }
 
     // Collision operations.
     // worldMatrix = *world (null: the context's world matrix).

@@ -7,16 +7,12 @@
 //
 // A force acts in the frame localMatrix x worldMatrix; worldMatrix is the matrix of its last
 // Update (the render context's world matrix when none is given: the identity without a context).
-//
-// Forces are effects. The effect base class is not built yet: the effect operations are declared
-// here in its order (Display to LastFrameReached) and become its overrides when it lands, with
-// tEffect (and through it the drawable) as the base instead of tEntity.
 #pragma once
 #include <array>
 #include <cstddef>
 
 #include "math/orvMathVector.h"
-#include "tEntity.h"
+#include "tEffect.h"
 #include "tParticleFloatChannel.h"
 
 class tParticleArray;
@@ -49,7 +45,7 @@ enum m3dParticleForceDistanceFallOffType : int {
     M3D_FALLOFF_QUADRIC = 4,
 };
 
-class tParticleForce : public tEntity {
+class tParticleForce : public tEffect {
 public:
     typedef OrvanicMathLibrary::Matrix Matrix;
     typedef OrvanicMathLibrary::Vector Vector;
@@ -62,17 +58,16 @@ public:
 
     // Effect operations.
     // Updates under the context's world matrix when there was no update since the last display.
-    virtual void Display();
-    virtual void SetFrame(float f) { frame = f; }
-    virtual float GetFrame() { return frame; }
-    virtual void SetFrameRange(float, float) {}
+    void Display() override;
+    void SetFrame(float f) override { frame = f; }
+    float GetFrame() override { return frame; }
     // frame += milliseconds / framePeriod.
-    virtual void Advance(float milliseconds) { frame += milliseconds / framePeriod; }
+    void Advance(float milliseconds) override { frame += milliseconds / framePeriod; }
     // Frame 0, then an update under the context's world matrix.
-    virtual void Reset();
-    virtual void SetVisibility(bool on) { visible = on; }
+    void Reset() override;
+    void SetVisibility(bool on) override { visible = on; }
     // True when not cyclic and past the last frame.
-    virtual bool LastFrameReached() { return !cyclic && frame > numFrames; }
+    bool LastFrameReached() override { return !cyclic && frame > numFrames; }
 
     // Force operations.
     virtual void SetBias(m3dParticleForceBias, float) {}

@@ -23,28 +23,18 @@
 #include "tView.h"
 #include "vi_control.h"
 
+#include "bench_engine_start.h"
+
 namespace {
+
+using bench_engine::Nanoseconds;
+using bench_engine::StartEngine;
 
 using OrvanicMathLibrary::Vector;
 using Clock = std::chrono::steady_clock;
 constexpr int kQuads = 1000;
 
-double Nanoseconds(Clock::time_point a, Clock::time_point b) {
-    return std::chrono::duration<double, std::nano>(b - a).count();
-}
 
-// The engine's platform and render context on the console device, made once.
-bool StartEngine() {
-    static const bool started = [] {
-        hostOsControlSetVirtualTime(true);
-        hostGxControlReset();
-        hostViControlReset();
-        tPlatform* platform = tPlatform::Create();
-        return platform && platform->CreateContext(nullptr);
-    }();
-    hostGxControlSetLogging(true);
-    return started;
-}
 
 tShader* DefaultShader() {
     tSafeEntityCaster<tShader> shaders;

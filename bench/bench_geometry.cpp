@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_engine_start.h"
 #include "geometry_scenes.h"
 #include "gx_control.h"
 #include "m3dDefaultLoaders.h"
@@ -26,7 +27,6 @@
 #include "mddiDevice.h"
 #include "mddiPrimBuffer.h"
 #include "mddiRenderContext.h"
-#include "os_control.h"
 #include "scene_writer.h"
 #include "tChunkFile.h"
 #include "tContext.h"
@@ -37,7 +37,6 @@
 #include "tPlatform.h"
 #include "tPrimGroup.h"
 #include "tShader.h"
-#include "vi_control.h"
 
 namespace {
 
@@ -48,22 +47,17 @@ using Clock = std::chrono::steady_clock;
 constexpr int kSkinVertices = 10000;
 constexpr int kGroups = 300;
 
-double Nanoseconds(Clock::time_point a, Clock::time_point b) {
-    return std::chrono::duration<double, std::nano>(b - a).count();
-}
+using bench_engine::Nanoseconds;
 
+// The shared start-up with the default loaders installed, the call log off; the render context.
 tContext* StartEngine() {
-    static tContext* context = [] {
-        hostOsControlSetVirtualTime(true);
-        hostGxControlReset();
-        hostViControlReset();
-        tPlatform* platform = tPlatform::Create();
-        tContext* made = platform ? platform->CreateContext(nullptr) : nullptr;
-        if (made) m3d::InstallDefaultLoaders();
-        return made;
+    static const bool loaders = [] {
+        if (!bench_engine::StartEngine()) return false;
+        m3d::InstallDefaultLoaders();
+        return true;
     }();
     hostGxControlSetLogging(false);
-    return context;
+    return loaders ? tPlatform::GetPlatform()->GetContext() : nullptr;
 }
 
 mddiPrimBuffer* NewBuffer(tContext* context) {

@@ -23,7 +23,12 @@
 #include "tPlatform.h"
 #include "vi_control.h"
 
+#include "bench_engine_start.h"
+
 namespace {
+
+using bench_engine::Nanoseconds;
+using bench_engine::StartEngine;
 
 using OrvanicMathLibrary::Matrix;
 using OrvanicMathLibrary::Vector;
@@ -37,22 +42,7 @@ void PerOp(benchmark::State& state, const char* name, int perIteration) {
         perIteration, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-double Nanoseconds(Clock::time_point a, Clock::time_point b) {
-    return std::chrono::duration<double, std::nano>(b - a).count();
-}
 
-// The engine's platform and render context on the console device, made once.
-bool StartEngine() {
-    static const bool started = [] {
-        hostOsControlSetVirtualTime(true);
-        hostGxControlReset();
-        hostViControlReset();
-        tPlatform* platform = tPlatform::Create();
-        return platform && platform->CreateContext(nullptr);
-    }();
-    hostGxControlSetLogging(true);
-    return started;
-}
 
 struct Nothing final : tDrawable {
     void Display() override { benchmark::ClobberMemory(); }

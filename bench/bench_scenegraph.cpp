@@ -31,7 +31,12 @@
 #include "tPlatform.h"
 #include "vi_control.h"
 
+#include "bench_engine_start.h"
+
 namespace {
+
+using bench_engine::Nanoseconds;
+using bench_engine::StartEngine;
 
 namespace sg = Scenegraph;
 using OrvanicMathLibrary::Matrix;
@@ -40,21 +45,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kDepth = 8;
 
-double Nanoseconds(Clock::time_point a, Clock::time_point b) {
-    return std::chrono::duration<double, std::nano>(b - a).count();
-}
 
-bool StartEngine() {
-    static const bool started = [] {
-        hostOsControlSetVirtualTime(true);
-        hostGxControlReset();
-        hostViControlReset();
-        tPlatform* platform = tPlatform::Create();
-        return platform && platform->CreateContext(nullptr);
-    }();
-    hostGxControlSetLogging(true);
-    return started;
-}
 
 struct Counted final : tDrawable {
     void Display() override { ++displays; }

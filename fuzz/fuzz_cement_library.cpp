@@ -22,15 +22,8 @@ const char* const kNames[] = {"a", "b", "fe\\x.bin", "FE\\X.BIN", "x\\bin", "wor
 std::string g_Folder;
 
 void Setup() {
-    char pattern[] = "/tmp/zv-fuzz-archive-XXXXXX";
-    if (!mkdtemp(pattern)) std::abort();
-    g_Folder = pattern;
-    std::atexit([] {
-        std::error_code ec;
-        std::filesystem::remove_all(g_Folder, ec);
-    });
     orvMemoryInitialize();
-    hostDvdControlSetRoot(g_Folder.c_str());
+    g_Folder = FuzzMakeDiscFolder("/tmp/zv-fuzz-archive-XXXXXX");
     orvFileInitialize(100, 38, kAllocator);
 }
 

@@ -12,6 +12,7 @@
 
 #include "dvd_control.h"
 #include "fuzz_disc_file.h"
+#include "fuzz_sound_disc.h"
 #include "orvDebug.h"
 #include "orvFileSystem.h"
 #include "orvMemory.h"
@@ -31,26 +32,9 @@ constexpr int kRoundsPerFrame = 20;
 std::string g_Folder;
 IOrvSoundHalSystem* g_System = nullptr;
 
-void Quiet(const char*) {}
 
 void Setup() {
-    char pattern[] = "/tmp/zv-fuzz-movie-XXXXXX";
-    if (!mkdtemp(pattern)) std::abort();
-    g_Folder = pattern;
-    std::atexit([] {
-        std::error_code ec;
-        std::filesystem::remove_all(g_Folder, ec);
-    });
-    orvMemoryInitialize();
-    orvPlatformInitialize();
-    g_pDebugHandler = Quiet;
-    hostOsControlSetVirtualTime(true);
-    hostDvdControlSetRoot(g_Folder.c_str());
-    orvFileInitialize(100, 38, 1);
-    orvSoundHalSystemInitialize(kSound);
-    g_System = orvSoundHalSystemGet();
-    if (!g_System) std::abort();
-    g_System->InitializeMemory(0x580000, 2, 32000);
+    g_Folder = FuzzStartSoundDisc("/tmp/zv-fuzz-movie-XXXXXX", kSound, true, &g_System);
 }
 
 class EndLog final : public IOrvMoviePlayerCallback {

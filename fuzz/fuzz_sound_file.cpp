@@ -12,6 +12,7 @@
 #include "ax_control.h"
 #include "dvd_control.h"
 #include "fuzz_disc_file.h"
+#include "fuzz_sound_disc.h"
 #include "orvDebug.h"
 #include "orvFileSystem.h"
 #include "orvMemory.h"
@@ -29,25 +30,9 @@ constexpr uint64_t kFrameTicks = HOST_OS_TIMER_CLOCK / 1000 * HOST_AX_FRAME_MILL
 std::string g_Folder;
 IOrvSoundHalSystem* g_System = nullptr;
 
-void Quiet(const char*) {}
 
 void Setup() {
-    char pattern[] = "/tmp/zv-fuzz-sound-XXXXXX";
-    if (!mkdtemp(pattern)) std::abort();
-    g_Folder = pattern;
-    std::atexit([] {
-        std::error_code ec;
-        std::filesystem::remove_all(g_Folder, ec);
-    });
-    orvMemoryInitialize();
-    orvPlatformInitialize();
-    g_pDebugHandler = Quiet;
-    hostDvdControlSetRoot(g_Folder.c_str());
-    orvFileInitialize(100, 38, 1);
-    orvSoundHalSystemInitialize(kSound);
-    g_System = orvSoundHalSystemGet();
-    if (!g_System) std::abort();
-    g_System->InitializeMemory(0x580000, 2, 32000);
+    g_Folder = FuzzStartSoundDisc("/tmp/zv-fuzz-sound-XXXXXX", kSound, false, &g_System);
 }
 
 void Service() {

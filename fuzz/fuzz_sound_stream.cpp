@@ -17,6 +17,7 @@
 #include "ax_control.h"
 #include "dvd_control.h"
 #include "fuzz_disc_file.h"
+#include "fuzz_sound_disc.h"
 #include "orvDebug.h"
 #include "orvFileSystem.h"
 #include "orvMemory.h"
@@ -42,26 +43,9 @@ std::string g_Folder;
 IOrvSoundHalSystem* g_System = nullptr;
 ref<IOrvSoundHalAudioFormat> g_Shared;
 
-void Quiet(const char*) {}
 
 void Setup() {
-    char pattern[] = "/tmp/zv-fuzz-stream-XXXXXX";
-    if (!mkdtemp(pattern)) std::abort();
-    g_Folder = pattern;
-    std::atexit([] {
-        std::error_code ec;
-        std::filesystem::remove_all(g_Folder, ec);
-    });
-    orvMemoryInitialize();
-    orvPlatformInitialize();
-    g_pDebugHandler = Quiet;
-    hostOsControlSetVirtualTime(true);
-    hostDvdControlSetRoot(g_Folder.c_str());
-    orvFileInitialize(100, 38, 1);
-    orvSoundHalSystemInitialize(kSound);
-    g_System = orvSoundHalSystemGet();
-    if (!g_System) std::abort();
-    g_System->InitializeMemory(0x580000, 2, 32000);
+    g_Folder = FuzzStartSoundDisc("/tmp/zv-fuzz-stream-XXXXXX", kSound, true, &g_System);
     g_Shared = orvSoundHalAudioFormatCreate(kSound);
     g_Shared->Initialize(F::ENCODING_PCMB, nullptr, 24000, 2, 16);
 }

@@ -8,9 +8,11 @@
 #include "tColourChannel.h"
 #include "tEmitter.h"
 #include "tGenerator.h"
+#include "tInventory.h"
 #include "tParticleCollision.h"
 #include "tParticleForce.h"
 #include "tRotationChannel.h"
+#include "tShader.h"
 #include "tVectorChannel.h"
 
 namespace {
@@ -79,7 +81,7 @@ TEST(Emitter, ForceAndCollisionLists) {
 
 // Shader and generator: a reference on the new one, the old released; null leaves the current.
 TEST(Emitter, ShaderAndGenerator) {
-    std::vector<tEntity*> shaders = Held<tEntity>(2);
+    std::vector<tShader*> shaders = Held<tShader>(2);
     std::vector<tPointGenerator*> generators = Held<tPointGenerator>(2);
     {
         tPointEmitter emitter(nullptr, "e");
@@ -94,13 +96,29 @@ TEST(Emitter, ShaderAndGenerator) {
         emitter.SetGenerator(nullptr);
         EXPECT_EQ(emitter.GetGenerator(), generators[0]);
         EXPECT_EQ(generators[0]->GetRefCount(), 2);
-        // The shader lookup finds nothing until the shader class exists.
-        EXPECT_EQ(m3dFindEmitterShader(nullptr, 1), nullptr);
     }
     EXPECT_EQ(shaders[1]->GetRefCount(), 1);
     EXPECT_EQ(generators[0]->GetRefCount(), 1);
     Drop(shaders);
     Drop(generators);
+}
+
+// The emitter's shader is found by uid among the store's shaders only: another kind of entity of
+// that name, or no store, gives none.
+TEST(Emitter, ShaderLookupTakesOnlyShaders) {
+    tInventory* inventory = new tInventory();
+    inventory->AddRef();
+    tShader* glow = new tShader();
+    glow->SetName("glow");
+    inventory->Store(glow);
+    tPointGenerator* impostor = new tPointGenerator();
+    impostor->SetName("spark");
+    inventory->Store(impostor);
+    EXPECT_EQ(m3dFindEmitterShader(inventory, tEntity::MakeUID("glow")), glow);
+    EXPECT_EQ(m3dFindEmitterShader(inventory, tEntity::MakeUID("spark")), nullptr);
+    EXPECT_EQ(m3dFindEmitterShader(inventory, tEntity::MakeUID("none")), nullptr);
+    EXPECT_EQ(m3dFindEmitterShader(nullptr, tEntity::MakeUID("glow")), nullptr);
+    inventory->Release();
 }
 
 TEST(Emitter, TextureFrameBounds) {
@@ -186,7 +204,7 @@ TEST(Emitter, BlendStates) {
 TEST(Emitter, Cloning) {
     std::vector<tParticlePointForce*> forces = Held<tParticlePointForce>(2);
     std::vector<tParticlePlaneCollision*> collisions = Held<tParticlePlaneCollision>(1);
-    std::vector<tEntity*> shaders = Held<tEntity>(1);
+    std::vector<tShader*> shaders = Held<tShader>(1);
     std::vector<tSphereGenerator*> generators = Held<tSphereGenerator>(1);
     tParticleSystem* const system = reinterpret_cast<tParticleSystem*>(0x10);
     tParticleSystem* const other = reinterpret_cast<tParticleSystem*>(0x20);
