@@ -46,31 +46,17 @@ bool NewDeviceBuffer(mddiPrimBuffer** buffer) {
     return *buffer || !context;
 }
 
-// Hands the elements of a run of `count` elements of `words` 32-bit words each (read in the
-// file's byte order, a block at a time) to f(element number, words).
-template <class F>
+// Hands the elements of a run of `count` elements of `words` words each (32-bit words read in the
+// file's byte order, or bytes in file order), a block at a time, to f(element number, words).
+template <class Word = uint32_t, class F>
 void EachElement(tFile* file, uint32_t count, uint32_t words, F&& f) {
-    constexpr uint32_t BLOCK_WORDS = 768;
-    uint32_t block[BLOCK_WORDS];
+    constexpr uint32_t BLOCK_WORDS = 3072 / sizeof(Word);
+    Word block[BLOCK_WORDS];
     const uint32_t perBlock = BLOCK_WORDS / words;
     for (uint32_t done = 0; done < count;) {
         const uint32_t n = count - done < perBlock ? count - done : perBlock;
-        file->GetData(block, n * words, tFile::DWORD);
+        file->GetData(block, n * words, sizeof(Word) == 1 ? tFile::BYTE : tFile::DWORD);
         for (uint32_t i = 0; i < n; ++i) f(done + i, block + i * words);
-        done += n;
-    }
-}
-
-// The same for elements of single bytes, in file order.
-template <class F>
-void EachByteElement(tFile* file, uint32_t count, uint32_t bytes, F&& f) {
-    constexpr uint32_t BLOCK_BYTES = 1024;
-    uint8_t block[BLOCK_BYTES];
-    const uint32_t perBlock = BLOCK_BYTES / bytes;
-    for (uint32_t done = 0; done < count;) {
-        const uint32_t n = count - done < perBlock ? count - done : perBlock;
-        file->GetData(block, n * bytes, tFile::BYTE);
-        for (uint32_t i = 0; i < n; ++i) f(done + i, block + i * bytes);
         done += n;
     }
 }
@@ -645,7 +631,7 @@ tPrimGroupSkinned* tPrimGroupLoader::LoadSkinned(tChunkFile* chunks, tEntityStor
                 if (!r.Count(4, vertexCount, &n)) break;
                 // Past the extension's 64 matrices nothing reaches the buffer; the rest is held
                 // against the palette at the end.
-                EachByteElement(file, n, 4, [&](uint32_t, const uint8_t* b) {
+                EachElement<uint8_t>(file, n, 4, [&](uint32_t, const uint8_t* b) {
                     for (int k = 0; k < 4; ++k)
                         if (b[k] > largestIndex) largestIndex = b[k];
                     if (largestIndex >= MAX_PALETTE) return;
@@ -665,7 +651,7 @@ tPrimGroupSkinned* tPrimGroupLoader::LoadSkinned(tChunkFile* chunks, tEntityStor
                 break;
             case PACKED_NORMALS_ID:
                 if (!(vertexFormat & MDDI_VERTEX_NORMAL) || !r.Count(1, vertexCount, &n) || !stream) break;
-                EachByteElement(file, n, 1, [&](uint32_t, const uint8_t* b) {
+                EachElement<uint8_t>(file, n, 1, [&](uint32_t, const uint8_t* b) {
                     const float* normal = porcupine[b[0]];
                     stream->Normal(normal[0], normal[1], normal[2]);
                     stream->Next();
@@ -751,7 +737,7 @@ tPrimGroupSkinned* tPrimGroupLoader::LoadSkinnedStreamed(tChunkFile* chunks, tEn
                 break;
             case MATRIX_INDICES_ID:
                 if (!r.Count(4, vertexCount, &n)) break;
-                EachByteElement(file, n, 4, [&](uint32_t i, const uint8_t* b) {
+                EachElement<uint8_t>(file, n, 4, [&](uint32_t i, const uint8_t* b) {
                     skin[i].index[0] = b[3], skin[i].index[1] = b[2], skin[i].index[2] = b[1], skin[i].index[3] = b[0];
                 });
                 break;
