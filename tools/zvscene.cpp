@@ -7,8 +7,8 @@
 // sample writes a generated scene holding every chunk the field tables know; pack wraps a scene
 // file into the compressed form (in the scene's own byte order unless one is given); --literals
 // packs without matches. seeds writes the chunk reader's fuzz seeds into DIR (plain, packed, both
-// byte orders and a few broken ones, and camera, light, locator, game-attribute and geometry
-// scenes, sound and faulty) and lists them, comma-separated, in DIR/list.txt.
+// byte orders and a few broken ones, and camera, light, locator, game-attribute, font, sprite and
+// geometry scenes, sound and faulty) and lists them, comma-separated, in DIR/list.txt.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +19,7 @@
 #include <system_error>
 #include <vector>
 
+#include "font_scenes.h"
 #include "game_data_scenes.h"
 #include "geometry_scenes.h"
 #include "lighting_scenes.h"
@@ -82,6 +83,10 @@ int Seeds(const std::string& dir) {
     const std::vector<NamedScene> gameDataScenes = GameDataScenes();
     for (const NamedScene& data : gameDataScenes) seeds.push_back({data.name.c_str(), WriteScene(data.root)});
     seeds.push_back({"game_data_little.m3d", WriteScene(gameDataScenes[0].root, {.order = ByteOrder::Little})});
+    // Texture fonts, image fonts and sprites, sound and faulty.
+    const std::vector<NamedScene> fontScenes = FontScenes();
+    for (const NamedScene& font : fontScenes) seeds.push_back({font.name.c_str(), WriteScene(font.root)});
+    seeds.push_back({"font_little.m3d", WriteScene(fontScenes[1].root, {.order = ByteOrder::Little})});
     // Geometry of both generations in every form, memory images included, sound and faulty; the
     // valid ones packed and in the other byte order too.
     const std::vector<NamedScene> geometryScenes = GeometryScenes();

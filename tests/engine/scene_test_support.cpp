@@ -12,30 +12,28 @@ namespace {
 
 RecordingRenderContext* s_Recorder = nullptr;
 
-// The console device as the engine sees it behind the recording wrapper: what the engine asks it
-// to make for the wrapper's render context (primitive buffers, textures, shaders) is made for the
-// console context inside the wrapper, so that the console objects work as they would without it.
+// The console device as the engine sees it behind the recording wrapper: primitive buffers the
+// engine asks for the wrapper's render context are made for the console context inside it (the
+// console makes buffers only for its own contexts); everything else is passed on as it is.
 class SceneDevice final : public mddiDevice {
 public:
     explicit SceneDevice(mddiDevice* inner) : inner(inner) {}
     int GetLibraryInfo(mddiLibInfo* info) override { return inner->GetLibraryInfo(info); }
     mddiDisplay* NewDisplay(int display) override { return inner->NewDisplay(display); }
     mddiRenderContext* NewRenderContext(mddiDisplay* display) override { return inner->NewRenderContext(display); }
-    mddiTexture* NewTexture(mddiRenderContext* context) override { return inner->NewTexture(Console(context)); }
+    mddiTexture* NewTexture(mddiRenderContext* context) override { return inner->NewTexture(context); }
     mddiPrimBuffer* NewPrimBuffer(mddiRenderContext* context) override {
-        return inner->NewPrimBuffer(Console(context));
+        return inner->NewPrimBuffer(context == s_Recorder && s_Recorder ? s_Recorder->Inner() : context);
     }
     mddiShader* NewShader(mddiRenderContext* context, const char* type, const char* auxiliary) override {
-        return inner->NewShader(Console(context), type, auxiliary);
+        return inner->NewShader(context, type, auxiliary);
     }
     void AddCustomShader(const char* name, const char* auxiliary) override { inner->AddCustomShader(name, auxiliary); }
 
 private:
-    static mddiRenderContext* Console(mddiRenderContext* context) {
-        return context == s_Recorder && s_Recorder ? s_Recorder->Inner() : context;
-    }
     mddiDevice* inner;  // the console's one device, never destroyed
 };
+
 std::vector<std::string> s_Warnings;
 
 void Collect(const char* text) {
