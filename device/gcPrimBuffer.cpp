@@ -432,17 +432,18 @@ void gcPrimBuffer::SetIndices(const unsigned short* indices, int count) {
             return;
         }
     const int attributes = AttributesPerVertex();
-    const bool wide = Wide();
     uint8_t* p = m_DisplayList + 4;
-    for (int i = 0; i < n; ++i)
-        for (int a = 0; a < attributes; ++a) {
-            if (wide) {
-                WriteBE16(p, indices[i]);
-                p += 2;
-            } else {
-                *p++ = static_cast<uint8_t>(indices[i]);
-            }
+    if (Wide()) {
+        for (int i = 0; i < n; ++i) {
+            const uint8_t high = static_cast<uint8_t>(indices[i] >> 8), low = static_cast<uint8_t>(indices[i]);
+            for (int a = 0; a < attributes; ++a, p += 2) p[0] = high, p[1] = low;
         }
+    } else {
+        for (int i = 0; i < n; ++i) {
+            std::memset(p, indices[i], static_cast<size_t>(attributes));
+            p += attributes;
+        }
+    }
     std::memset(p, 0, static_cast<size_t>(m_DisplayList + m_DisplayListSize - p));
     hostOsFlushDataCache(m_DisplayList, m_DisplayListSize);
     m_Checked = true;

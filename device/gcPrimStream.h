@@ -79,6 +79,14 @@ public:
     }
     // The colour of the vertex being filled.
     void Colour(mddiColour colour) { m_Vertices[m_Current].colour = Hardware(colour); }
+    // The other attributes of the vertex being filled, for writers that build a vertex attribute
+    // by attribute before its Coord; texture sets from the fifth on are dropped.
+    void Normal(float x, float y, float z) { Set(m_Vertices[m_Current].normal, x, y, z); }
+    void Binormal(float x, float y, float z) { Set(m_Vertices[m_Current].binormal, x, y, z); }
+    void Tangent(float x, float y, float z) { Set(m_Vertices[m_Current].tangent, x, y, z); }
+    void UV(float u, float v, int set) {
+        if (set >= 0 && set < MAX_UV_SETS) m_Vertices[m_Current].uv[set] = mddiVector2(u, v);
+    }
 
     // 0xAARRGGBB as the processor takes it: red, green, blue, alpha.
     static uint32_t Hardware(mddiColour colour) {
@@ -95,6 +103,7 @@ public:
     void ResetEmitted() { m_Emitted = 0; }
 
 private:
+    static void Set(float* to, float x, float y, float z) { to[0] = x, to[1] = y, to[2] = z; }
     void Position(const mddiVector* p) {
         float* to = m_Vertices[m_Current].position;
         to[0] = p->x, to[1] = p->y, to[2] = p->z;

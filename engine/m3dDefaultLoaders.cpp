@@ -9,6 +9,7 @@
 #include "tContext.h"
 #include "tDebug.h"
 #include "tGameAttr.h"
+#include "tGeometry.h"
 #include "tImageHandlers.h"
 #include "tImageLoader.h"
 #include "tLightLoader.h"
@@ -48,8 +49,8 @@ m3d::DefaultLoader s_Loaders[m3d::DEFAULT_LOADER_ROWS] = {
     FileHandler("tIPUHandler", "ipu", NewFileHandler<tIPUHandler>),
     FileHandler("tBMPHandler", "bmp", NewFileHandler<tBMPHandler>),
     FileHandler("tTypeFaceHandler", "ttf", NewFileHandler<tTypeFaceHandler>),
-    ChunkLoader("tGeometryLoader", 0x10000),
-    ChunkLoader("tGeometryLoaderV13", 0x3100),
+    ChunkLoader("tGeometryLoader", 0x10000, NewChunkLoader<tGeometryLoader>),
+    ChunkLoader("tGeometryLoaderV13", 0x3100, NewChunkLoader<tGeometryLoaderV13>),
     ChunkLoader("tTextureLoader", 0x19000, NewChunkLoader<tTextureLoader>),
     ChunkLoader("tTextureLoaderV13", 0x3500, NewChunkLoader<tTextureLoaderV13>),
     ChunkLoader("tMaterialLoader", 0x3120, NewChunkLoader<tMaterialLoader>),

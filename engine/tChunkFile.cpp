@@ -147,6 +147,21 @@ uint32_t tChunkFile::GetCurrentDataLength() const { return overflow || top < 0 ?
 
 uint32_t tChunkFile::GetCurrentChunkLength() const { return overflow || top < 0 ? 0 : stack[top].chunkLength; }
 
+uint32_t tChunkFile::Remaining(int64_t end) {
+    if (!file) return 0;
+    const int64_t position = file->GetPosition();
+    if (end > fileEnd) end = fileEnd;
+    return end > position ? static_cast<uint32_t>(end - position) : 0u;
+}
+
+uint32_t tChunkFile::GetCurrentDataRemaining() {
+    return overflow || top < 0 ? 0u : Remaining(stack[top].start + stack[top].dataLength);
+}
+
+uint32_t tChunkFile::GetCurrentChunkRemaining() {
+    return overflow || top < 0 ? 0u : Remaining(stack[top].start + stack[top].chunkLength);
+}
+
 float tChunkFile::GetFloat() { return std::bit_cast<float>(file ? file->GetDWord() : 0u); }
 
 char* tChunkFile::GetString(char (&buffer)[STRING_BUFFER_SIZE]) {

@@ -54,6 +54,12 @@ public:
     unsigned int GetCurrentID() const;
     uint32_t GetCurrentDataLength() const;
     uint32_t GetCurrentChunkLength() const;
+    // Bytes from the file's position to the end of the current chunk's own data (the first form)
+    // or of the whole chunk with its sub-chunks (the second), never past the end of the file; 0
+    // once the position has passed it. Readers hold the counts a chunk states against them before
+    // they allocate.
+    uint32_t GetCurrentDataRemaining();
+    uint32_t GetCurrentChunkRemaining();
     // Chunks open, the root included.
     int GetDepth() const { return top + 1 + overflow; }
 
@@ -80,6 +86,8 @@ private:
 
     // Reads the lengths of a chunk starting at `start` and pushes it; checks the rules.
     unsigned int Open(uint32_t id, int64_t start);
+    // Bytes from the position to `end` (and the end of the file).
+    uint32_t Remaining(int64_t end);
     // Sets the error flag; the first time, logs the rule and the offset.
     void Fail(const char* rule, int64_t offset);
 

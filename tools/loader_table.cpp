@@ -1,6 +1,7 @@
 // The default loaders' fixture rows.
 #include "loader_table.h"
 
+#include "geometry_scenes.h"
 #include "lighting_scenes.h"
 
 namespace zvtools {
@@ -17,6 +18,8 @@ void MinimalCamera(SceneChunk& chunk) { chunk.fields = CameraChunk({}).fields; }
 void MinimalLight(SceneChunk& chunk) { chunk.fields = LightChunk({}).fields; }
 void MinimalNewLight(SceneChunk& chunk) { chunk.fields = NewLightChunk({}).fields; }
 void MinimalLightGroup(SceneChunk& chunk) { chunk.fields = LightGroupChunk("group", {}).fields; }
+void MinimalGeometry(SceneChunk& chunk) { chunk.fields = GeometryChunk("geometry", 1, {}).fields; }
+void MinimalGeometryV13(SceneChunk& chunk) { chunk.fields = GeometryV13Chunk("geometry", 0, {}).fields; }
 // An image chunk holding a 1 x 1 true-colour TGA.
 void MinimalImage(SceneChunk& chunk) {
     std::string tga(18, '\0');
@@ -65,8 +68,8 @@ const std::vector<LoaderRow>& LoaderRows() {
         File("tIPUHandler", "ipu"),
         File("tBMPHandler", "bmp"),
         File("tTypeFaceHandler", "ttf"),
-        Chunk("tGeometryLoader", 0x10000),
-        Chunk("tGeometryLoaderV13", 0x3100),
+        Chunk("tGeometryLoader", 0x10000, MinimalGeometry),
+        Chunk("tGeometryLoaderV13", 0x3100, MinimalGeometryV13),
         Chunk("tTextureLoader", 0x19000),
         Chunk("tTextureLoaderV13", 0x3500),
         Chunk("tMaterialLoader", 0x3120, MinimalMaterial),

@@ -7,8 +7,8 @@
 // sample writes a generated scene holding every chunk the field tables know; pack wraps a scene
 // file into the compressed form (in the scene's own byte order unless one is given); --literals
 // packs without matches. seeds writes the chunk reader's fuzz seeds into DIR (plain, packed, both
-// byte orders and a few broken ones, and camera, light, font and sprite scenes, sound and faulty) and lists them,
-// comma-separated, in DIR/list.txt.
+// byte orders and a few broken ones, and camera, light, locator, game-attribute, font, sprite and
+// geometry scenes, sound and faulty) and lists them, comma-separated, in DIR/list.txt.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +21,7 @@
 
 #include "font_scenes.h"
 #include "game_data_scenes.h"
+#include "geometry_scenes.h"
 #include "lighting_scenes.h"
 #include "scene_tables.h"
 #include "scene_writer.h"
@@ -86,6 +87,34 @@ int Seeds(const std::string& dir) {
     const std::vector<NamedScene> fontScenes = FontScenes();
     for (const NamedScene& font : fontScenes) seeds.push_back({font.name.c_str(), WriteScene(font.root)});
     seeds.push_back({"font_little.m3d", WriteScene(fontScenes[1].root, {.order = ByteOrder::Little})});
+    // Geometry of both generations in every form, memory images included, sound and faulty; the
+    // valid ones packed and in the other byte order too.
+    const std::vector<NamedScene> geometryScenes = GeometryScenes();
+    std::vector<std::string> geometryNames;
+    for (const NamedScene& geometry : geometryScenes) geometryNames.push_back("geometry_" + geometry.name);
+    for (const NamedScene& geometry : geometryScenes) geometryNames.push_back("geometry_little_" + geometry.name);
+    for (size_t i = 0; i < geometryScenes.size(); ++i) {
+        seeds.push_back({geometryNames[i].c_str(), WriteScene(geometryScenes[i].root)});
+        seeds.push_back({geometryNames[geometryScenes.size() + i].c_str(),
+                         WriteScene(geometryScenes[i].root, {.order = ByteOrder::Little})});
+    }
+    seeds.push_back({"geometry_packed.m3d", PackScene(WriteScene(geometryScenes[1].root), ByteOrder::Big)});
+    // Skinned prim groups at the top level, as the geometry fuzz target reads them for the skin
+    // loader's calls: vertex by vertex with packed and plain normals, a matrix-indexed image, and
+    // one with offsets and instances whose palette names a matrix past the caller's.
+    SceneChunk skins;
+    const SkinMesh mesh = SampleSkinMesh();
+    skins.Add(SkinPrimGroup(mesh, true));
+    skins.Add(SkinPrimGroup(mesh, false));
+    skins.Add(SkinImagePrimGroup(mesh));
+    SceneChunk past = SkinPrimGroup(mesh, true);
+    AddOffsetList(past, 1, {{2, {0, 1, 0}}});
+    AddInstanceInfo(past, 3, 5, 9);
+    for (SceneChunk& c : past.children)
+        if (c.id == kPaletteChunk) c.fields[1].bits = 9;  // past the fuzz target's eight matrices
+    skins.Add(past);
+    seeds.push_back({"geometry_skin_groups.m3d", WriteScene(skins)});
+    seeds.push_back({"geometry_skin_groups_little.m3d", WriteScene(skins, {.order = ByteOrder::Little})});
     std::string list;
     for (const Seed& seed : seeds) {
         const std::string path = dir + "/" + seed.name;

@@ -11,6 +11,29 @@
 namespace {
 
 RecordingRenderContext* s_Recorder = nullptr;
+
+// The console device as the engine sees it behind the recording wrapper: primitive buffers the
+// engine asks for the wrapper's render context are made for the console context inside it (the
+// console makes buffers only for its own contexts); everything else is passed on as it is.
+class SceneDevice final : public mddiDevice {
+public:
+    explicit SceneDevice(mddiDevice* inner) : inner(inner) {}
+    int GetLibraryInfo(mddiLibInfo* info) override { return inner->GetLibraryInfo(info); }
+    mddiDisplay* NewDisplay(int display) override { return inner->NewDisplay(display); }
+    mddiRenderContext* NewRenderContext(mddiDisplay* display) override { return inner->NewRenderContext(display); }
+    mddiTexture* NewTexture(mddiRenderContext* context) override { return inner->NewTexture(context); }
+    mddiPrimBuffer* NewPrimBuffer(mddiRenderContext* context) override {
+        return inner->NewPrimBuffer(context == s_Recorder && s_Recorder ? s_Recorder->Inner() : context);
+    }
+    mddiShader* NewShader(mddiRenderContext* context, const char* type, const char* auxiliary) override {
+        return inner->NewShader(context, type, auxiliary);
+    }
+    void AddCustomShader(const char* name, const char* auxiliary) override { inner->AddCustomShader(name, auxiliary); }
+
+private:
+    mddiDevice* inner;  // the console's one device, never destroyed
+};
+
 std::vector<std::string> s_Warnings;
 
 void Collect(const char* text) {
@@ -35,7 +58,7 @@ tContext* tPlatform::CreateContext(tContextInitData* init) {
     mddiRenderContext* console = device->NewRenderContext(display);
     if (!console) return nullptr;
     s_Recorder = new RecordingRenderContext(console);
-    context = new tContext(device, display, s_Recorder);
+    context = new tContext(new SceneDevice(device), display, s_Recorder);
     context->Setup();
     return context;
 }
