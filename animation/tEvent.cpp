@@ -1,0 +1,105 @@
+#include "tEvent.h"
+
+#include <cstring>
+#include <new>
+
+#include "tEntity.h"
+
+void tBaseEvent::SetName(const char* text) { name = tEntity::MakeUID(text); }
+void tBaseEvent::SetAddressName(const char* text) { addressName = tEntity::MakeUID(text); }
+
+tGenericEvent::~tGenericEvent() {
+    if (ownsData) delete[] static_cast<unsigned char*>(data);
+}
+
+void tGenericEvent::SetData(void* value, bool owns) {
+    if (ownsData && data != value) delete[] static_cast<unsigned char*>(data);
+    data = value;
+    ownsData = owns;
+}
+
+const char* tGenericEvent::GetDataString(unsigned slot) const {
+    if (!data || slot >= dataLength / 4) return nullptr;
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    uint32_t offset;
+    std::memcpy(&offset, bytes + slot * 4u, 4);
+    if (offset >= dataLength) return nullptr;
+    if (!std::memchr(bytes + offset, 0, dataLength - offset)) return nullptr;
+    return reinterpret_cast<const char*>(bytes + offset);
+}
+
+tEventAnimation::tEventAnimation(int n) {
+    if (n <= 0) return;
+    times = new (std::nothrow) float[n]();
+    events = new (std::nothrow) tEvent*[n]();
+    if (!times || !events) {
+        delete[] times;
+        delete[] events;
+        times = nullptr;
+        events = nullptr;
+        return;
+    }
+    count = n;
+}
+
+tEventAnimation::~tEventAnimation() {
+    for (int i = 0; i < count; ++i)
+        if (events[i]) events[i]->Release();
+    delete[] times;
+    delete[] events;
+}
+
+void tEventAnimation::SetEvent(int index, tEvent* event, float time) {
+    if (index < 0 || index >= count) return;
+    if (event) event->AddRef();
+    if (events[index]) events[index]->Release();
+    events[index] = event;
+    times[index] = time;
+}
+
+void tEventController::SetAnimation(tAnimation* a) {
+    tSimpleFrameController::SetAnimation(a);
+    previousFrame = frame;
+}
+
+void tEventController::SetAnimation(tAnimation* a, float f, float blendTime) {
+    tSimpleFrameController::SetAnimation(a, f, blendTime);
+    previousFrame = frame;
+}
+
+bool tEventController::ValidateAnimation(tAnimation* a) { return dynamic_cast<tEventAnimation*>(a) != nullptr; }
+
+tFrameController* tEventController::Clone() {
+    auto* copy = new (std::nothrow) tEventController();
+    if (!copy) return nullptr;
+    copy->CopyName(this);
+    copy->recipient = recipient;
+    copy->origin = origin;
+    copy->relativeSpeed = relativeSpeed;
+    return copy;
+}
+
+void tEventController::Fire(const tEventAnimation& events, float lo, float hi) {
+    lo = tAnimation::MakePhysicalFrame(lo, -1.0f, -1.0f);
+    hi = tAnimation::MakePhysicalFrame(hi, -1.0f, -1.0f);
+    // Events at frame 0 belong to the first step.
+    if (lo == 0.0f) lo = -1e-5f;
+    for (int i = 0; i < events.GetNumEvents(); ++i) {
+        tEvent* event = events.GetEvent(i);
+        const float t = events.GetEventTime(i);
+        if (event && lo < t && t <= hi) recipient->OnEvent(event, origin);
+    }
+}
+
+void tEventController::Update() {
+    if (previousFrame == frame) return;
+    const auto* events = dynamic_cast<tEventAnimation*>(animation);
+    if (!events || !recipient) return;
+    if (previousFrame < frame) {
+        Fire(*events, previousFrame, frame);
+    } else {
+        Fire(*events, previousFrame, static_cast<float>(events->GetNumFrames()));
+        Fire(*events, 0.0f, frame);
+    }
+    previousFrame = frame;
+}
