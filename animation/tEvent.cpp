@@ -55,16 +55,41 @@ void tEventAnimation::SetEvent(int index, tEvent* event, float time) {
     if (events[index]) events[index]->Release();
     events[index] = event;
     times[index] = time;
+    sorted = -1;
+}
+
+int tEventAnimation::FirstAbove(float lo) const {
+    if (sorted < 0) {
+        sorted = 1;
+        for (int i = 1; i < count && sorted; ++i)
+            if (!(times[i - 1] <= times[i])) sorted = 0;
+    }
+    if (sorted != 1) return 0;
+    // Binary search: the first time above lo.
+    int first = 0, last = count;
+    while (first < last) {
+        const int mid = first + (last - first) / 2;
+        if (lo < times[mid]) last = mid;
+        else first = mid + 1;
+    }
+    return first;
 }
 
 void tEventController::SetAnimation(tAnimation* a) {
     tSimpleFrameController::SetAnimation(a);
+    events = dynamic_cast<const tEventAnimation*>(animation);
     previousFrame = frame;
 }
 
 void tEventController::SetAnimation(tAnimation* a, float f, float blendTime) {
     tSimpleFrameController::SetAnimation(a, f, blendTime);
+    events = dynamic_cast<const tEventAnimation*>(animation);
     previousFrame = frame;
+}
+
+void tEventController::Reset() {
+    tSimpleFrameController::Reset();
+    events = nullptr;
 }
 
 bool tEventController::ValidateAnimation(tAnimation* a) { return dynamic_cast<tEventAnimation*>(a) != nullptr; }
@@ -79,27 +104,31 @@ tFrameController* tEventController::Clone() {
     return copy;
 }
 
-void tEventController::Fire(const tEventAnimation& events, float lo, float hi) {
+void tEventController::Fire(const tEventAnimation& animationEvents, float lo, float hi) {
     lo = tAnimation::MakePhysicalFrame(lo, -1.0f, -1.0f);
     hi = tAnimation::MakePhysicalFrame(hi, -1.0f, -1.0f);
     // Events at frame 0 belong to the first step.
     if (lo == 0.0f) lo = -1e-5f;
-    for (int i = 0; i < events.GetNumEvents(); ++i) {
-        tEvent* event = events.GetEvent(i);
-        const float t = events.GetEventTime(i);
-        if (event && lo < t && t <= hi) recipient->OnEvent(event, origin);
-    }
+    animationEvents.ForEachIn(lo, hi, [this](tEvent* event) {
+        // A recipient may take itself away while it is handed an event.
+        if (recipient) recipient->OnEvent(event, origin);
+    });
 }
 
 void tEventController::Update() {
     if (previousFrame == frame) return;
-    const auto* events = dynamic_cast<tEventAnimation*>(animation);
     if (!events || !recipient) return;
-    if (previousFrame < frame) {
-        Fire(*events, previousFrame, frame);
+    // Held while firing: a recipient may give the controller another animation.
+    const tEventAnimation* playing = events;
+    animation->AddRef();
+    tAnimation* held = animation;
+    const float current = frame;
+    if (previousFrame < current) {
+        Fire(*playing, previousFrame, current);
     } else {
-        Fire(*events, previousFrame, static_cast<float>(events->GetNumFrames()));
-        Fire(*events, 0.0f, frame);
+        Fire(*playing, previousFrame, static_cast<float>(playing->GetNumFrames()));
+        Fire(*playing, 0.0f, current);
     }
-    previousFrame = frame;
+    previousFrame = current;
+    held->Release();
 }

@@ -70,12 +70,28 @@ public:
     void SetEvent(int index, tEvent* event, float time);
     tEvent* GetEvent(int index) const { return index >= 0 && index < count ? events[index] : nullptr; }
     float GetEventTime(int index) const { return index >= 0 && index < count ? times[index] : 0.0f; }
+    // Calls fire(event) for every event set, in array order, whose time t has lo < t <= hi.
+    template <class Fire>
+    void ForEachIn(float lo, float hi, Fire&& fire) const;
 
 private:
+    // The first index whose time is above lo when the times rise along the array; else 0.
+    int FirstAbove(float lo) const;
+
+    mutable int8_t sorted = -1;  // times rising along the array: 1, not: 0, not known: -1
     int32_t count = 0;
     float* times = nullptr;
     tEvent** events = nullptr;
 };
+
+template <class Fire>
+void tEventAnimation::ForEachIn(float lo, float hi, Fire&& fire) const {
+    for (int i = FirstAbove(lo); i < count; ++i) {
+        const float t = times[i];
+        if (sorted == 1 && !(t <= hi)) break;
+        if (events[i] && lo < t && t <= hi) fire(events[i]);
+    }
+}
 
 class tEventOrigin {
 public:
@@ -104,6 +120,7 @@ public:
     void SetAnimation(tAnimation* animation) override;
     void SetAnimation(tAnimation* animation, float frame, float blendTime) override;
     bool ValidateAnimation(tAnimation* animation) override;
+    void Reset() override;
     // Same name, recipient, origin and speed; no animation.
     tFrameController* Clone() override;
     void Update() override;
@@ -116,4 +133,5 @@ private:
     tEventRecipient* recipient = nullptr;  // no reference
     tEventOrigin* origin = nullptr;        // no reference
     float previousFrame = 0.0f;
+    const tEventAnimation* events = nullptr;  // the animation when it is an event animation
 };

@@ -127,11 +127,23 @@ TextDataParser::TextDataParser(char* bytes, int bytesSize) : text(bytes), size(b
 
 TextDataParser::~TextDataParser() { delete[] text; }
 
-bool TextDataParser::IsSeperator(char c) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9')) return false;
-    return !std::strchr("_+-./:\\{}", u) || u == 0;
-}
+namespace {
+
+// 1 for the token characters: letters, digits and _+-./:\{}.
+struct TokenCharacters {
+    constexpr TokenCharacters() : is() {
+        for (int c = 'a'; c <= 'z'; ++c) is[c] = 1;
+        for (int c = 'A'; c <= 'Z'; ++c) is[c] = 1;
+        for (int c = '0'; c <= '9'; ++c) is[c] = 1;
+        for (const char* c = "_+-./:\\{}"; *c; ++c) is[static_cast<unsigned char>(*c)] = 1;
+    }
+    unsigned char is[256];
+};
+constexpr TokenCharacters kTokenCharacters;
+
+}  // namespace
+
+bool TextDataParser::IsSeperator(char c) { return !kTokenCharacters.is[static_cast<unsigned char>(c)]; }
 
 bool TextDataParser::IsCurrentTokenComment() const {
     return position >= 0 && length >= 2 && text[position] == '/' && text[position + 1] == '/';
@@ -208,9 +220,9 @@ void TextDataParser::CopyToken(char (&buffer)[TOKEN_BUFFER]) const {
 }
 
 bool TextDataParser::Is(const char* word) const {
-    char buffer[TOKEN_BUFFER];
-    CopyToken(buffer);
-    return std::strcmp(buffer, word) == 0;
+    const size_t n = atEnd || position < 0 ? 0 : static_cast<size_t>(length < TOKEN_BUFFER - 1 ? length : TOKEN_BUFFER - 1);
+    if (std::strlen(word) != n) return false;
+    return n == 0 || std::memcmp(text + position, word, n) == 0;
 }
 
 // ---- The loader ----

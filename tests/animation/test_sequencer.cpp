@@ -10,6 +10,7 @@
 #include "m3dAnimationLoaders.h"
 #include "m3dDefaultLoaders.h"
 #include "os_control.h"
+#include "sequencer_texts.h"
 #include "tFile.h"
 #include "tInventory.h"
 #include "tLoadManager.h"
@@ -351,6 +352,28 @@ TEST_F(SequencerText, StatesUseOnlyEventAnimationsDefinedBefore) {
     ASSERT_EQ(store.stored.size(), 3u);
     EXPECT_EQ(store.Get<tSequencer>(0)->states[0]->eventAnimation, nullptr);
     EXPECT_EQ(store.Get<tSequencer>(2)->states[0]->eventAnimation, store.Get<tEventAnimation>(1));
+}
+
+TEST_F(SequencerText, TheFixtureTextsLoad) {
+    const std::vector<zvtools::NamedText> samples = zvtools::SequencerSamples();
+    ASSERT_EQ(samples[0].name, "states.seq");
+    EXPECT_EQ(Load(samples[0].text), LOAD_OK);
+    EXPECT_TRUE(g_Messages.empty());
+    ASSERT_EQ(store.stored.size(), 2u);
+    auto* walker = store.Get<tSequencer>(1);
+    ASSERT_NE(walker, nullptr);
+    EXPECT_EQ(walker->subPartCount, 3);
+    EXPECT_EQ(walker->states[0]->eventAnimation, store.Get<tEventAnimation>(0));
+    for (size_t i = 1; i < samples.size(); ++i) {
+        g_Messages.clear();
+        EXPECT_EQ(Load(samples[i].text), LOAD_OK);
+        EXPECT_FALSE(g_Messages.empty()) << samples[i].name;
+    }
+    const size_t before = store.stored.size();
+    g_Messages.clear();
+    EXPECT_EQ(Load(zvtools::GenerateSequencerText(20000)), LOAD_OK);
+    EXPECT_TRUE(g_Messages.empty());
+    EXPECT_GT(store.stored.size() - before, 20u);
 }
 
 TEST(SequencerFiles, NamesAndTheDefaultLoaders) {
