@@ -123,9 +123,39 @@ tSequencer::~tSequencer() {
 
 TextDataParser::TextDataParser(char* bytes, int bytesSize) : text(bytes), size(bytes ? bytesSize : 0) {
     if (size < 0) size = 0;
+    // Look-aheads read parts of the text again and again: the tokens are cut once. Without memory
+    // for them, every read scans the text.
+    int capacity = 0;
+    while (Scan()) {
+        if (tokenCount == capacity) {
+            capacity = capacity ? capacity * 2 : size / 8 + 64;
+            Cut* grown = new (std::nothrow) Cut[static_cast<size_t>(capacity)];
+            if (!grown) {
+                delete[] tokens;
+                tokens = nullptr;
+                tokenCount = 0;
+                break;
+            }
+            if (tokenCount) std::memcpy(grown, tokens, sizeof(Cut) * static_cast<size_t>(tokenCount));
+            delete[] tokens;
+            tokens = grown;
+        }
+        tokens[tokenCount++] = {position, length, line, depth};
+    }
+    endLine = line;
+    position = -1;
+    length = 0;
+    line = 1;
+    depth = 0;
+    atEnd = false;
+    if (tokens) return;
+    tokenCount = 0;
 }
 
-TextDataParser::~TextDataParser() { delete[] text; }
+TextDataParser::~TextDataParser() {
+    delete[] text;
+    delete[] tokens;
+}
 
 namespace {
 
@@ -149,46 +179,66 @@ bool TextDataParser::IsCurrentTokenComment() const {
     return position >= 0 && length >= 2 && text[position] == '/' && text[position + 1] == '/';
 }
 
-void TextDataParser::MoveTo(int to) {
-    if (to > size) to = size;
-    for (int i = position < 0 ? 0 : position; i < to; ++i)
-        if (text[i] == '\n') ++line;
-    position = to;
+bool TextDataParser::Advance() {
+    if (tokens) {
+        if (index < tokenCount) ++index;
+        if (index >= tokenCount) {
+            position = size;
+            length = 0;
+            line = endLine;
+            atEnd = true;
+            return false;
+        }
+        const Cut& token = tokens[index];
+        position = token.position;
+        length = token.length;
+        line = token.line;
+        depth = token.depth;
+        return true;
+    }
+    return Scan();
 }
 
-bool TextDataParser::Advance() {
+bool TextDataParser::Scan() {
     if (!text) {
         atEnd = true;
         length = 0;
         return false;
     }
     // Past the token and the byte after it (a token is never followed by a token character).
-    const int64_t after = position < 0 ? 0 : int64_t{position} + length + 1;
-    int next = after > size ? size : static_cast<int>(after);
+    int at = 0;
+    if (position >= 0) {
+        at = position + length;
+        if (at < size) {
+            if (text[at] == '\n') ++line;
+            ++at;
+        }
+    }
     length = 0;
     for (;;) {
-        MoveTo(next);
-        int at = position;
-        while (at < size && IsSeperator(text[at])) ++at;
-        MoveTo(at);
-        if (position >= size) {
+        while (at < size && IsSeperator(text[at])) {
+            if (text[at] == '\n') ++line;
+            ++at;
+        }
+        position = at;
+        if (at >= size) {
             atEnd = true;
             return false;
         }
-        int end = position;
+        int end = at;
         while (end < size && !IsSeperator(text[end])) ++end;
-        length = end - position;
+        length = end - at;
         if (!IsCurrentTokenComment()) break;
         // A comment runs to its line's end; the search goes on past the newline.
-        int newline = end;
-        while (newline < size && text[newline] != '\n') ++newline;
+        const void* newline = std::memchr(text + end, '\n', static_cast<size_t>(size - end));
         length = 0;
-        if (newline >= size) {
-            MoveTo(size);
+        if (!newline) {
+            position = size;
             atEnd = true;
             return false;
         }
-        next = newline + 1;
+        at = static_cast<int>(static_cast<const char*>(newline) - text) + 1;
+        ++line;
     }
     if (length == 1 && text[position] == '{') ++depth;
     if (length == 1 && text[position] == '}') --depth;
@@ -196,6 +246,7 @@ bool TextDataParser::Advance() {
 }
 
 void TextDataParser::BeginLookAhead() {
+    savedIndex = index;
     savedPosition = position;
     savedLength = length;
     savedLine = line;
@@ -205,6 +256,7 @@ void TextDataParser::BeginLookAhead() {
 }
 
 void TextDataParser::EndLookAhead() {
+    index = savedIndex;
     position = savedPosition;
     length = savedLength;
     line = savedLine;
@@ -219,11 +271,6 @@ void TextDataParser::CopyToken(char (&buffer)[TOKEN_BUFFER]) const {
     buffer[n] = 0;
 }
 
-bool TextDataParser::Is(const char* word) const {
-    const size_t n = atEnd || position < 0 ? 0 : static_cast<size_t>(length < TOKEN_BUFFER - 1 ? length : TOKEN_BUFFER - 1);
-    if (std::strlen(word) != n) return false;
-    return n == 0 || std::memcmp(text + position, word, n) == 0;
-}
 
 // ---- The loader ----
 

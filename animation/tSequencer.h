@@ -8,6 +8,7 @@
 // output by default) and never stop the load.
 #pragma once
 #include <cstdint>
+#include <cstring>
 
 #include "tBlendFrameController.h"
 #include "tEntity.h"
@@ -113,15 +114,24 @@ public:
     // The token, cut to 127 characters, zero-terminated.
     void CopyToken(char (&buffer)[TOKEN_BUFFER]) const;
     // The token compared on its first 127 characters.
-    bool Is(const char* word) const;
+    bool Is(const char* word) const {
+        if (atEnd || position < 0) return word[0] == 0;
+        const size_t n = static_cast<size_t>(length < TOKEN_BUFFER - 1 ? length : TOKEN_BUFFER - 1);
+        // Most comparisons fail on the first character.
+        if (n == 0 || text[position] != word[0]) return n == 0 && word[0] == 0;
+        return std::strlen(word) == n && std::memcmp(text + position, word, n) == 0;
+    }
     const char* Token() const { return text + (position < 0 ? 0 : position); }
     int TokenLength() const { return length; }
     int Line() const { return line; }
     int Depth() const { return depth; }
 
 private:
-    // Moves the position to `to`, counting the newlines passed.
-    void MoveTo(int to);
+    struct Cut {
+        int32_t position, length, line, depth;
+    };
+    // The next token straight from the text.
+    bool Scan();
 
     char* text;
     int32_t size;
@@ -133,6 +143,13 @@ private:
     bool atEnd = false;
     int32_t savedPosition = 0, savedLength = 0, savedLine = 0, savedDepth = 0;
     bool savedAtEnd = false;
+    // The tokens cut in advance (null when there was no memory for them), with the line at the
+    // end of the text; index is that of the current token (-1 before the first).
+    Cut* tokens = nullptr;
+    int32_t tokenCount = 0;
+    int32_t index = -1;
+    int32_t savedIndex = -1;
+    int32_t endLine = 1;
 };
 
 class tSequencerLoader : public tChunkHandler {
