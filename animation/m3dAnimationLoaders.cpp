@@ -9,6 +9,7 @@
 #include "tParticleCollisionLoader.h"
 #include "tParticleForceLoader.h"
 #include "tPoseAnimationLoader.h"
+#include "tSequencer.h"
 #include "tSkeletonLoader.h"
 
 namespace {
@@ -18,6 +19,11 @@ m3d::FrameControllerHandlerMaker s_HandlerMakers[tFrameControllerLoader::MAX_HAN
 template <class Loader>
 tChunkHandler* NewLoader() {
     return new (std::nothrow) Loader();
+}
+
+template <class Handler>
+tFileHandler* NewFileHandler() {
+    return new (std::nothrow) Handler();
 }
 
 tFrameControllerLoader::Handler* NewTransformControllerHandler() {
@@ -59,6 +65,7 @@ void SetAnimationLoaderMakers() {
     SetDefaultLoaderMaker("Scenegraph::Loader", NewLoader<Scenegraph::Loader>);
     SetDefaultLoaderMaker("Scenegraph::Loader16", NewLoader<Scenegraph::Loader16>);
     SetDefaultLoaderMaker("Scenegraph::TransformAnimationLoader", NewLoader<Scenegraph::TransformAnimationLoader>);
+    SetDefaultLoaderMaker("tSEQFileHandler", NewFileHandler<tSEQFileHandler>);
     AddFrameControllerHandlerMaker(NewTransformControllerHandler);
 }
 

@@ -37,7 +37,6 @@ const std::set<std::string> kPending = {
     "tExpressionMixerLoader",
     "tVertexOffsetExpressionLoader",
     "tVertexOffsetAnimationLoader",
-    "tSEQFileHandler",
 };
 
 bool IsFileHandler(const m3d::DefaultLoader& row) { return row.extension != nullptr; }
