@@ -5,6 +5,9 @@
 #include "ScenegraphLoader.h"
 #include "ScenegraphTransformAnimation.h"
 #include "m3dDefaultLoaders.h"
+#include "tCameraAnimation.h"
+#include "tLightAnimation.h"
+#include "tMultiController.h"
 #include "tDebug.h"
 #include "tParticleCollisionLoader.h"
 #include "tParticleForceLoader.h"
@@ -50,7 +53,10 @@ namespace m3d {
 void SetAnimationLoaderMakers() {
     SetDefaultLoaderMaker("tSkeletonLoader", NewLoader<tSkeletonLoader>);
     SetDefaultLoaderMaker("tPoseAnimationLoader", NewLoader<tPoseAnimationLoader>);
+    SetDefaultLoaderMaker("tCameraAnimationLoader", NewLoader<tCameraAnimationLoader>);
+    SetDefaultLoaderMaker("tLightAnimationLoader", NewLoader<tLightAnimationLoader>);
     SetDefaultLoaderMaker("tFrameControllerLoader", NewFrameControllerLoader);
+    SetDefaultLoaderMaker("tMultiControllerLoader", NewLoader<tMultiControllerLoader>);
     SetDefaultLoaderMaker("tParticleForceLoader", NewLoader<tParticleForceLoader>);
     SetDefaultLoaderMaker("tParticlePointForceLoader", NewLoader<tParticlePointForceLoader>);
     SetDefaultLoaderMaker("tParticlePlaneForceLoader", NewLoader<tParticlePlaneForceLoader>);

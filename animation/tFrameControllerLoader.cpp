@@ -2,9 +2,23 @@
 
 #include <new>
 
+#include "tCamera.h"
+#include "tCameraAnimation.h"
 #include "tChunkFile.h"
 #include "tEffect.h"
 #include "tFile.h"
+#include "tLight.h"
+#include "tLightAnimation.h"
+
+namespace {
+
+template <class T>
+T* FindIn(tEntityStore* store, const char* name) {
+    tSafeEntityCaster<T> caster;
+    return store ? tSafeEntityCaster<T>::As(store->Find(caster, tEntity::MakeUID(name))) : nullptr;
+}
+
+}  // namespace
 
 tFrameControllerLoader::~tFrameControllerLoader() {
     for (Handler*& handler : handlers) {
@@ -50,10 +64,27 @@ tFrameController* tFrameControllerLoader::LoadFC(char* name, unsigned int, unsig
     char animation[tChunkFile::STRING_BUFFER_SIZE];
     file->GetString(target);
     file->GetString(animation);
-    if (type == EFFECT_CONTROLLER) {
+    switch (type) {
+    case CAMERA_CONTROLLER: {
+        tCameraAnimationController* controller = new (std::nothrow) tCameraAnimationController();
+        if (!controller) return nullptr;
+        controller->SetName(name);
+        controller->SetCamera(FindIn<tVectorCamera>(store, target));
+        if (tCameraAnimation* a = FindIn<tCameraAnimation>(store, animation)) controller->SetAnimation(a);
+        return controller;
+    }
+    case LIGHT_CONTROLLER: {
+        tLightAnimationController* controller = new (std::nothrow) tLightAnimationController();
+        if (!controller) return nullptr;
+        controller->SetName(name);
+        // A light not found leaves the controller animating the ambient light.
+        controller->SetLight(FindIn<tLight>(store, target));
+        if (tLightAnimation* a = FindIn<tLightAnimation>(store, animation)) controller->SetAnimation(a);
+        return controller;
+    }
+    case EFFECT_CONTROLLER: {
         // The effect is looked up first: without it no controller is built.
-        tSafeEntityCaster<tEffect> effects;
-        tEffect* effect = store ? tSafeEntityCaster<tEffect>::As(store->Find(effects, tEntity::MakeUID(target))) : nullptr;
+        tEffect* effect = FindIn<tEffect>(store, target);
         if (!effect) return nullptr;
         tEffectController* controller = new (std::nothrow) tEffectController();
         if (!controller) return nullptr;
@@ -61,8 +92,11 @@ tFrameController* tFrameControllerLoader::LoadFC(char* name, unsigned int, unsig
         controller->SetEffect(effect);
         return controller;
     }
-    // Type 7 builds nothing. The other built-in types build the controllers of the camera (1),
-    // expression (2), light (3), pose (4, 5, 14), visibility (6, 15) and texture (8) animations,
-    // which are read here once their classes exist; until then no object.
+    default:
+        break;
+    }
+    // Type 7 builds nothing. The other built-in types build the controllers of the expression
+    // (2), pose (4, 5, 14) and composite-drawable visibility (15) animations, which are read here
+    // once their classes exist; until then no object.
     return nullptr;
 }
