@@ -8,6 +8,7 @@
 #include "tCameraAnimation.h"
 #include "tLightAnimation.h"
 #include "tMultiController.h"
+#include "tVisibilityAnimation.h"
 #include "tDebug.h"
 #include "tParticleCollisionLoader.h"
 #include "tParticleForceLoader.h"
@@ -55,6 +56,7 @@ void SetAnimationLoaderMakers() {
     SetDefaultLoaderMaker("tPoseAnimationLoader", NewLoader<tPoseAnimationLoader>);
     SetDefaultLoaderMaker("tCameraAnimationLoader", NewLoader<tCameraAnimationLoader>);
     SetDefaultLoaderMaker("tLightAnimationLoader", NewLoader<tLightAnimationLoader>);
+    SetDefaultLoaderMaker("tVisibilityAnimationLoader", NewLoader<tVisibilityAnimationLoader>);
     SetDefaultLoaderMaker("tFrameControllerLoader", NewFrameControllerLoader);
     SetDefaultLoaderMaker("tMultiControllerLoader", NewLoader<tMultiControllerLoader>);
     SetDefaultLoaderMaker("tParticleForceLoader", NewLoader<tParticleForceLoader>);

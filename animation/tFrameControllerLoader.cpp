@@ -9,6 +9,8 @@
 #include "tFile.h"
 #include "tLight.h"
 #include "tLightAnimation.h"
+#include "tVisibilityAnimation.h"
+#include "Scenegraph.h"
 
 namespace {
 
@@ -80,6 +82,18 @@ tFrameController* tFrameControllerLoader::LoadFC(char* name, unsigned int, unsig
         // A light not found leaves the controller animating the ambient light.
         controller->SetLight(FindIn<tLight>(store, target));
         if (tLightAnimation* a = FindIn<tLightAnimation>(store, animation)) controller->SetAnimation(a);
+        return controller;
+    }
+    case VISIBILITY_CONTROLLER: {
+        tVisibilityAnimationController* controller = new (std::nothrow) tVisibilityAnimationController();
+        if (!controller) return nullptr;
+        controller->SetName(name);
+        if (tVisibilityAnimation* a = FindIn<tVisibilityAnimation>(store, animation)) {
+            tSafeEntityCaster<Scenegraph::Scenegraph> isScene;
+            controller->SetDrawable(
+                tSafeEntityCaster<Scenegraph::Scenegraph>::As(store->Find(isScene, a->GetSceneUID())));
+            controller->SetAnimation(a);
+        }
         return controller;
     }
     case EFFECT_CONTROLLER: {
