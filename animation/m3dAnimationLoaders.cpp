@@ -8,6 +8,7 @@
 #include "tCameraAnimation.h"
 #include "tLightAnimation.h"
 #include "tMultiController.h"
+#include "tTextureAnimation.h"
 #include "tVisibilityAnimation.h"
 #include "tDebug.h"
 #include "tParticleCollisionLoader.h"
@@ -57,6 +58,7 @@ void SetAnimationLoaderMakers() {
     SetDefaultLoaderMaker("tCameraAnimationLoader", NewLoader<tCameraAnimationLoader>);
     SetDefaultLoaderMaker("tLightAnimationLoader", NewLoader<tLightAnimationLoader>);
     SetDefaultLoaderMaker("tVisibilityAnimationLoader", NewLoader<tVisibilityAnimationLoader>);
+    SetDefaultLoaderMaker("tTextureAnimationLoader", NewLoader<tTextureAnimationLoader>);
     SetDefaultLoaderMaker("tFrameControllerLoader", NewFrameControllerLoader);
     SetDefaultLoaderMaker("tMultiControllerLoader", NewLoader<tMultiControllerLoader>);
     SetDefaultLoaderMaker("tParticleForceLoader", NewLoader<tParticleForceLoader>);

@@ -9,6 +9,7 @@
 #include "tFile.h"
 #include "tLight.h"
 #include "tLightAnimation.h"
+#include "tTextureAnimation.h"
 #include "tVisibilityAnimation.h"
 #include "Scenegraph.h"
 
@@ -96,6 +97,16 @@ tFrameController* tFrameControllerLoader::LoadFC(char* name, unsigned int, unsig
         }
         return controller;
     }
+    case TEXTURE_CONTROLLER: {
+        tTextureAnimationController* controller = new (std::nothrow) tTextureAnimationController();
+        if (!controller) return nullptr;
+        controller->SetName(name);
+        if (tTextureAnimation* a = FindIn<tTextureAnimation>(store, animation)) {
+            controller->SetAnimation(a);
+            controller->SetShader(a->GetShader());
+        }
+        return controller;
+    }
     case EFFECT_CONTROLLER: {
         // The effect is looked up first: without it no controller is built.
         tEffect* effect = FindIn<tEffect>(store, target);
@@ -111,6 +122,6 @@ tFrameController* tFrameControllerLoader::LoadFC(char* name, unsigned int, unsig
     }
     // Type 7 builds nothing. The other built-in types build the controllers of the expression
     // (2), pose (4, 5, 14) and composite-drawable visibility (15) animations, which are read here
-    // once their classes exist; until then no object.
+    // once their classes (and composite drawables) exist; until then no object.
     return nullptr;
 }

@@ -1,12 +1,18 @@
-// Visibility animations: toggle frames, the controller's node list, the chunk and frame-controller
-// type 6.
+// Visibility animations (toggle frames, the controller's node list, the chunk, frame-controller
+// type 6) and texture animations (the flipbook on its shader, type 8).
 #include <string>
 #include <vector>
 
 #include "animation_classes.h"
 #include "chunk_fixture.h"
 #include "scenegraph_fixture.h"
+#include "gcMaterialShader.h"
+#include "gcTexture.h"
+#include "shader_scenes.h"
 #include "tFrameControllerLoader.h"
+#include "tShader.h"
+#include "tTexture.h"
+#include "tTextureAnimation.h"
 #include "tVisibilityAnimation.h"
 
 namespace {
@@ -194,3 +200,89 @@ TEST_F(SceneGraphTest, FrameControllerType6FindsTheAnimationsSceneGraph) {
 }
 
 }  // namespace
+
+// ---- Texture animations ----
+
+namespace flipbook {
+
+using namespace chunk_test;
+
+SceneChunk TextureNamed(const std::string& name, uint32_t seed) {
+    zvtools::TextureFields fields;
+    fields.name = name;
+    fields.images = zvtools::MipmapPngs(4, 1, seed);
+    return zvtools::TextureChunk(fields);
+}
+
+SceneChunk FlipbookChunk(const std::string& name, const std::string& shader, const Keys<std::string>& keys) {
+    SceneChunk c(0x3520);
+    c.String(name).U32(1).String(shader).U32(12).F32(30.0f).U32(1);
+    SceneChunk holder(0x3521);
+    holder.Add(Entities(keys));
+    c.Add(holder);
+    return c;
+}
+
+gcTexture* Held(tShader* shader) {
+    auto* device = dynamic_cast<gcMaterialShader*>(shader->GetShader());
+    return device ? device->GetTexture() : nullptr;
+}
+
+TEST_F(SceneGraphTest, FlipbookSetsTheKeysTextureOnItsShader) {
+    for (ByteOrder order : kOrders) {
+        SceneChunk root;
+        root.Add(TextureNamed("first", 1));
+        root.Add(TextureNamed("second", 2));
+        root.Add(TextureNamed("third", 3));
+        root.Add(zvtools::ShaderChunk("skin", "simple"));
+        root.Add(FlipbookChunk("flip", "skin", {{0, "first"}, {4, "second"}, {8, "third"}, {10, "nosuch"}}));
+        root.Add(Controller("flipCtl", tFrameControllerLoader::TEXTURE_CONTROLLER, "", "flip"));
+        root.Add(Controller("noneCtl", tFrameControllerLoader::TEXTURE_CONTROLLER, "", "missing"));
+        Load(root, order);
+        auto* animation = Find<tTextureAnimation>("flip");
+        ASSERT_NE(animation, nullptr);
+        tShader* shader = Find<tShader>("skin");
+        ASSERT_NE(shader, nullptr);
+        EXPECT_EQ(animation->GetShader(), shader);
+        EXPECT_EQ(animation->GetCyclic(), 1);
+        auto* controller = Find<tTextureAnimationController>("flipCtl");
+        ASSERT_NE(controller, nullptr);
+        EXPECT_EQ(controller->GetShader(), shader);
+        auto device = [&](const char* name) { return static_cast<gcTexture*>(Find<tTexture>(name)->GetTexture()); };
+        ASSERT_NE(device("first"), nullptr);
+        ASSERT_NE(device("second"), device("third"));
+        const std::pair<float, const char*> frames[] = {
+            {0, "first"}, {3.99f, "first"}, {4, "second"}, {7.99f, "second"}, {8, "third"}, {9.5f, "third"}};
+        for (auto [frame, texture] : frames) {
+            controller->SetFrame(frame);
+            controller->Update();
+            EXPECT_EQ(Held(shader), device(texture)) << frame;
+        }
+        controller->SetFrame(10.0f);  // a name not found: no texture
+        controller->Update();
+        EXPECT_EQ(Held(shader), nullptr);
+
+        // Clone: same shader and animation from frame 0; without a shader nothing happens.
+        tFrameController* copy = controller->Clone();
+        auto* typed = dynamic_cast<tTextureAnimationController*>(copy);
+        ASSERT_NE(typed, nullptr);
+        EXPECT_EQ(typed->GetShader(), shader);
+        EXPECT_EQ(typed->GetAnimation(), animation);
+        EXPECT_EQ(typed->GetFrame(), 0.0f);
+        typed->Update();
+        EXPECT_EQ(Held(shader), device("first"));
+        typed->SetShader(nullptr);
+        typed->SetFrame(5.0f);
+        typed->Update();
+        EXPECT_EQ(Held(shader), device("first"));
+        delete copy;
+        EXPECT_TRUE(controller->ValidateAnimation(animation));
+        auto* none = Find<tTextureAnimationController>("noneCtl");
+        ASSERT_NE(none, nullptr);
+        EXPECT_EQ(none->GetShader(), nullptr);
+        EXPECT_EQ(none->GetAnimation(), nullptr);
+        Inventory()->RemoveSectionElements("graphs");
+    }
+}
+
+}  // namespace flipbook

@@ -28,7 +28,6 @@ const std::set<std::string> kPending = {
     "tPolySkinLoader",
     "tCompoundMeshLoader",
     "tCompositeDrawableLoader",
-    "tTextureAnimationLoader",
     "tParticleSystemLoader",
     "tParticleSystemLoaderV13",
     "tCoronaLoader",
