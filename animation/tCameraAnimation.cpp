@@ -13,10 +13,10 @@ typedef OrvanicMathLibrary::Vector Vector;
 
 // Values a file's channel may carry that would make the camera's matrices not finite: a
 // component not finite, a zero direction or up vector (normalised to not-a-number), a field of
-// view of 0 or less. Such values are not applied.
+// view of 0 or less or of a half turn or more. Such values are not applied.
 bool Finite(const Vector& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 bool Usable(const Vector& v) { return Finite(v) && (v.x != 0.0f || v.y != 0.0f || v.z != 0.0f); }
-bool UsableFov(float fov) { return std::isfinite(fov) && fov > 0.0f; }
+bool UsableFov(float fov) { return std::isfinite(fov) && fov > 0.0f && fov < 3.14159265f; }
 
 void SetPosition(tVectorCamera* camera, const Vector& v) {
     if (Finite(v)) camera->SetPosition(v);

@@ -88,6 +88,7 @@ void tMultiController::Update() {
             // Many lengths at once (a huge step) are taken off in one go, so the loop is short.
             if (clock > 64.0f * length) clock = std::fmod(clock, length) + length;
             while (clock > length) clock -= length;
+            if (!(clock >= 0.0f)) clock = 0.0f;  // an infinite clock has no place in the sequence
             previousClock = -1.0f;
         }
     }
@@ -97,12 +98,15 @@ void tMultiController::Update() {
         const float start = 1000.0f * (windows[i].start / frameRate);
         const float end = 1000.0f * (windows[i].end / frameRate);
         if (clock < start || previousClock > end) continue;
+        // Each track's step is cut from this update's pending time, so a track entering or
+        // leaving its window does not shorten the step of the tracks after it.
+        float step = pendingTime;
         if (previousClock < start) {
             track->SetFrame(0.0f);
-            pendingTime = clock - start;
+            step = clock - start;
         }
-        if (clock > end) pendingTime = end - previousClock;
-        track->Advance(pendingTime, true);
+        if (clock > end) step = end - previousClock;
+        track->Advance(step, true);
     }
     pendingTime = 0.0f;
     previousClock = clock;

@@ -139,15 +139,12 @@ TEST_F(SceneGraphTest, MultiControllerSetFrameWarnsOnceAndReachesTracks) {
     multi.SetTrack(1, nullptr);
 }
 
-SceneChunk Record(SceneChunk& c, const std::string& name, float start, float end) {
-    c.String(name).F32(start).F32(end).F32(7.0f);
-    return c;
+SceneChunk& Record(SceneChunk& c, const std::string& name, float start, float end) {
+    return TrackRecord(c, name, start, end, 7.0f);
 }
 
 SceneChunk MultiChunk(const std::string& name, float frames, float rate, uint32_t tracks) {
-    SceneChunk c(0x48A0);
-    c.String(name).U32(1).F32(frames).F32(rate).U32(tracks);
-    return c;
+    return MultiControllerChunk(name, frames, rate, tracks);
 }
 
 TEST_F(SceneGraphTest, MultiControllerChunkFillsTracksInFileOrder) {
@@ -202,19 +199,9 @@ TEST_F(SceneGraphTest, MultiControllerChunkFillsTracksInFileOrder) {
 
 // ---- Camera animations ----
 
-SceneChunk CameraChunk(const std::string& name, std::vector<std::pair<uint32_t, SceneChunk>> channels,
-                       uint32_t frames = 30, float rate = 30.0f) {
-    SceneChunk c(0x4900);
-    c.String(name).U32(1).String("unused").U32(frames).F32(rate).U32(1);
-    SceneChunk holder(0x4901);
-    for (auto& [id, channel] : channels) {
-        SceneChunk slot(id);
-        slot.Add(channel);
-        holder.Add(slot);
-    }
-    holder.Add(SceneChunk(0x4999));
-    c.Add(holder);
-    return c;
+SceneChunk CameraChunk(const std::string& name, std::vector<std::pair<uint32_t, SceneChunk>> channels) {
+    channels.emplace_back(0x4999, SceneChunk(0x4999));  // skipped
+    return CameraAnimationChunk(name, std::move(channels));
 }
 
 SceneChunk Ramp(float x0, float x1) { return Vector3DOF({{0, {x0, 0, 0}}, {20, {x1, 0, 0}}}); }
@@ -346,16 +333,7 @@ TEST(CameraAnimation, ValuesThatWouldBreakTheMatricesAreNotApplied) {
 // ---- Light animations ----
 
 SceneChunk LightChunk(const std::string& name, std::vector<std::pair<uint32_t, SceneChunk>> channels) {
-    SceneChunk c(0x4980);
-    c.String(name).U32(1).U32(30).F32(30.0f).U32(0);
-    SceneChunk holder(0x4981);
-    for (auto& [id, channel] : channels) {
-        SceneChunk slot(id);
-        slot.Add(channel);
-        holder.Add(slot);
-    }
-    c.Add(holder);
-    return c;
+    return LightAnimationChunk(name, std::move(channels));
 }
 
 tLightAnimation* LoadLight(const SceneChunk& chunk) {

@@ -21,23 +21,9 @@ using namespace chunk_test;
 using sg_test::SceneGraphTest;
 namespace sg = Scenegraph;
 
-struct ChannelSpec {
-    std::string node;
-    uint16_t start;
-    std::vector<uint32_t> toggles;
-};
-
 SceneChunk VisibilityChunk(const std::string& name, const std::string& scene, uint32_t count,
-                           const std::vector<ChannelSpec>& channels) {
-    SceneChunk c(0x4290);
-    c.String(name).String(scene).U32(1).U32(40).U32(0).U32(count);
-    for (const ChannelSpec& spec : channels) {
-        SceneChunk channel(0x4291);
-        channel.String(spec.node).U16(spec.start).U32(static_cast<uint32_t>(spec.toggles.size()));
-        for (uint32_t t : spec.toggles) channel.U32(t);
-        c.Add(channel);
-    }
-    return c;
+                           const std::vector<VisibilityChannelSpec>& channels) {
+    return VisibilityAnimationChunk(name, scene, count, channels);
 }
 
 // A graph: root Transform "root" holding Visibility nodes "a" and "b" and a Transform "t".
@@ -215,12 +201,7 @@ SceneChunk TextureNamed(const std::string& name, uint32_t seed) {
 }
 
 SceneChunk FlipbookChunk(const std::string& name, const std::string& shader, const Keys<std::string>& keys) {
-    SceneChunk c(0x3520);
-    c.String(name).U32(1).String(shader).U32(12).F32(30.0f).U32(1);
-    SceneChunk holder(0x3521);
-    holder.Add(Entities(keys));
-    c.Add(holder);
-    return c;
+    return TextureAnimationChunk(name, shader, keys);
 }
 
 gcTexture* Held(tShader* shader) {
