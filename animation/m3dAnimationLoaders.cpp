@@ -5,6 +5,11 @@
 #include "ScenegraphLoader.h"
 #include "ScenegraphTransformAnimation.h"
 #include "m3dDefaultLoaders.h"
+#include "tCameraAnimation.h"
+#include "tLightAnimation.h"
+#include "tMultiController.h"
+#include "tTextureAnimation.h"
+#include "tVisibilityAnimation.h"
 #include "tDebug.h"
 #include "tParticleCollisionLoader.h"
 #include "tParticleForceLoader.h"
@@ -56,7 +61,12 @@ namespace m3d {
 void SetAnimationLoaderMakers() {
     SetDefaultLoaderMaker("tSkeletonLoader", NewLoader<tSkeletonLoader>);
     SetDefaultLoaderMaker("tPoseAnimationLoader", NewLoader<tPoseAnimationLoader>);
+    SetDefaultLoaderMaker("tCameraAnimationLoader", NewLoader<tCameraAnimationLoader>);
+    SetDefaultLoaderMaker("tLightAnimationLoader", NewLoader<tLightAnimationLoader>);
+    SetDefaultLoaderMaker("tVisibilityAnimationLoader", NewLoader<tVisibilityAnimationLoader>);
+    SetDefaultLoaderMaker("tTextureAnimationLoader", NewLoader<tTextureAnimationLoader>);
     SetDefaultLoaderMaker("tFrameControllerLoader", NewFrameControllerLoader);
+    SetDefaultLoaderMaker("tMultiControllerLoader", NewLoader<tMultiControllerLoader>);
     SetDefaultLoaderMaker("tParticleForceLoader", NewLoader<tParticleForceLoader>);
     SetDefaultLoaderMaker("tParticlePointForceLoader", NewLoader<tParticlePointForceLoader>);
     SetDefaultLoaderMaker("tParticlePlaneForceLoader", NewLoader<tParticlePlaneForceLoader>);

@@ -2,9 +2,26 @@
 
 #include <new>
 
+#include "tCamera.h"
+#include "tCameraAnimation.h"
 #include "tChunkFile.h"
 #include "tEffect.h"
 #include "tFile.h"
+#include "tLight.h"
+#include "tLightAnimation.h"
+#include "tTextureAnimation.h"
+#include "tVisibilityAnimation.h"
+#include "Scenegraph.h"
+
+namespace {
+
+template <class T>
+T* FindIn(tEntityStore* store, const char* name) {
+    tSafeEntityCaster<T> caster;
+    return store ? tSafeEntityCaster<T>::As(store->Find(caster, tEntity::MakeUID(name))) : nullptr;
+}
+
+}  // namespace
 
 tFrameControllerLoader::~tFrameControllerLoader() {
     for (Handler*& handler : handlers) {
@@ -50,10 +67,49 @@ tFrameController* tFrameControllerLoader::LoadFC(char* name, unsigned int, unsig
     char animation[tChunkFile::STRING_BUFFER_SIZE];
     file->GetString(target);
     file->GetString(animation);
-    if (type == EFFECT_CONTROLLER) {
+    switch (type) {
+    case CAMERA_CONTROLLER: {
+        tCameraAnimationController* controller = new (std::nothrow) tCameraAnimationController();
+        if (!controller) return nullptr;
+        controller->SetName(name);
+        controller->SetCamera(FindIn<tVectorCamera>(store, target));
+        if (tCameraAnimation* a = FindIn<tCameraAnimation>(store, animation)) controller->SetAnimation(a);
+        return controller;
+    }
+    case LIGHT_CONTROLLER: {
+        tLightAnimationController* controller = new (std::nothrow) tLightAnimationController();
+        if (!controller) return nullptr;
+        controller->SetName(name);
+        // A light not found leaves the controller animating the ambient light.
+        controller->SetLight(FindIn<tLight>(store, target));
+        if (tLightAnimation* a = FindIn<tLightAnimation>(store, animation)) controller->SetAnimation(a);
+        return controller;
+    }
+    case VISIBILITY_CONTROLLER: {
+        tVisibilityAnimationController* controller = new (std::nothrow) tVisibilityAnimationController();
+        if (!controller) return nullptr;
+        controller->SetName(name);
+        if (tVisibilityAnimation* a = FindIn<tVisibilityAnimation>(store, animation)) {
+            tSafeEntityCaster<Scenegraph::Scenegraph> isScene;
+            controller->SetDrawable(
+                tSafeEntityCaster<Scenegraph::Scenegraph>::As(store->Find(isScene, a->GetSceneUID())));
+            controller->SetAnimation(a);
+        }
+        return controller;
+    }
+    case TEXTURE_CONTROLLER: {
+        tTextureAnimationController* controller = new (std::nothrow) tTextureAnimationController();
+        if (!controller) return nullptr;
+        controller->SetName(name);
+        if (tTextureAnimation* a = FindIn<tTextureAnimation>(store, animation)) {
+            controller->SetAnimation(a);
+            controller->SetShader(a->GetShader());
+        }
+        return controller;
+    }
+    case EFFECT_CONTROLLER: {
         // The effect is looked up first: without it no controller is built.
-        tSafeEntityCaster<tEffect> effects;
-        tEffect* effect = store ? tSafeEntityCaster<tEffect>::As(store->Find(effects, tEntity::MakeUID(target))) : nullptr;
+        tEffect* effect = FindIn<tEffect>(store, target);
         if (!effect) return nullptr;
         tEffectController* controller = new (std::nothrow) tEffectController();
         if (!controller) return nullptr;
@@ -61,8 +117,11 @@ tFrameController* tFrameControllerLoader::LoadFC(char* name, unsigned int, unsig
         controller->SetEffect(effect);
         return controller;
     }
-    // Type 7 builds nothing. The other built-in types build the controllers of the camera (1),
-    // expression (2), light (3), pose (4, 5, 14), visibility (6, 15) and texture (8) animations,
-    // which are read here once their classes exist; until then no object.
+    default:
+        break;
+    }
+    // Type 7 builds nothing. The other built-in types build the controllers of the expression
+    // (2), pose (4, 5, 14) and composite-drawable visibility (15) animations, which are read here
+    // once their classes (and composite drawables) exist; until then no object.
     return nullptr;
 }

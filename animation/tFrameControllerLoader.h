@@ -27,7 +27,14 @@ public:
                                          tEntityStore* store) = 0;
     };
 
-    // The built-in type of the controller that drives an effect found by the target name.
+    // Built-in types: a camera animation on the camera of the target name (1), a light
+    // animation on the light of the target name or, when it is not found, on the ambient light
+    // (3), a visibility animation on the scene graph it names (6), a texture animation on its
+    // shader (8), and an effect found by the target name (13).
+    static constexpr unsigned int CAMERA_CONTROLLER = 1;
+    static constexpr unsigned int LIGHT_CONTROLLER = 3;
+    static constexpr unsigned int VISIBILITY_CONTROLLER = 6;
+    static constexpr unsigned int TEXTURE_CONTROLLER = 8;
     static constexpr unsigned int EFFECT_CONTROLLER = 13;
 
     tFrameControllerLoader() : tSimpleChunkHandler(CHUNK_ID) {}

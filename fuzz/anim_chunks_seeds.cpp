@@ -1,6 +1,7 @@
 // Writes the seeds of fuzz_anim_chunks into a folder: the animation fixture scene (every chunk
 // the animation loaders read so far, anim_scene_fixture.h) in both byte orders, plain and packed,
-// and scenes of its parts; lists them, comma-separated, in DIR/list.txt.
+// scenes of its parts and the scene of a multi-controller driving camera, light, texture and
+// visibility animations (driven_scene_fixture.h); lists them, comma-separated, in DIR/list.txt.
 //
 //   anim_chunks_seeds DIR
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "animation/anim_scene_fixture.h"
+#include "animation/driven_scene_fixture.h"
 
 namespace {
 
@@ -51,6 +53,7 @@ int main(int argc, char** argv) {
                            Controller("sampled", anim_scene::kSampledType, "", "set")})},
         {"wave", Scene({skeleton, WaveAnimationChunk("wave", "mino", 8, 60, 1),
                         Controller("waving", anim_scene::kPosedType, "mino", "wave")})},
+        {"driven", driven_scene::DrivenScene()},
     };
     std::string list;
     for (const auto& [name, scene] : scenes) {
