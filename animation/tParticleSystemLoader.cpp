@@ -500,8 +500,11 @@ tEntity* tParticleSystemLoader::LoadObject(tChunkFile* file, tEntityStore* store
     if (dropped) Warn("emitters past the declared count are dropped");
     if (static_cast<uint32_t>(count) != declared && !dropped)
         Warn("fewer emitters than declared; the template holds those loaded");
+    if (count == 0) {
+        delete[] emitters;
+        emitters = nullptr;
+    }
     system->SetEmitters(emitters, count);
-    if (count == 0) delete[] emitters;
 
     if (store)
         if (auto* instance = new (std::nothrow) tParticleSystemInstance(system, nullptr)) store->Store(instance);

@@ -33,7 +33,6 @@ const std::set<std::string> kPending = {
     "tVisibilityAnimationLoader",
     "tTextureAnimationLoader",
     "tMultiControllerLoader",
-    "tParticleSystemLoader",
     "tParticleSystemLoaderV13",
     "tCoronaLoader",
     "tCoronaLoaderV13",
