@@ -469,10 +469,14 @@ void tSpriteEmitterInstance::CalcParticle(tParticle* particle, int i, float fram
     auto* p = static_cast<tSpriteParticle*>(particle);
     const int count = sprite->GetNumTexFrames();
     const int per = sprite->framesPerTexFrame > 0 ? sprite->framesPerTexFrame : 1;
-    // In doubles, so that any age gives a frame in range.
-    const double shown = std::floor(static_cast<double>(p->age) / per);
-    const double wrapped = count > 0 && shown >= 0.0 ? std::fmod(shown, static_cast<double>(count)) : 0.0;
-    p->texFrame = wrapped >= 0.0 && wrapped < count ? static_cast<int>(wrapped) : 0;
+    const float shown = p->age / static_cast<float>(per);
+    if (shown >= 0.0f && shown < 2.0e9f) {
+        p->texFrame = count > 0 ? static_cast<int>(shown) % count : 0;
+    } else {
+        // Ages beyond any integer: in doubles, so that any age still gives a frame in range.
+        const double wrapped = count > 0 && shown >= 0.0f ? std::fmod(std::floor(static_cast<double>(shown)), count) : 0.0;
+        p->texFrame = wrapped >= 0.0 && wrapped < count ? static_cast<int>(wrapped) : 0;
+    }
     p->size = p->baseSize * sprite->sizeLife[i];
     p->spin = p->baseSpin * sprite->spinLife[i];
 }

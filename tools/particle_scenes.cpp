@@ -318,4 +318,53 @@ SceneChunk ParticleSystemChunk(const ParticleSystemFields& f) {
     return c;
 }
 
+SceneChunk SampleParticleSystemScene() {
+    SceneChunk root = SampleParticleScene();
+    ParticleSystemFields fountain;
+    fountain.name = "fountain";
+    fountain.cyclic = 1;
+    fountain.numFrames = 60;
+    EmitterFields spray = PointEmitter("spray", 0, 2);
+    spray.point.base->forces = {"pull", "wind"};
+    spray.point.base->collisions = {"floor"};
+    spray.point.blendStates[0].emissionRate = Key(3.0f);
+    spray.point.blendStates[0].gravity = Key(-0.01f);
+    spray.point.generators[0].thetaSpread = Key(0.5f);
+    spray.point.generators[0].phiSpread = Key(0.5f);
+    spray.point.colourVariance = Key(40.0f);
+    spray.point.opacityLife = FloatKeys{{0, 1.0f}, {30, 0.0f}};
+    fountain.emitters.push_back(spray);
+    EmitterFields trail = PointEmitter("trail", 1, 0);
+    trail.point.generators[0].kind = kPlaneGeneratorChunk;
+    trail.point.blendStates.push_back(trail.point.blendStates[0]);
+    trail.point.blendStates[1].emissionRate = Key(0.6f);
+    trail.point.blendStates[1].drag = Key(0.2f);
+    trail.point.path = {{0, {0, 0, 0}}, {30, {2, 1, 0}}, {60, {0, 0, 0}}};
+    fountain.emitters.push_back(trail);
+    fountain.transform = Placed(0.0f, 0.5f, 2.0f);
+    root.Add(ParticleSystemChunk(fountain));
+
+    ParticleSystemFields sparks;
+    sparks.name = "sparks";
+    sparks.sortEmitters = 1;
+    sparks.preloadFrames = 5;
+    for (uint32_t mode = 0; mode < 3; ++mode) {
+        EmitterFields e = SpriteEmitter("sprite" + std::to_string(mode));
+        e.sprites.rotationMode = mode;
+        e.sprites.numTexFrames = 4;
+        e.sprites.framesPerTexFrame = 2;
+        e.sprites.point.position = {static_cast<float>(mode), 0.0f, 3.0f + static_cast<float>(mode)};
+        e.sprites.point.generators[0].kind = kSphereGeneratorChunk;
+        e.sprites.point.base->motionMode = static_cast<uint16_t>(mode);
+        e.sprites.blendStates[0].spin = Key(0.1f);
+        e.sprites.sizeLife = FloatKeys{{0, 0.5f}, {30, 2.0f}};
+        sparks.emitters.push_back(e);
+    }
+    EmitterFields local = PointEmitter("local", 0, 1);
+    local.point.colourLife = std::vector<std::pair<uint16_t, uint32_t>>{{0, 0xFFFF8000u}, {30, 0x00FFFFFFu}};
+    sparks.emitters.push_back(local);
+    root.Add(ParticleSystemChunk(sparks));
+    return root;
+}
+
 }  // namespace zvtools

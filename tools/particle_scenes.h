@@ -184,5 +184,10 @@ EmitterFields SpriteEmitter(const std::string& name);
 // a matrix), kill and bounce plane collisions (one finite, one placed), a plain force and
 // collision, and the broken forces.
 SceneChunk SampleParticleScene();
+// The sample scene of forces and collisions, then particle systems that use them: point emitters
+// of each motion mode (mode 2 with two forces and a collision) on point, plane and sphere
+// generators, a line emitter with two blend states, and sprite emitters of each rotation mode
+// with several texture frames; one system cyclic, one sorting its emitters, one preloaded.
+SceneChunk SampleParticleSystemScene();
 
 }  // namespace zvtools
