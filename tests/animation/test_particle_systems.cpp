@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "engine/scene_test_support.h"
+#include "gcContext.h"
+#include "golden_png.h"
+#include "gx_control.h"
 #include "m3dAnimationLoaders.h"
 #include "particle_scenes.h"
 #include "tCamera.h"
@@ -501,6 +504,61 @@ TEST_F(ParticleSystemTest, MalformedSystemsLoadDefaultedAndRun) {
         }
     }
     EXPECT_FLOAT_EQ(held[10]->GetSystem()->framePeriod, 1000.0f / 30.0f);
+}
+
+// A fountain of points, a spray of lines and a plume of turning sprites, drawn by the host
+// rasteriser at two moments of its run.
+TEST_F(ParticleSystemTest, AFountainOfPointsLinesAndSpritesRenders) {
+    ASSERT_TRUE(hostGxControlSetRasterizer(true));
+    gcContext* console = dynamic_cast<gcContext*>(scene_test::ConsoleContext());
+    ASSERT_NE(console, nullptr);
+    console->SetCullMode(CULL_NONE);
+    camera->SetPosition({0.0f, 1.0f, -6.0f});
+    view->viewport = {0.0f, 0.0f, 0.5f, 0.5f};
+    view->clearColour = 0xFF101820u;
+
+    const uint32_t colours[3] = {0xFFFFD040u, 0xFF40E0FFu, 0xFFFF6080u};
+    ParticleSystemFields f;
+    for (uint32_t type = 0; type < 3; ++type) {
+        EmitterFields e = type == 2 ? SpriteEmitter("sprites") : PointEmitter(type ? "lines" : "points", type, 0);
+        PointEmitterFields& point = type == 2 ? e.sprites.point : e.point;
+        point.position = {2.0f * static_cast<float>(type) - 2.0f, 0.0f, 0.0f};
+        point.colour = colours[type];
+        point.generators[0].thetaSpread = Key(0.6f);
+        point.generators[0].phiSpread = Key(0.6f);
+        point.opacityLife = FloatKeys{{0, 1.0f}, {30, 0.3f}};
+        PointBlendFields blend;
+        blend.emissionRate = Key(2.0f);
+        blend.life = Key(30.0f);
+        blend.speed = Key(0.1f);
+        blend.speedVariance = Key(0.03f);
+        blend.gravity = Key(-0.004f);
+        if (type == 2) {
+            e.sprites.blendStates[0].point = blend;
+            e.sprites.blendStates[0].size = Key(0.15f);
+            e.sprites.blendStates[0].spin = Key(0.1f);
+            e.sprites.sizeLife = FloatKeys{{0, 0.5f}, {30, 1.5f}};
+        } else {
+            e.point.blendStates[0] = blend;
+        }
+        f.emitters.push_back(e);
+    }
+    tParticleSystemInstance* s = Load(f);
+    ASSERT_NE(s, nullptr);
+    for (int frames : {12, 36}) {
+        while (s->GetFrame() < static_cast<float>(frames)) Step(s);
+        console->SetClearColour(view->clearColour);
+        Context()->SwapBuffers();
+        Context()->BeginFrame();
+        view->BeginRender();
+        s->Display();
+        view->EndRender();
+        Context()->EndFrame(false);
+        Context()->SwapBuffers();
+        golden::Image image;
+        ASSERT_TRUE(golden::ReadDisplayCopy(0, 0, 320, 240, &image));
+        EXPECT_TRUE(golden::MatchesGolden("particle_fountain_" + std::to_string(frames), image));
+    }
 }
 
 }  // namespace
