@@ -17,6 +17,9 @@
 #include "tPlatform.h"
 #include "tShaderLoader.h"
 #include "tTextureLoader.h"
+#include "tSprite.h"
+#include "tTextureFont.h"
+#include "tTypeFace.h"
 
 namespace {
 
@@ -44,7 +47,7 @@ m3d::DefaultLoader s_Loaders[m3d::DEFAULT_LOADER_ROWS] = {
     FileHandler("tPNGHandler", "png", NewFileHandler<tPNGHandler>),
     FileHandler("tIPUHandler", "ipu", NewFileHandler<tIPUHandler>),
     FileHandler("tBMPHandler", "bmp", NewFileHandler<tBMPHandler>),
-    FileHandler("tTypeFaceHandler", "ttf"),
+    FileHandler("tTypeFaceHandler", "ttf", NewFileHandler<tTypeFaceHandler>),
     ChunkLoader("tGeometryLoader", 0x10000),
     ChunkLoader("tGeometryLoaderV13", 0x3100),
     ChunkLoader("tTextureLoader", 0x19000, NewChunkLoader<tTextureLoader>),
@@ -58,10 +61,10 @@ m3d::DefaultLoader s_Loaders[m3d::DEFAULT_LOADER_ROWS] = {
     ChunkLoader("tNewLightLoader", 0x13000, NewChunkLoader<tNewLightLoader>),
     ChunkLoader("tLightGroupLoader", 0x2380, NewChunkLoader<tLightGroupLoader>),
     ChunkLoader("tImageLoader", 0x3510, NewChunkLoader<tImageLoader>),
-    ChunkLoader("tTextureFontLoader", 0x3064),
-    ChunkLoader("tImageFontLoader", 0x3066),
-    ChunkLoader("tSpriteLoader", 0x19005),
-    ChunkLoader("tSpriteLoaderV13", 0x3041),
+    ChunkLoader("tTextureFontLoader", 0x3064, NewChunkLoader<tTextureFontLoader>),
+    ChunkLoader("tImageFontLoader", 0x3066, NewChunkLoader<tImageFontLoader>),
+    ChunkLoader("tSpriteLoader", 0x19005, NewChunkLoader<tSpriteLoader>),
+    ChunkLoader("tSpriteLoaderV13", 0x3041, NewChunkLoader<tSpriteLoaderV13>),
     ChunkLoader("tBillboardQuadLoader", 0x17000, NewChunkLoader<tBillboardQuadLoader>),
     ChunkLoader("tSkeletonLoader", 0x4500),
     ChunkLoader("tPolySkinLoader", 0x10001),

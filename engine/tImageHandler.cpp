@@ -2,11 +2,13 @@
 
 #include <cctype>
 #include <cstring>
+#include <new>
 
 #include "mddiDevice.h"
 #include "tFile.h"
 #include "tImage.h"
 #include "tPlatform.h"
+#include "tSprite.h"
 #include "tTexture.h"
 
 tImageHandler::tImageHandler() {
@@ -67,8 +69,17 @@ tLoadStatus tImageHandler::Load(tFile* file, tEntityStore* store) {
             store->Store(texture);
             return LOAD_OK;
         }
-        // Sprites are drawables of their own, which this engine does not hold yet.
-        case LOAD_SPRITE:
+        case LOAD_SPRITE: {
+            tImage* image = DecodeImage(file, 0);
+            if (!image) return LOAD_ERROR;
+            image->AddRef();
+            auto* sprite = new (std::nothrow) tSprite(image, nullptr, 1, displayWidth, displayHeight, nullptr);
+            image->Release();
+            if (!sprite) return LOAD_ERROR;
+            sprite->SetName(name);
+            store->Store(sprite);
+            return LOAD_OK;
+        }
         default:
             return LOAD_ERROR;
     }

@@ -37,6 +37,10 @@ public:
         FORMAT_RAW_LAST = 14,
     };
 
+    // A format field of a file: values outside the enumeration's range become 0 (no format), since
+    // they cannot be held in a Format.
+    static Format FormatFromFile(uint32_t value) { return value <= 15 ? static_cast<Format>(value) : Format(0); }
+
     // Sides every builder accepts: 1 to 4,096 pixels.
     static constexpr int MAX_SIDE = 4096;
     static bool SideAccepted(int side) { return side >= 1 && side <= MAX_SIDE; }

@@ -28,7 +28,7 @@ tImage* tImageLoader::LoadImage(tChunkFile* chunks, int) {
     factory->imageDepth = static_cast<int>(file->GetDWord());
     file->GetDWord();  // palettised
     const uint32_t hasAlpha = file->GetDWord();
-    const auto format = static_cast<tImageHandler::Format>(file->GetDWord());
+    const auto format = tImageHandler::FormatFromFile(file->GetDWord());
 
     tImage* image = nullptr;
     while (chunks->ChunksRemaining()) {

@@ -29,6 +29,31 @@ void MinimalImage(SceneChunk& chunk) {
 // A "simple" shader without parameters; a material without passes.
 void MinimalShader(SceneChunk& chunk) { chunk.String("shader").U32(0).String("simple").U32(0).U32(0).U32(0).U32(0); }
 void MinimalMaterial(SceneChunk& chunk) { chunk.String("material").U32(0).U32(0); }
+// An image chunk as a sub-chunk of another chunk.
+SceneChunk ImageSubChunk() {
+    SceneChunk image(0x3510);
+    MinimalImage(image);
+    return image;
+}
+// A font of one glyph 'A' over a 1 x 1 sheet; sprites of a 1 x 1 picture.
+void MinimalTextureFont(SceneChunk& chunk) {
+    chunk.String("font").U32(0).F32(16.0f).F32(16.0f).U32(1).U32(640).U32(480).U32(1).U32(2).String("");
+    chunk.Add(ImageSubChunk());
+    chunk.Child(0x3065).U32(1).U32(0).U32(0).F32(1.0f).F32(1.0f).F32(0.0f).F32(0.0f).U32('A');
+}
+void MinimalImageFont(SceneChunk& chunk) {
+    chunk.String("imagefont").U32(0).U32(16).U32(1);
+    chunk.Add(ImageSubChunk());
+    chunk.Child(0x3067).U32(1).U32(0).U32(0).U32(1).U32(1).U32(0).U32(0).U32('A');
+}
+void MinimalSprite(SceneChunk& chunk) {
+    chunk.String("sprite").U32(640).U32(480).String("").U32(1).U32(1).U32(0).U32(0);
+    chunk.Add(ImageSubChunk());
+}
+void MinimalSpriteV13(SceneChunk& chunk) {
+    chunk.String("sprite").U32(640).U32(480).String("");
+    chunk.Add(ImageSubChunk());
+}
 
 }  // namespace
 
@@ -53,10 +78,10 @@ const std::vector<LoaderRow>& LoaderRows() {
         Chunk("tNewLightLoader", 0x13000, MinimalNewLight),
         Chunk("tLightGroupLoader", 0x2380, MinimalLightGroup),
         Chunk("tImageLoader", 0x3510, MinimalImage),
-        Chunk("tTextureFontLoader", 0x3064),
-        Chunk("tImageFontLoader", 0x3066),
-        Chunk("tSpriteLoader", 0x19005),
-        Chunk("tSpriteLoaderV13", 0x3041),
+        Chunk("tTextureFontLoader", 0x3064, MinimalTextureFont),
+        Chunk("tImageFontLoader", 0x3066, MinimalImageFont),
+        Chunk("tSpriteLoader", 0x19005, MinimalSprite),
+        Chunk("tSpriteLoaderV13", 0x3041, MinimalSpriteV13),
         Chunk("tBillboardQuadLoader", 0x17000),
         Chunk("tSkeletonLoader", 0x4500),
         Chunk("tPolySkinLoader", 0x10001),

@@ -7,7 +7,7 @@
 // sample writes a generated scene holding every chunk the field tables know; pack wraps a scene
 // file into the compressed form (in the scene's own byte order unless one is given); --literals
 // packs without matches. seeds writes the chunk reader's fuzz seeds into DIR (plain, packed, both
-// byte orders and a few broken ones, and camera and light scenes, sound and faulty) and lists them,
+// byte orders and a few broken ones, and camera, light, font and sprite scenes, sound and faulty) and lists them,
 // comma-separated, in DIR/list.txt.
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +19,7 @@
 #include <system_error>
 #include <vector>
 
+#include "font_scenes.h"
 #include "game_data_scenes.h"
 #include "lighting_scenes.h"
 #include "scene_tables.h"
@@ -81,6 +82,10 @@ int Seeds(const std::string& dir) {
     const std::vector<NamedScene> gameDataScenes = GameDataScenes();
     for (const NamedScene& data : gameDataScenes) seeds.push_back({data.name.c_str(), WriteScene(data.root)});
     seeds.push_back({"game_data_little.m3d", WriteScene(gameDataScenes[0].root, {.order = ByteOrder::Little})});
+    // Texture fonts, image fonts and sprites, sound and faulty.
+    const std::vector<NamedScene> fontScenes = FontScenes();
+    for (const NamedScene& font : fontScenes) seeds.push_back({font.name.c_str(), WriteScene(font.root)});
+    seeds.push_back({"font_little.m3d", WriteScene(fontScenes[1].root, {.order = ByteOrder::Little})});
     std::string list;
     for (const Seed& seed : seeds) {
         const std::string path = dir + "/" + seed.name;

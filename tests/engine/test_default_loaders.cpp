@@ -18,13 +18,8 @@ using namespace load_test;
 
 // Loaders not built yet. Empty once every loader of the engine, animation and effects has landed.
 const std::set<std::string> kPending = {
-    "tTypeFaceHandler",
     "tGeometryLoader",
     "tGeometryLoaderV13",
-    "tTextureFontLoader",
-    "tImageFontLoader",
-    "tSpriteLoader",
-    "tSpriteLoaderV13",
     "tPolySkinLoader",
     "tCompoundMeshLoader",
     "tCompositeDrawableLoader",

@@ -20,6 +20,7 @@
 #include "tLoadManager.h"
 #include "tM3DFileHandler.h"
 #include "tPlatform.h"
+#include "tSprite.h"
 #include "tTexture.h"
 
 namespace {
@@ -170,13 +171,17 @@ TEST_F(ImageFactoryTest, LooseFilesLoadThroughTheLoadManagerNamedAfterTheFile) {
     ASSERT_NE(Found<tTexture>("wall"), nullptr);
     EXPECT_EQ(Found<tTexture>("wall")->GetTexture()->GetPixelFormat(), PIXEL_PAL8);
 
+    // Load type 2: a sprite of the picture for the display's size.
+    png->SetLoadType(tImageHandler::LOAD_SPRITE);
+    EXPECT_EQ(LoadIntoSection(Named(SmallPng(), "tex\\sprite.png")), LOAD_OK);
+    ASSERT_NE(Found<tSprite>("sprite"), nullptr);
+    EXPECT_EQ(Found<tSprite>("sprite")->GetNumSections(), 1);
+
     // Nothing decoded, or a load type with no builder here: nothing stored.
     const int before = inventory->GetSection(inventory->AddSection("images"))->GetCount();
     EXPECT_EQ(LoadIntoSection(Named("not a picture", "tex\\bad.png")), LOAD_ERROR);
-    for (auto type : {tImageHandler::LOAD_SPRITE, tImageHandler::LoadType(3)}) {
-        png->SetLoadType(type);
-        EXPECT_EQ(LoadIntoSection(Named(SmallPng(), "tex\\other.png")), LOAD_ERROR);
-    }
+    png->SetLoadType(tImageHandler::LoadType(3));
+    EXPECT_EQ(LoadIntoSection(Named(SmallPng(), "tex\\other.png")), LOAD_ERROR);
     png->SetLoadType(tImageHandler::LOAD_IMAGE);
     EXPECT_EQ(inventory->GetSection(inventory->AddSection("images"))->GetCount(), before);
     g_debugText.clear();
