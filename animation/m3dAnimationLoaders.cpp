@@ -13,6 +13,7 @@
 #include "tDebug.h"
 #include "tParticleCollisionLoader.h"
 #include "tParticleForceLoader.h"
+#include "tParticleSystemLoader.h"
 #include "tPoseAnimationLoader.h"
 #include "tSequencer.h"
 #include "tSkeletonLoader.h"
@@ -72,6 +73,7 @@ void SetAnimationLoaderMakers() {
     SetDefaultLoaderMaker("tParticlePlaneForceLoader", NewLoader<tParticlePlaneForceLoader>);
     SetDefaultLoaderMaker("tParticleCollisionLoader", NewLoader<tParticleCollisionLoader>);
     SetDefaultLoaderMaker("tParticlePlaneCollisionLoader", NewLoader<tParticlePlaneCollisionLoader>);
+    SetDefaultLoaderMaker("tParticleSystemLoader", NewLoader<tParticleSystemLoader>);
     SetDefaultLoaderMaker("Scenegraph::Loader", NewLoader<Scenegraph::Loader>);
     SetDefaultLoaderMaker("Scenegraph::Loader16", NewLoader<Scenegraph::Loader16>);
     SetDefaultLoaderMaker("Scenegraph::TransformAnimationLoader", NewLoader<Scenegraph::TransformAnimationLoader>);

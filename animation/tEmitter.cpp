@@ -3,6 +3,7 @@
 #include <new>
 
 #include "tColourChannel.h"
+#include "tEmitterInstance.h"
 #include "tGenerator.h"
 #include "tParticleCollision.h"
 #include "tParticleForce.h"
@@ -282,4 +283,12 @@ tEmitter* tSpriteEmitter::CloneEmitter(tParticleSystem* owner, const char* name)
     if (texFrameBounds && clone->texFrameBounds && clone->numTexFrames == numTexFrames)
         for (int i = 0; i <= numTexFrames; ++i) clone->texFrameBounds[i] = texFrameBounds[i];
     return clone;
+}
+
+tEmitterInstance* tPointEmitter::CreateEmitterInstance(tParticleSystemInstance* system) {
+    return new (std::nothrow) tPointEmitterInstance(this, system);
+}
+
+tEmitterInstance* tSpriteEmitter::CreateEmitterInstance(tParticleSystemInstance* system) {
+    return new (std::nothrow) tSpriteEmitterInstance(this, system);
 }

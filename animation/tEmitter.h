@@ -19,6 +19,8 @@
 #include "tRefCounted.h"
 
 class tColourChannel;
+class tEmitterInstance;
+class tParticleSystemInstance;
 class tEulerChannel3DOF;
 class tGenerator;
 class tParticleCollision;
@@ -91,6 +93,9 @@ public:
     // shader and generator are shared; blend states, channels and tables are copied. Null when
     // the memory cannot be had.
     virtual tEmitter* CloneEmitter(tParticleSystem* system, const char* name) = 0;
+    // A new instance running this emitter inside `system`, owned by the caller; null when this
+    // kind runs none or the memory cannot be had.
+    virtual tEmitterInstance* CreateEmitterInstance(tParticleSystemInstance*) { return nullptr; }
 
     // n entries: the first min(n, old) kept, those beyond n released, new ones null; n of 0 or
     // less releases all. The list stays as it was when the memory cannot be had.
@@ -149,6 +154,7 @@ public:
     ~tPointEmitter() override;
 
     tEmitter* CloneEmitter(tParticleSystem* system, const char* name) override;
+    tEmitterInstance* CreateEmitterInstance(tParticleSystemInstance* system) override;
 
     // Take a reference on the new object and release the old; null is ignored.
     void SetShader(tShader* shader);
@@ -202,6 +208,7 @@ public:
     ~tSpriteEmitter() override;
 
     tEmitter* CloneEmitter(tParticleSystem* system, const char* name) override;
+    tEmitterInstance* CreateEmitterInstance(tParticleSystemInstance* system) override;
 
     // For n of 1 or more: n frames side by side, bounds i / n for i = 0 to n. Ignored for n of 0
     // or less, and when the memory cannot be had.

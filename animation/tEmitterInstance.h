@@ -1,18 +1,172 @@
-// An emitter instance: one emitter running inside one running particle system. Its frame is the
-// inherited age, its world placement the inherited position and velocity. So far it holds the
-// two matrices that place the emitter, which generators read when they place a birth.
+// Emitter instances: one emitter running inside one running particle system. Each update samples
+// the emitter's channels at the instance's own frame, places the emitter, gives birth through its
+// generator, ages, recolours and moves the particles (forces and collisions in motion mode 2);
+// Display streams them to the render context as points, lines or textured squares. The frame is
+// the inherited age; the world placement the inherited position, previousPosition and velocity.
+// All time is in particle-system frames.
 #pragma once
+#include <cstdint>
 
 #include "math/orvMathVector.h"
+#include "mddiTypes.h"
 #include "tParticle.h"
+
+class tEmitter;
+class tGenerator;
+class tParticleFloatChannel;
+class tParticleSystemInstance;
+class tPointEmitter;
+class tShader;
+class tSpriteEmitter;
+
+// What a bias scales.
+enum m3dParticleBias : int32_t {
+    M3D_BIAS_LIFE = 0,
+    M3D_BIAS_SPEED = 1,
+    M3D_BIAS_WEIGHT = 2,
+    M3D_BIAS_GRAVITY = 3,
+    M3D_BIAS_DRAG = 4,
+    M3D_BIAS_EMISSION = 5,
+    M3D_BIAS_SIZE = 6,
+    M3D_BIAS_SPIN = 7,
+};
 
 class tEmitterInstance : public tParticle {
 public:
     typedef OrvanicMathLibrary::Matrix Matrix;
 
+    // Holds one reference on the emitter (none: an instance that only places, runs nothing); the
+    // system instance is not counted.
+    explicit tEmitterInstance(tEmitter* emitter = nullptr, tParticleSystemInstance* system = nullptr);
+    // Releases the emitter and the pool.
+    ~tEmitterInstance() override;
+    tEmitterInstance(const tEmitterInstance&) = delete;
+    tEmitterInstance& operator=(const tEmitterInstance&) = delete;
+
+    virtual void SetBias(m3dParticleBias, float) {}
+    virtual float GetBias(m3dParticleBias) { return 0.0f; }
+    virtual void SetColourOverride(bool on, mddiColour colour) {
+        colourOverride = on;
+        overrideColour = colour;
+    }
+    virtual mddiColour GetColourOverride(bool& on) {
+        on = colourOverride;
+        return overrideColour;
+    }
+    // Between blend states: r (limited to 0 to 1) x (states - 1).
+    virtual void SetBlendRatio(float ratio);
+    virtual void UpdateEmitter(float) {}
+    virtual void UpdateParticles(float) {}
+    // Every force of the emitter acts on the pool.
+    virtual void UpdateParticleForces(float frames);
+    virtual void UpdateParticleCollisions(float frames);
+    virtual void UpdateParticlePositions(float frames);
+    virtual void DisplayParticles() {}
+    virtual void AddParticles() {}
+    virtual void CalcParticle(tParticle*, int, float) {}
+    virtual void InitParticle(tParticle*) {}
+
+    // Places the instance under the world matrix (the context's without one), then for frames above
+    // 0 runs the emitter, the births and the particles.
+    void Update(float frames, const Matrix* world);
+    // Draws the live particles under the context's current world matrix.
+    void Display();
+    // Steps of one frame, without forces or collisions, until the frame reaches `frames`.
+    void PreLoad(float frames);
+    void ResetParticles();
+    // Frame 0 at the world matrix's translation, the emitter sampled there.
+    void ResetAnimation();
+
     // The emitter matrix: localMatrix x worldMatrix.
     void GetEmitterMatrix(Matrix* out) const { out->Mult(localMatrix, worldMatrix); }
+    tParticleArray* GetParticles() const { return particles; }
+    tEmitter* GetEmitter() const { return emitter; }
+    int GetNumLive() const { return particles ? particles->GetNumActive() : 0; }
+    int GetBlendIndex() const { return blendIndex; }
+    float GetBlendFraction() const { return blendFraction; }
+
+    // The entry of the life tables for the particle: 50 x age / life in 0 to 49; 49 for a life of
+    // 0 or less (whose quotient is no number).
+    static int LifeIndex(const tParticle* particle) {
+        const float life = particle->life;
+        if (!(life > 0.0f)) return 49;
+        float x = 50.0f * particle->age / life;
+        if (!(x >= 0.0f)) x = 0.0f;
+        if (x > 49.0f) x = 49.0f;
+        return static_cast<int>(x);
+    }
 
     Matrix worldMatrix = OrvanicMathLibrary::identity;  // the placement it was last updated under
     Matrix localMatrix = OrvanicMathLibrary::identity;  // the emitter's animated placement in it
+
+protected:
+    // The pool's storage, made at full size unless allocation is dynamic.
+    void MakePool(tParticleArray* pool);
+
+    float blendFraction = 0.0f;
+    int blendIndex = 0;
+    tParticleArray* particles = nullptr;
+    tEmitter* emitter;
+    tParticleSystemInstance* systemInstance;
+    bool colourOverride = false;
+    mddiColour overrideColour{0xFFFFFFFFu};
+};
+
+class tPointEmitterInstance : public tEmitterInstance {
+public:
+    tPointEmitterInstance(tPointEmitter* emitter, tParticleSystemInstance* system);
+
+    void SetBias(m3dParticleBias bias, float value) override;
+    float GetBias(m3dParticleBias bias) override;
+    void UpdateEmitter(float frames) override;
+    void UpdateParticles(float frames) override;
+    void UpdateParticleForces(float frames) override;
+    void UpdateParticlePositions(float frames) override;
+    void DisplayParticles() override;
+    void AddParticles() override;
+    void CalcParticle(tParticle* particle, int lifeIndex, float frames) override;
+    void InitParticle(tParticle* particle) override;
+
+    float bias[6] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+    float emitAccumulator = 0.0f;
+    float emitCount = 10.0f;
+    int maxAlive = 100;
+    float life = 30.0f, lifeVariance = 0.0f;
+    float speed = 1.0f, speedVariance = 0.0f;
+    float weight = 1.0f, weightVariance = 0.0f;
+    mddiColour colour{0xFFFFFFFFu};
+    float opacity = 1.0f;
+    int colourVariance = 0;
+    float opacityVariance = 0.0f;
+    float gravity = 0.0f;
+    float damping = 0.0f;
+
+protected:
+    // A blended value of the channel the member names, at the frame; `fallback` when a state lacks it.
+    template <class State>
+    float Blend(tParticleFloatChannel* State::*channel, float fallback) const;
+    // The matrix that takes particle positions to camera space.
+    bool CameraMatrix(Matrix* out) const;
+
+    tPointEmitter* point;
+};
+
+class tSpriteEmitterInstance : public tPointEmitterInstance {
+public:
+    tSpriteEmitterInstance(tSpriteEmitter* emitter, tParticleSystemInstance* system);
+
+    void SetBias(m3dParticleBias bias, float value) override;
+    float GetBias(m3dParticleBias bias) override;
+    void UpdateEmitter(float frames) override;
+    void UpdateParticles(float frames) override;
+    void DisplayParticles() override;
+    void CalcParticle(tParticle* particle, int lifeIndex, float frames) override;
+    void InitParticle(tParticle* particle) override;
+
+    float sizeBias = 0.5f, spinBias = 1.0f;
+    float size = 0.005f, sizeVariance = 0.0f;
+    float spin = 0.0f, spinVariance = 0.0f;
+
+private:
+    tSpriteEmitter* sprite;
 };

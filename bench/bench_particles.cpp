@@ -10,12 +10,31 @@
 //   (births from the free list, deaths by age through the life update) beside the same number of
 //   pops and pushes on preallocated std::vectors of indices; ns_per_op of each (birth_ns and
 //   death_ns split the pool's) and pool_over_vector, the ratio of the times (goal: at most 2).
+// - BM_SystemRatio: a running particle system of 2,000 live particles (a point emitter in motion
+//   mode 2 under two point forces and a bouncing plane, and a sprite emitter, 1,000 each) updated
+//   and displayed once a frame on the console context (rasteriser and call log off), beside the
+//   bare loop of BM_PointForceRatio on 2,000 particles in the same run. updates_per_s counts
+//   particle updates of the whole system; system_over_bare is the ratio of the rates (goal: at
+//   least 0.25); sprite_display_ns is the sprite emitter's display per frame; update_only_per_s
+//   and update_only_over_bare the same for the update without the display.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <type_traits>
 #include <vector>
 
+#include "bench_engine_start.h"
+#include "gx_control.h"
 #include "math/orvMath.h"
+#include "tCamera.h"
+#include "tContext.h"
+#include "tEmitter.h"
+#include "tEmitterInstance.h"
+#include "tGenerator.h"
+#include "tInventory.h"
+#include "tParticleSystem.h"
+#include "tShader.h"
+#include "tView.h"
 #include "tParticle.h"
 #include "tParticleCollision.h"
 #include "tParticleFloatChannel.h"
@@ -241,7 +260,136 @@ void BM_BirthsDeathsRatio(benchmark::State& state) {
 
 }  // namespace
 
+// One emitter of 1,000 live particles once running: 20 births a frame living 50 frames.
+template <class Emitter, class State>
+Emitter* MakeEmitter(tParticleSystem* system, const char* name, int mode, tShader* shader) {
+    auto* e = new Emitter(system, name);
+    e->motionMode = mode;
+    e->maxParticles = 1000;
+    auto* state = new State();
+    state->life = Constant(50.0f);
+    state->lifeVariance = Constant(0.0f);
+    state->speed = Constant(0.05f);
+    state->speedVariance = Constant(0.01f);
+    state->weight = Constant(1.0f);
+    state->weightVariance = Constant(0.2f);
+    state->maxParticles = Constant(1000.0f);
+    state->emissionRate = Constant(20.0f);
+    state->gravity = Constant(-0.002f);
+    state->drag = Constant(0.01f);
+    if constexpr (std::is_same_v<State, tSpriteEmitterBlendData>) {
+        state->size = Constant(0.1f);
+        state->sizeVariance = Constant(0.0f);
+        state->spin = Constant(0.05f);
+        state->spinVariance = Constant(0.0f);
+    }
+    e->AddBlendState(state);
+    auto* generator = new tPointGenerator();
+    generator->SetThetaSpreadChannel(Constant(0.8f));
+    generator->SetPhiSpreadChannel(Constant(0.8f));
+    e->SetGenerator(generator);
+    e->SetShader(shader);
+    e->AddRef();
+    return e;
+}
+
+void BM_SystemRatio(benchmark::State& state) {
+    if (!bench_engine::StartEngine()) {
+        state.SkipWithError("no engine");
+        return;
+    }
+    hostGxControlSetLogging(false);
+    hostGxControlSetRasterizer(false);
+    tContext* context = tPlatform::GetPlatform()->GetContext();
+    tShader* shader = m3d::FindShader(context->GetInventory(), tEntity::MakeUID("m3d_default"));
+    auto* system = new tParticleSystem();
+    system->AddRef();
+    system->SetName("bench");
+    system->numFrames = 100;
+    system->cyclic = true;
+    auto** emitters = new tEmitter*[2];
+    auto* sprays = MakeEmitter<tPointEmitter, tPointEmitterBlendData>(system, "spray", 2, shader);
+    sprays->SetNumForces(2);
+    for (int i = 0; i < 2; ++i) {
+        auto* force = new tParticlePointForce();
+        force->SetDistanceFallOffType(M3D_FALLOFF_LINEAR);
+        force->SetRangeChannel(Constant(kRange));
+        force->SetStrengthChannel(Constant(kStrength));
+        force->localMatrix.FillTranslate({i ? 1.0f : -1.0f, 2.0f, 3.0f});
+        force->Update(&OrvanicMathLibrary::identity);
+        sprays->SetForce(i, force);
+    }
+    sprays->SetNumCollisions(1);
+    auto* floor = new tParticlePlaneCollision();
+    floor->localMatrix.FillTranslate({0.0f, -1.0f, 0.0f});
+    floor->Update(&OrvanicMathLibrary::identity);
+    sprays->SetCollision(0, floor);
+    emitters[0] = sprays;
+    emitters[1] = MakeEmitter<tSpriteEmitter, tSpriteEmitterBlendData>(system, "sprites", 0, shader);
+    system->SetEmitters(emitters, 2);
+    auto* instance = new tParticleSystemInstance(system, nullptr);
+    instance->AddRef();
+    tView* view = new tView();
+    view->AddRef();
+    auto* camera = new tVectorCamera();
+    camera->SetPosition({0.0f, 0.0f, -10.0f});
+    view->SetCamera(camera);
+    const OrvanicMathLibrary::Matrix world = OrvanicMathLibrary::identity;
+    double updateNs = 0;
+    auto frame = [&](double* spriteNs) {
+        instance->Advance(instance->framePeriod);
+        const auto u = Clock::now();
+        instance->Update(&world);
+        updateNs += bench_engine::Nanoseconds(u, Clock::now());
+        context->BeginFrame();
+        view->BeginRender();
+        instance->Display();
+        // The sprite emitter drawn once more on its own, timed.
+        if (spriteNs) {
+            const auto c = Clock::now();
+            instance->GetEmitterInstance(1)->Display();
+            *spriteNs += bench_engine::Nanoseconds(c, Clock::now());
+        }
+        view->EndRender();
+        context->EndFrame(false);
+    };
+    for (int i = 0; i < 60; ++i) frame(nullptr);  // until 1,000 of each are alive
+    updateNs = 0;
+
+    Bare bare;
+    bare.Restore();
+    double systemTime = 0, bareTime = 0, spriteNs = 0;
+    int live = 0;
+    for (auto _ : state) {
+        const auto a = Clock::now();
+        for (int i = 0; i < kSteps; ++i) frame(nullptr);
+        const auto b = Clock::now();
+        bare.Restore();
+        for (int i = 0; i < kSteps; ++i) bare.Step(1.0f);
+        const auto c = Clock::now();
+        frame(&spriteNs);
+        systemTime += std::chrono::duration<double>(b - a).count();
+        bareTime += std::chrono::duration<double>(c - b).count();
+        live = instance->GetEmitterInstance(0)->GetNumLive() + instance->GetEmitterInstance(1)->GetNumLive();
+        benchmark::DoNotOptimize(bare.Probe());
+    }
+    const double steps = static_cast<double>(state.iterations()) * kSteps;
+    state.counters["live"] = live;
+    state.counters["updates_per_s"] = steps * live / systemTime;
+    state.counters["bare_updates_per_s"] = steps * kParticles / bareTime;
+    state.counters["system_over_bare"] = (steps * live / systemTime) / (steps * kParticles / bareTime);
+    state.counters["sprite_display_ns"] = spriteNs / static_cast<double>(state.iterations());
+    // The update alone (births, ages, colours, forces, motion, collisions), without drawing.
+    const double updateSeconds = updateNs * 1e-9 * kSteps / (kSteps + 1);
+    state.counters["update_only_per_s"] = steps * live / updateSeconds;
+    state.counters["update_only_over_bare"] = (steps * live / updateSeconds) / (steps * kParticles / bareTime);
+    view->Release();
+    instance->Release();
+    system->Release();
+}
+
 BENCHMARK(BM_PointForceRatio);
+BENCHMARK(BM_SystemRatio);
 BENCHMARK(BM_PlaneBounce);
 BENCHMARK(BM_BirthsDeathsRatio)->Arg(kParticles)->Arg(200);
 BENCHMARK_MAIN();

@@ -1,20 +1,32 @@
 // Fuzz target: scene files of particle force chunks (0x15650 to 0x15652) and collision chunks
 // (0x15750, 0x15751) loaded through the load manager with the default loaders into a section of
 // their own; every loaded force and collision then acts on a pool of 200 particles for 200
-// frames (forces, the position step, collisions, ageing, births to refill the pool), and the
-// section is deleted.
+// frames (forces, the position step, collisions, ageing, births to refill the pool). Every
+// particle-system template (0x15000) loaded gets an instance that is advanced, updated and
+// displayed for 300 frames on the console context with the rasteriser off (blend ratios, biases,
+// frames and ranges changed along the way), and is released; then the section is deleted.
 // Inputs take the forms of fuzz_scene_section.h.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "fuzz_scene_section.h"
+#include "gx_control.h"
 #include "particle_scenes.h"
+#include "tCamera.h"
+#include "tContext.h"
+#include "tEmitterInstance.h"
 #include "tEntityTable.h"
 #include "tParticle.h"
 #include "tParticleCollision.h"
 #include "tParticleForce.h"
+#include "tParticleSystem.h"
+#include "tPlatform.h"
+#include "tShader.h"
+#include "tView.h"
+#include "vi_control.h"
 
 namespace {
 
@@ -23,12 +35,31 @@ using namespace zvtools;
 constexpr int kMaxObjects = 8;
 constexpr int kParticles = 200;
 constexpr int kFrames = 200;
+constexpr int kSystemFrames = 300;
+constexpr int kMaxSystems = 4;
 
 FuzzSceneSection g_Scene;
 tPointParticleArray* g_Pool;
 
+tView* g_View;
+
 void Setup() {
-    g_Scene.Setup(SampleParticleScene());
+    g_Scene.Setup(SampleParticleSystemScene());
+    // The platform after the load manager, which then has no load task: loads run at once.
+    hostOsControlSetVirtualTime(true);
+    hostGxControlReset();
+    hostViControlReset();
+    tPlatform* platform = tPlatform::Create();
+    if (!platform || !platform->CreateContext(nullptr)) std::abort();
+    hostGxControlSetRasterizer(false);
+    // The emitters' shader is found in the fuzz inventory.
+    tShader* shader = m3d::FindShader(platform->GetContext()->GetInventory(), tEntity::MakeUID("m3d_default"));
+    if (shader) g_Scene.GetInventory()->Store(shader);
+    g_View = new tView();
+    g_View->AddRef();
+    g_View->SetCamera(new tVectorCamera());
+    // Pools from a file stay small.
+    tParticleArray::maxGlobalNumParticles = 20000;
     g_Pool = new tPointParticleArray();
     g_Pool->AddRef();
     g_Pool->CreateParticles(kParticles);
@@ -83,6 +114,34 @@ void Act(const std::vector<tParticleForce*>& forces, const std::vector<tParticle
     }
 }
 
+void Run(tParticleSystem* system) {
+    tContext* context = tPlatform::GetPlatform()->GetContext();
+    auto* instance = new tParticleSystemInstance(system, nullptr);
+    instance->AddRef();
+    const OrvanicMathLibrary::Matrix world = OrvanicMathLibrary::identity;
+    for (int frame = 0; frame < kSystemFrames; ++frame) {
+        instance->Advance(frame % 11 == 0 ? 100.0f : 33.0f);
+        if (frame % 3 == 0) instance->Update(frame % 2 ? &world : nullptr);
+        if (frame % 40 == 0)
+            for (int i = 0; i < instance->GetNumEmitters(); ++i) {
+                tEmitterInstance* e = instance->GetEmitterInstance(i);
+                e->SetBlendRatio(static_cast<float>(frame % 120) / 80.0f);
+                e->SetBias(static_cast<m3dParticleBias>(frame / 40 % 8), frame % 80 ? 1.5f : 0.5f);
+                e->SetColourOverride(frame % 80 == 0, 0x80FF8040u);
+            }
+        if (frame == 150) instance->SetFrameRange(10.0f, 40.0f);
+        if (frame == 200) instance->SetFrame(1000.0f);
+        if (frame == 250) instance->ResetParticles();
+        context->BeginFrame();
+        g_View->BeginRender();
+        instance->Display();
+        g_View->EndRender();
+        context->EndFrame(false);
+        (void)instance->LastFrameReached();
+    }
+    instance->Release();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -93,12 +152,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     std::vector<tParticleForce*> forces;
     std::vector<tParticleCollision*> collisions;
+    std::vector<tParticleSystem*> systems;
     tEntityTable::RawIterator it(loaded);
     for (tEntity* e = it.First(); e; e = it.Next()) {
+        if (auto* s = dynamic_cast<tParticleSystem*>(e); s && systems.size() < kMaxSystems) systems.push_back(s);
         if (auto* f = dynamic_cast<tParticleForce*>(e); f && forces.size() < kMaxObjects) forces.push_back(f);
         if (auto* c = dynamic_cast<tParticleCollision*>(e); c && collisions.size() < kMaxObjects) collisions.push_back(c);
     }
     Act(forces, collisions);
+    for (tParticleSystem* system : systems) Run(system);
     g_Scene.Drop();
     return 0;
 }

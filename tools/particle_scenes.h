@@ -96,9 +96,98 @@ struct BrokenParticleChunk {
 // rate of 0 or below, own fields cut short.
 std::vector<BrokenParticleChunk> BrokenForces(const std::string& name);
 
+// ---- Particle systems (0x15000) ----
+inline constexpr uint32_t kParticleSystemChunk = 0x15000;
+inline constexpr uint32_t kPointEmitterChunk = 0x15401;
+inline constexpr uint32_t kSpriteEmitterChunk = 0x15402;
+inline constexpr uint32_t kEmitterBaseChunk = 0x15400;
+inline constexpr uint32_t kPointBlendChunk = 0x15501;
+inline constexpr uint32_t kSpriteBlendChunk = 0x15502;
+inline constexpr uint32_t kPointGeneratorChunk = 0x15140;
+inline constexpr uint32_t kPlaneGeneratorChunk = 0x15141;
+inline constexpr uint32_t kSphereGeneratorChunk = 0x15142;
+
+typedef std::optional<FloatKeys> Keys;
+inline FloatKeys Key(float value) { return {{0, value}}; }
+
+// A point blend state; every channel the instances read is present by default.
+struct PointBlendFields {
+    Keys life = Key(10.0f), lifeVariance = Key(0.0f), speed = Key(0.1f), speedVariance = Key(0.0f);
+    Keys weight = Key(1.0f), weightVariance = Key(0.0f), maxParticles = Key(100.0f), emissionRate = Key(1.0f);
+    Keys gravity = Key(0.0f), drag;
+};
+struct SpriteBlendFields {
+    std::optional<PointBlendFields> point = PointBlendFields{};
+    Keys size = Key(0.2f), sizeVariance = Key(0.0f), spin = Key(0.0f), spinVariance = Key(0.0f);
+};
+struct GeneratorFields {
+    uint32_t kind = kPointGeneratorChunk;
+    Keys thetaSpread = Key(0.0f), phiSpread = Key(0.0f), distanceSpread;
+    std::array<float, 3> uAxis{1, 0, 0}, vAxis{0, 0, 1};  // plane
+    Keys width, depth;                                    // plane
+    float radius = 1.0f;                                  // sphere
+    Keys radiusChannel;                                   // sphere
+};
+struct EmitterBaseFields {
+    std::string name = "emitter";
+    uint32_t particleType = 0;
+    uint16_t motionMode = 0;
+    std::vector<std::string> forces, collisions;  // names; empty: no list
+    int64_t forceCount = -1;                      // the count written, when set
+};
+struct PointEmitterFields {
+    std::string name = "emitter";
+    std::string shader = "m3d_default";
+    int64_t declaredBlendStates = -1;  // the blend states' count unless set
+    std::vector<GeneratorFields> generators = {GeneratorFields{}};
+    std::optional<uint32_t> colour = 0xFFFFFFFFu;  // 0x15218, one key
+    std::optional<std::vector<std::pair<uint16_t, uint32_t>>> colourLife;  // 0x1521a keys
+    Keys opacity, colourVariance, opacityVariance, speedLife, weightLife, opacityLife;
+    bool translation = true;                // 0x15227, one key at `position`
+    std::array<float, 3> position{0, 0, 0};
+    std::vector<std::pair<uint16_t, std::array<float, 3>>> path;  // translation keys instead, when set
+    bool rotation = true;  // 0x15228, one key of no turn
+    std::optional<EmitterBaseFields> base = EmitterBaseFields{};
+    std::vector<PointBlendFields> blendStates = {PointBlendFields{}};
+};
+struct SpriteEmitterFields {
+    std::string name = "sprites";
+    uint32_t rotationMode = 0;
+    float initialAngle = 0.0f;
+    int32_t framesPerTexFrame = 1;
+    uint32_t numTexFrames = 1;
+    int64_t declaredBlendStates = -1;
+    PointEmitterFields point;  // its blend states are not written: the sprite's are
+    std::vector<SpriteBlendFields> blendStates = {SpriteBlendFields{}};
+    Keys sizeLife, spinLife;
+};
+struct EmitterFields {
+    bool sprite = false;
+    PointEmitterFields point;   // a point emitter, when not a sprite
+    SpriteEmitterFields sprites;
+};
+struct ParticleSystemFields {
+    std::string name = "system";
+    int64_t declaredEmitters = -1;  // the emitters' count unless set
+    float frameRate = 30.0f;
+    int32_t numFrames = 100, lifeFrames = 30, preloadFrames = 0;
+    uint16_t cyclic = 0, sortEmitters = 0;
+    std::vector<EmitterFields> emitters;
+    std::optional<Matrix16> transform;
+};
+SceneChunk ParticleSystemChunk(const ParticleSystemFields& fields);
+// A point emitter of the type and mode, a sprite emitter, both fully written.
+EmitterFields PointEmitter(const std::string& name, uint32_t type, uint16_t mode);
+EmitterFields SpriteEmitter(const std::string& name);
+
 // Point forces of every fall-off type, plane forces infinite and finite (one cyclic, one placed by
 // a matrix), kill and bounce plane collisions (one finite, one placed), a plain force and
 // collision, and the broken forces.
 SceneChunk SampleParticleScene();
+// The sample scene of forces and collisions, then particle systems that use them: point emitters
+// of each motion mode (mode 2 with two forces and a collision) on point, plane and sphere
+// generators, a line emitter with two blend states, and sprite emitters of each rotation mode
+// with several texture frames; one system cyclic, one sorting its emitters, one preloaded.
+SceneChunk SampleParticleSystemScene();
 
 }  // namespace zvtools

@@ -21,11 +21,9 @@ float Length(const Vector& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v
 
 // An instance placed at (1, 2, 3) in world space, its emitter turned a quarter about z (local +y
 // becomes world -x).
-tEmitterInstance Placed() {
-    tEmitterInstance instance;
+void Place(tEmitterInstance& instance) {
     instance.worldMatrix.FillTranslate({1.0f, 2.0f, 3.0f});
     instance.localMatrix.FillRotateZ(kPi / 2);
-    return instance;
 }
 
 // With all spreads 0 every birth leaves along the emitter's +y, born exactly at the emitter.
@@ -35,7 +33,8 @@ TEST_F(ParticleTest, PointWithoutSpreadsEmitsAlongTheEmittersY) {
     EXPECT_NEAR(generator->radius, 1.0f, 1e-6f);
     EXPECT_NEAR(generator->theta, kPi / 2, 1e-6f);
     EXPECT_NEAR(generator->phi, kPi / 2, 1e-6f);
-    tEmitterInstance instance = Placed();
+    tEmitterInstance instance;
+    Place(instance);
     generator->SetFrame(3.0f);
     EXPECT_EQ(generator->GetFrame(), 3.0f);
     for (int i = 0; i < 20; ++i) {
@@ -148,7 +147,8 @@ TEST_F(ParticleTest, TwoPlaneGeneratorsPlaceTheSameSequence) {
 // rotated and normalised.
 TEST_F(ParticleTest, PlaneInWorldSpaceFollowsTheWholeEmitterMatrix) {
     tPlaneGenerator local, world;
-    tEmitterInstance instance = Placed();
+    tEmitterInstance instance;
+    Place(instance);
     instance.worldMatrix.FillScale(2.0f, 2.0f, 2.0f);
     Matrix e;
     instance.GetEmitterMatrix(&e);
@@ -201,7 +201,8 @@ TEST_F(ParticleTest, SphereInWorldSpaceIgnoresTheEmittersRotation) {
     };
     tEmitterInstance plain;
     plain.worldMatrix.FillTranslate({4.0f, 0.0f, -1.0f});
-    tEmitterInstance turned = plain;
+    tEmitterInstance turned;
+    turned.worldMatrix = plain.worldMatrix;
     turned.localMatrix.FillRotateXYZ(0.3f, 1.1f, -0.7f);
     EXPECT_EQ(histogram(plain), histogram(turned));
 }

@@ -21,7 +21,6 @@ const std::set<std::string> kPending = {
     "tPolySkinLoader",
     "tCompoundMeshLoader",
     "tCompositeDrawableLoader",
-    "tParticleSystemLoader",
     "tParticleSystemLoaderV13",
     "tCoronaLoader",
     "tCoronaLoaderV13",

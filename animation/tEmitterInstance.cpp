@@ -1,0 +1,538 @@
+#include "tEmitterInstance.h"
+
+#include <cmath>
+#include <new>
+#include <numbers>
+
+#include "gcPrimStream.h"
+#include "mddiRenderContext.h"
+#include "math/orvMath.h"
+#include "tCamera.h"
+#include "tColourChannel.h"
+#include "tContext.h"
+#include "tEmitter.h"
+#include "tGenerator.h"
+#include "tMatrixStack.h"
+#include "tParticleCollision.h"
+#include "tParticleForce.h"
+#include "tParticleSystem.h"
+#include "tPlatform.h"
+#include "tRotationChannel.h"
+#include "tShader.h"
+#include "tVectorChannel.h"
+#include "tView.h"
+
+using OrvanicMathLibrary::Matrix;
+using OrvanicMathLibrary::Vector;
+
+namespace {
+
+// Preloads stop after this many steps, and when a step no longer moves the frame on.
+constexpr int kMaxPreloadSteps = 100000;
+constexpr float kPi = std::numbers::pi_v<float>;
+
+// The value limited to lo to hi; lo for no number.
+float Limit(float v, float lo, float hi) {
+    if (!(v >= lo)) return lo;
+    return v > hi ? hi : v;
+}
+
+// Red, green and blue each raised by offset and held at 255 at most (alpha kept). Each sum is
+// 0 to 510 for offsets up to 255: bit 8 says it overflowed, and the mask table picks either the sum
+// or 255 without a branch; a negative sum (its sign bit) is held at 0.
+uint32_t Saturate(uint32_t argb, int offset) {
+    static const int32_t masks[4] = {-1, 0, 0, 0};   // keep the sum, or nothing
+    static const int32_t fills[4] = {0, 255, 0, 0};  // or 255 on overflow, or 0 below 0
+    uint32_t out = argb & 0xFF000000u;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        const int32_t sum = static_cast<int32_t>((argb >> shift) & 0xFFu) + offset;
+        const int index = ((sum >> 8) & 1) | (static_cast<int>(static_cast<uint32_t>(sum) >> 31) << 1);
+        out |= static_cast<uint32_t>((sum & masks[index]) | fills[index]) << shift;
+    }
+    return out;
+}
+
+struct DrawTarget {
+    mddiRenderContext* device = nullptr;
+    tContext* context = nullptr;
+    tCamera* camera = nullptr;
+    tMatrixStack* stack = nullptr;
+};
+
+bool Target(DrawTarget* t) {
+    tPlatform* platform = tPlatform::GetPlatform();
+    t->context = platform ? platform->GetContext() : nullptr;
+    t->device = platform ? platform->GetRenderDevice() : nullptr;
+    tView* view = t->context ? t->context->GetView() : nullptr;
+    t->camera = view ? view->GetCamera() : nullptr;
+    t->stack = t->context ? t->context->GetMatrixStack(M3D_MATRIX_WORLD) : nullptr;
+    return t->device && t->camera && t->stack;
+}
+
+}  // namespace
+
+// ---- Base ----
+
+tEmitterInstance::tEmitterInstance(tEmitter* e, tParticleSystemInstance* system) : emitter(e), systemInstance(system) {
+    if (emitter) emitter->AddRef();
+    age = 0.0f;
+    velocity = Vector();
+}
+
+tEmitterInstance::~tEmitterInstance() {
+    if (particles) particles->Release();
+    if (emitter) emitter->Release();
+}
+
+void tEmitterInstance::MakePool(tParticleArray* pool) {
+    if (!pool) return;
+    pool->AddRef();
+    particles = pool;
+    if (!tParticleSystem::dynamicParticleAllocation) pool->CreateParticles(emitter->maxParticles);
+    pool->SetParticleType(emitter->particleType);
+}
+
+void tEmitterInstance::SetBlendRatio(float ratio) {
+    ratio = Limit(ratio, 0.0f, 1.0f);
+    const int states = emitter ? emitter->GetNumBlendStates() : 0;
+    if (states <= 0) return;
+    const float x = ratio * static_cast<float>(states - 1);
+    blendIndex = static_cast<int>(std::floor(x));
+    blendFraction = x - static_cast<float>(blendIndex);
+}
+
+void tEmitterInstance::UpdateParticleForces(float frames) {
+    if (!particles || !emitter) return;
+    for (int i = 0; i < emitter->GetNumForces(); ++i)
+        if (tParticleForce* force = emitter->GetForce(i)) force->UpdateParticles(particles, frames);
+}
+
+void tEmitterInstance::UpdateParticleCollisions(float frames) {
+    if (!particles || !emitter) return;
+    for (int i = 0; i < emitter->GetNumCollisions(); ++i)
+        if (tParticleCollision* collision = emitter->GetCollision(i)) collision->UpdateParticles(particles, frames);
+}
+
+void tEmitterInstance::UpdateParticlePositions(float frames) {
+    if (!particles) return;
+    tParticle* const* live = particles->GetActive();
+    for (int i = 0, n = particles->GetNumActive(); i < n; ++i) {
+        tParticle* p = live[i];
+        p->previousPosition = p->position;
+        p->position.x += p->velocity.x * frames;
+        p->position.y += p->velocity.y * frames;
+        p->position.z += p->velocity.z * frames;
+    }
+}
+
+void tEmitterInstance::Update(float frames, const Matrix* world) {
+    worldMatrix = world ? *world : m3dParticleContextWorldMatrix();
+    if (!(frames > 0.0f)) return;
+    UpdateEmitter(frames);
+    if (!particles) return;
+    particles->UpdateParticleLife(frames);
+    AddParticles();
+    if (particles->GetNumActive() > 0) {
+        UpdateParticles(frames);
+        if (emitter->motionMode == 2) {
+            UpdateParticleForces(frames);
+            UpdateParticlePositions(frames);
+            UpdateParticleCollisions(frames);
+        } else {
+            UpdateParticlePositions(frames);
+        }
+    } else if (tParticleSystem::dynamicParticleAllocation && particles->GetCapacity() > 0) {
+        particles->ReleaseParticles();
+    }
+}
+
+void tEmitterInstance::Display() {
+    if (GetNumLive() <= 0) return;
+    worldMatrix = m3dParticleContextWorldMatrix();
+    DisplayParticles();
+}
+
+void tEmitterInstance::PreLoad(float frames) {
+    for (int step = 0; step < kMaxPreloadSteps && age < frames; ++step) {
+        const float before = age;
+        UpdateEmitter(1.0f);
+        if (particles) particles->UpdateParticleLife(1.0f);
+        AddParticles();
+        UpdateParticles(1.0f);
+        UpdateParticlePositions(1.0f);
+        if (!(age > before)) break;
+    }
+}
+
+void tEmitterInstance::ResetParticles() {
+    if (particles) particles->KillAllParticles();
+}
+
+void tEmitterInstance::ResetAnimation() {
+    age = 0.0f;
+    position = Vector(worldMatrix.m[12], worldMatrix.m[13], worldMatrix.m[14]);
+    UpdateEmitter(0.0f);
+}
+
+// ---- Point ----
+
+tPointEmitterInstance::tPointEmitterInstance(tPointEmitter* e, tParticleSystemInstance* system)
+    : tEmitterInstance(e, system), point(e) {
+    if (e->particleType == 0 || e->particleType == 1) MakePool(new (std::nothrow) tPointParticleArray());
+    UpdateEmitter(0.0f);
+}
+
+void tPointEmitterInstance::SetBias(m3dParticleBias which, float value) {
+    switch (which) {
+        case M3D_BIAS_SPEED:
+        case M3D_BIAS_GRAVITY: bias[which] = value; break;
+        case M3D_BIAS_LIFE:
+        case M3D_BIAS_WEIGHT:
+        case M3D_BIAS_DRAG:
+        case M3D_BIAS_EMISSION:
+            if (value >= 0.0f) bias[which] = value;
+            break;
+        default: break;
+    }
+}
+
+float tPointEmitterInstance::GetBias(m3dParticleBias which) {
+    return which >= M3D_BIAS_LIFE && which <= M3D_BIAS_EMISSION ? bias[which] : 0.0f;
+}
+
+template <class State>
+float tPointEmitterInstance::Blend(tParticleFloatChannel* State::*channel, float fallback) const {
+    const auto* a = dynamic_cast<const State*>(emitter->GetBlendState(blendIndex));
+    const float frame = age;
+    const tParticleFloatChannel* ca = a ? a->*channel : nullptr;
+    const float va = ca ? ca->GetValueOnFrame(frame) : fallback;
+    if (blendFraction == 0.0f) return va;
+    const auto* b = dynamic_cast<const State*>(emitter->GetBlendState(blendIndex + 1));
+    const tParticleFloatChannel* cb = b ? b->*channel : nullptr;
+    const float vb = cb ? cb->GetValueOnFrame(frame) : va;
+    return va + blendFraction * (vb - va);
+}
+
+void tPointEmitterInstance::UpdateEmitter(float frames) {
+    age += frames;
+    typedef tPointEmitterBlendData S;
+    // Without a blend state there is nothing to give birth by.
+    const bool states = emitter->GetBlendState(blendIndex) != nullptr;
+    emitCount = states ? frames * bias[M3D_BIAS_EMISSION] * Blend(&S::emissionRate, 0.0f) : 0.0f;
+    maxAlive = static_cast<int>(Limit(Blend(&S::maxParticles, 100.0f), 0.0f, 1.0e9f));
+    life = bias[M3D_BIAS_LIFE] * Blend(&S::life, 30.0f);
+    lifeVariance = bias[M3D_BIAS_LIFE] * Blend(&S::lifeVariance, 0.0f);
+    speed = bias[M3D_BIAS_SPEED] * Blend(&S::speed, 1.0f);
+    speedVariance = bias[M3D_BIAS_SPEED] * Blend(&S::speedVariance, 0.0f);
+    weight = bias[M3D_BIAS_WEIGHT] * Blend(&S::weight, 1.0f);
+    weightVariance = bias[M3D_BIAS_WEIGHT] * Blend(&S::weightVariance, 0.0f);
+    gravity = emitter->motionMode == 1 ? 0.0f : bias[M3D_BIAS_GRAVITY] * Blend(&S::gravity, 0.0f);
+    damping = 1.0f - Limit(bias[M3D_BIAS_DRAG] * Blend(&S::drag, 0.0f), 0.0f, 1.0f);
+
+    if (colourOverride) {
+        colour = overrideColour;
+        opacity = static_cast<float>(static_cast<uint32_t>(overrideColour) >> 24);
+    } else {
+        mddiColour c(0xFFFFFFFFu);
+        if (tColourChannel* channel = point->GetColourChannel()) channel->GetValue(age, &c);
+        colour = c;
+        const tParticleFloatChannel* o = point->GetOpacityChannel();
+        opacity = o ? o->GetValueOnFrame(age) : 1.0f;
+    }
+    const tParticleFloatChannel* cv = point->GetColourVarianceChannel();
+    colourVariance = static_cast<int>(Limit(cv ? cv->GetValueOnFrame(age) : 0.0f, 0.0f, 255.0f));
+    const tParticleFloatChannel* ov = point->GetOpacityVarianceChannel();
+    opacityVariance = ov ? ov->GetValueOnFrame(age) : 0.0f;
+
+    localMatrix = OrvanicMathLibrary::identity;
+    if (tEulerChannel3DOF* rotation = point->GetRotationChannel()) rotation->GetMatrix(age, &localMatrix);
+    if (tVectorChannel3DOF* translation = point->GetTranslationChannel()) {
+        float t[3] = {localMatrix.m[12], localMatrix.m[13], localMatrix.m[14]};
+        translation->GetValue(age, t);
+        localMatrix.m[12] = t[0], localMatrix.m[13] = t[1], localMatrix.m[14] = t[2];
+    }
+    Matrix emitterMatrix;
+    GetEmitterMatrix(&emitterMatrix);
+    previousPosition = position;
+    position = Vector(emitterMatrix.m[12], emitterMatrix.m[13], emitterMatrix.m[14]);
+    if (emitter->motionMode == 2 && frames > 0.0f && life < 1e38f) {
+        velocity.x = (position.x - previousPosition.x) / frames;
+        velocity.y = (position.y - previousPosition.y) / frames;
+        velocity.z = (position.z - previousPosition.z) / frames;
+    }
+}
+
+void tPointEmitterInstance::AddParticles() {
+    if (!particles) return;
+    const int live = particles->GetNumActive();
+    if (maxAlive <= live) return;
+    if (emitCount > 0.0f && particles->GetCapacity() == 0 && tParticleSystem::dynamicParticleAllocation)
+        particles->CreateParticles(emitter->maxParticles);
+    if (particles->GetNumFree() <= 0) return;
+    emitAccumulator += emitCount;
+    if (!(emitAccumulator > 1.0f)) {
+        if (!(emitAccumulator >= 0.0f)) emitAccumulator = 0.0f;  // no number, or a negative rate
+        return;
+    }
+    const int room = maxAlive - live;
+    const int n = emitAccumulator >= static_cast<float>(room) ? room : static_cast<int>(emitAccumulator);
+    emitAccumulator = 0.0f;
+    tGenerator* generator = point->GetGenerator();
+    if (!generator) return;
+    generator->SetFrame(age);
+    const bool local = emitter->motionMode == 1;
+    for (int i = 0; i < n && particles->GetNumFree() > 0; ++i) {
+        tParticle* p = particles->BirthParticle();
+        if (local)
+            generator->GenerateLocal(this, p);
+        else
+            generator->GenerateWorld(this, p);
+        InitParticle(p);
+    }
+}
+
+void tPointEmitterInstance::InitParticle(tParticle* particle) {
+    auto* p = static_cast<tPointParticle*>(particle);
+    p->age = 0.0f;
+    p->life = m3dRandomSampleFloat(life, lifeVariance);
+    if (p->life < 0.0f) p->life = 0.0f;
+    p->baseColour = colour;
+    p->colourOffset = m3dRandomSampleInt(0, colourVariance);
+    p->opacity = Limit(m3dRandomSampleFloat(opacity, opacityVariance), 0.0f, 1.0f);
+    p->colour = Saturate(colour, p->colourOffset);
+    p->baseWeight = p->weight = m3dRandomSampleFloat(weight, weightVariance);
+    if (p->weight < 0.0f) p->baseWeight = p->weight = 0.0f;
+    const float s = m3dRandomSampleFloat(speed, speedVariance);
+    p->birthVelocity.x *= s, p->birthVelocity.y *= s, p->birthVelocity.z *= s;
+    p->velocity = velocity;
+    p->velocityBeforeForces = Vector();
+}
+
+void tPointEmitterInstance::UpdateParticles(float frames) {
+    if (!particles) return;
+    tParticle* const* live = particles->GetActive();
+    for (int i = 0, n = particles->GetNumActive(); i < n; ++i) CalcParticle(live[i], LifeIndex(live[i]), frames);
+}
+
+void tPointEmitterInstance::CalcParticle(tParticle* particle, int i, float) {
+    auto* p = static_cast<tPointParticle*>(particle);
+    p->weight = p->baseWeight * point->weightLife[i];
+    const uint32_t alpha = static_cast<uint32_t>(Limit(p->opacity * point->opacityLife[i] * 255.0f, 0.0f, 255.0f));
+    if (!colourOverride) {
+        const uint32_t rgb = Saturate(static_cast<uint32_t>(p->baseColour) & point->colourLife[i], p->colourOffset);
+        p->colour = (rgb & 0x00FFFFFFu) | (alpha << 24);
+    } else {
+        p->colour = (static_cast<uint32_t>(p->colour) & 0x00FFFFFFu) | (alpha << 24);
+    }
+}
+
+void tPointEmitterInstance::UpdateParticleForces(float frames) {
+    if (!particles) return;
+    tParticle* const* live = particles->GetActive();
+    for (int i = 0, n = particles->GetNumActive(); i < n; ++i) live[i]->velocityBeforeForces = live[i]->velocity;
+    tEmitterInstance::UpdateParticleForces(frames);
+}
+
+void tPointEmitterInstance::UpdateParticlePositions(float frames) {
+    if (!particles) return;
+    const int mode = emitter->motionMode;
+    if (mode < 0 || mode > 2) return;
+    tParticle* const* live = particles->GetActive();
+    for (int i = 0, n = particles->GetNumActive(); i < n; ++i) {
+        tParticle* p = live[i];
+        const float s = point->speedLife[LifeIndex(p)];
+        const Vector& b = p->birthVelocity;
+        if (mode == 0) {
+            p->velocityBeforeForces.y += frames * p->weight * gravity;
+            p->velocity.x = damping * (p->velocityBeforeForces.x + b.x * s);
+            p->velocity.y = damping * (p->velocityBeforeForces.y + b.y * s);
+            p->velocity.z = damping * (p->velocityBeforeForces.z + b.z * s);
+        } else if (mode == 1) {
+            p->velocity.x = damping * b.x * s;
+            p->velocity.y = damping * b.y * s;
+            p->velocity.z = damping * b.z * s;
+        } else {
+            p->velocity.x = damping * (p->velocity.x + frames * b.x * s);
+            p->velocity.y = damping * (p->velocity.y + frames * b.y * s + frames * p->weight * gravity);
+            p->velocity.z = damping * (p->velocity.z + frames * b.z * s);
+        }
+        p->previousPosition = p->position;
+        p->position.x += p->velocity.x * frames;
+        p->position.y += p->velocity.y * frames;
+        p->position.z += p->velocity.z * frames;
+    }
+}
+
+bool tPointEmitterInstance::CameraMatrix(Matrix* out) const {
+    DrawTarget t;
+    if (!Target(&t)) return false;
+    *out = *t.camera->GetWorldToCameraMatrix();
+    if (emitter->motionMode == 1) {
+        Matrix emitterMatrix;
+        GetEmitterMatrix(&emitterMatrix);
+        out->Mult(emitterMatrix, *out);
+    }
+    return true;
+}
+
+void tPointEmitterInstance::DisplayParticles() {
+    DrawTarget t;
+    tShader* shader = point->GetShader();
+    mddiShader* deviceShader = shader ? shader->GetShader() : nullptr;
+    Matrix v;
+    if (!particles || !deviceShader || !Target(&t) || !CameraMatrix(&v)) return;
+    const int n = particles->GetNumActive();
+    const bool lines = particles->GetParticleType() == 1;
+    t.stack->Push();
+    t.stack->LoadIdentity();
+    gcPrimStream* stream = t.device->BeginPrims(deviceShader, lines ? PRIM_LINES : PRIM_POINTS, MDDI_VERTEX_COLOUR,
+                                                lines ? 2 * n : n);
+    if (stream) {
+        tParticle* const* live = particles->GetActive();
+        for (int i = 0; i < n; ++i) {
+            const auto* p = static_cast<const tPointParticle*>(live[i]);
+            Vector at;
+            if (lines) {
+                v.Transform(p->previousPosition, &at);
+                stream->Vertex(&at, p->colour);
+            }
+            v.Transform(p->position, &at);
+            stream->Vertex(&at, p->colour);
+        }
+    }
+    t.device->EndPrims(stream);
+    t.stack->Pop();
+}
+
+// ---- Sprite ----
+
+tSpriteEmitterInstance::tSpriteEmitterInstance(tSpriteEmitter* e, tParticleSystemInstance* system)
+    : tPointEmitterInstance(e, system), sprite(e) {
+    if (e->particleType == 2 || e->particleType == 3) MakePool(new (std::nothrow) tSpriteParticleArray());
+    UpdateEmitter(0.0f);
+}
+
+void tSpriteEmitterInstance::SetBias(m3dParticleBias which, float value) {
+    if (which == M3D_BIAS_SIZE) {
+        if (value >= 0.0f) sizeBias = value * 0.5f;
+    } else if (which == M3D_BIAS_SPIN) {
+        spinBias = value;
+    } else {
+        tPointEmitterInstance::SetBias(which, value);
+    }
+}
+
+float tSpriteEmitterInstance::GetBias(m3dParticleBias which) {
+    if (which == M3D_BIAS_SIZE) return sizeBias;
+    if (which == M3D_BIAS_SPIN) return spinBias;
+    return tPointEmitterInstance::GetBias(which);
+}
+
+void tSpriteEmitterInstance::UpdateEmitter(float frames) {
+    tPointEmitterInstance::UpdateEmitter(frames);
+    typedef tSpriteEmitterBlendData S;
+    size = sizeBias * Blend(&S::size, 0.005f);
+    sizeVariance = sizeBias * Blend(&S::sizeVariance, 0.0f);
+    spin = spinBias * Blend(&S::spin, 0.0f);
+    spinVariance = spinBias * Blend(&S::spinVariance, 0.0f);
+}
+
+void tSpriteEmitterInstance::InitParticle(tParticle* particle) {
+    tPointEmitterInstance::InitParticle(particle);
+    auto* p = static_cast<tSpriteParticle*>(particle);
+    p->baseSize = p->size = m3dRandomSampleFloat(size, sizeVariance);
+    if (p->size < 0.0f) p->baseSize = p->size = 0.0f;
+    switch (sprite->rotationMode) {
+        case 0:
+        case 1:
+            p->baseSpin = p->spin = m3dRandomSampleFloat(spin, spinVariance);
+            p->rotation.z = sprite->rotationMode == 0 ? sprite->initialAngle : m3dRandomSampleFloat(0.0f, kPi);
+            break;
+        case 2:
+            p->baseSpin = p->spin = 0.0f;
+            p->rotation.z = sprite->initialAngle;
+            break;
+        default: break;
+    }
+}
+
+void tSpriteEmitterInstance::UpdateParticles(float frames) {
+    tPointEmitterInstance::UpdateParticles(frames);
+    if (!particles || sprite->rotationMode == 2) return;
+    tParticle* const* live = particles->GetActive();
+    for (int i = 0, n = particles->GetNumActive(); i < n; ++i)
+        live[i]->rotation.z += static_cast<tSpriteParticle*>(live[i])->spin * frames;
+}
+
+void tSpriteEmitterInstance::CalcParticle(tParticle* particle, int i, float frames) {
+    tPointEmitterInstance::CalcParticle(particle, i, frames);
+    auto* p = static_cast<tSpriteParticle*>(particle);
+    const int count = sprite->GetNumTexFrames();
+    const int per = sprite->framesPerTexFrame > 0 ? sprite->framesPerTexFrame : 1;
+    const float shown = p->age / static_cast<float>(per);
+    if (shown >= 0.0f && shown < 2.0e9f) {
+        p->texFrame = count > 0 ? static_cast<int>(shown) % count : 0;
+    } else {
+        // Ages beyond any integer: in doubles, so that any age still gives a frame in range.
+        const double wrapped = count > 0 && shown >= 0.0f ? std::fmod(std::floor(static_cast<double>(shown)), count) : 0.0;
+        p->texFrame = wrapped >= 0.0 && wrapped < count ? static_cast<int>(wrapped) : 0;
+    }
+    p->size = p->baseSize * sprite->sizeLife[i];
+    p->spin = p->baseSpin * sprite->spinLife[i];
+}
+
+void tSpriteEmitterInstance::DisplayParticles() {
+    const int type = particles ? particles->GetParticleType() : -1;
+    if (type == 3) return;
+    if (type != 2) {
+        tPointEmitterInstance::DisplayParticles();
+        return;
+    }
+    DrawTarget t;
+    tShader* shader = point->GetShader();
+    mddiShader* deviceShader = shader ? shader->GetShader() : nullptr;
+    const float* bounds = sprite->GetTexFrameBounds();
+    Matrix v;
+    if (!deviceShader || !bounds || !Target(&t) || !CameraMatrix(&v)) return;
+    const int n = particles->GetNumActive();
+    tParticle* const* live = particles->GetActive();
+    if (sprite->rotationMode == 2)
+        for (int i = 0; i < n; ++i) {
+            Vector a, b;
+            t.context->WorldToView(live[i]->position, &a);
+            t.context->WorldToView(live[i]->previousPosition, &b);
+            const Vector d(a.x - b.x, a.y - b.y, a.z - b.z);
+            const float length2 = d.x * d.x + d.y * d.y + d.z * d.z;
+            float dx = 0.0f, dy = 0.0f;
+            if (length2 > 1e-7f) {
+                const float length = std::sqrt(length2);
+                dx = d.x / length, dy = d.y / length;
+            }
+            live[i]->rotation.z = sprite->initialAngle + OrvanicMathLibrary::ATanCoords(dx, dy);
+        }
+    t.stack->Push();
+    t.stack->LoadIdentity();
+    gcPrimStream* stream = t.device->BeginPrims(deviceShader, PRIM_TRIANGLES, MDDI_VERTEX_COLOUR | 1u, 6 * n);
+    const int frames = sprite->GetNumTexFrames();
+    if (stream)
+        for (int i = 0; i < n; ++i) {
+            const auto* p = static_cast<const tSpriteParticle*>(live[i]);
+            Vector c;
+            v.Transform(p->position, &c);
+            const float a = p->rotation.z + kPi / 4.0f;
+            const float h = std::cos(a) * p->size, k = std::sin(a) * p->size;
+            const mddiVector p1(c.x + h, c.y + k, c.z), p2(c.x - k, c.y + h, c.z), p3(c.x - h, c.y - k, c.z),
+                p4(c.x + k, c.y - h, c.z);
+            const int f = p->texFrame >= 0 && p->texFrame < frames ? p->texFrame : 0;
+            const float u0 = bounds[f], u1 = bounds[f + 1];
+            const mddiVector2 t11(u1, 1.0f), t00(u0, 0.0f), t01(u0, 1.0f), t10(u1, 0.0f);
+            stream->Vertex(&p1, p->colour, &t11);
+            stream->Vertex(&p3, p->colour, &t00);
+            stream->Vertex(&p2, p->colour, &t01);
+            stream->Vertex(&p1, p->colour, &t11);
+            stream->Vertex(&p4, p->colour, &t10);
+            stream->Vertex(&p3, p->colour, &t00);
+        }
+    t.device->EndPrims(stream);
+    t.stack->Pop();
+}
