@@ -153,28 +153,13 @@ void gcMISkinBuffer::Create(int size, char* descriptors) {
 void gcMISkinBuffer::AttachImage(unsigned int length) {
     if (m_Refused || !m_Descriptors) return;
     m_Checked = false;
-    delete[] m_VertexData;
-    m_VertexData = nullptr;
-    m_VertexDataSize = 0;
-    if (length > MAX_BYTES) {
-        Refuse("its memory image's vertex data is larger than a buffer takes");
+    const char* why = gcPrimBuffer::AttachVertexData(length, m_VertexData, m_VertexDataSize, m_Descriptors,
+                                                     m_DescriptorCount);
+    if (why) {
+        Refuse(why);
         return;
     }
-    if (length) {
-        m_VertexData = new uint8_t[length];
-        if (!m_VertexData) {
-            Refuse("its memory image's vertex data could not be allocated");
-            return;
-        }
-        std::memset(m_VertexData, 0, length);
-        hostOsFlushDataCache(m_VertexData, length);
-    }
-    m_VertexDataSize = length;
-    for (int i = 0; i < m_DescriptorCount; ++i) {
-        Descriptor& d = m_Descriptors[i];
-        if (d.type == HOST_GX_DIRECT || d.table) continue;
-        d.address = m_VertexData && d.offset < length ? m_VertexData + d.offset : nullptr;
-    }
+    if (m_VertexData) hostOsFlushDataCache(m_VertexData, m_VertexDataSize);
 }
 
 void gcMISkinBuffer::SetIndexBufferSize(int bytes) {
@@ -183,17 +168,13 @@ void gcMISkinBuffer::SetIndexBufferSize(int bytes) {
     m_DisplayListSize = 0;
     m_Checked = false;
     if (bytes <= 0 || m_Refused) return;
-    if (static_cast<uint32_t>(bytes) > MAX_BYTES) {
-        Refuse("its display list is larger than a buffer takes");
-        return;
-    }
-    m_DisplayList = static_cast<uint8_t*>(mallocaligned(static_cast<unsigned long>(bytes), 32));
+    bool tooLarge = false;
+    m_DisplayList = gcPrimBuffer::NewList(bytes, &tooLarge);
     if (!m_DisplayList) {
-        Refuse("its display list could not be allocated");
+        Refuse(tooLarge ? "its display list is larger than a buffer takes" : "its display list could not be allocated");
         return;
     }
     m_DisplayListSize = static_cast<uint32_t>(bytes);
-    std::memset(m_DisplayList, 0, m_DisplayListSize);
     hostOsFlushDataCache(m_DisplayList, m_DisplayListSize);
 }
 

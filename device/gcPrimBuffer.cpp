@@ -295,47 +295,52 @@ void gcPrimBuffer::ReadDescriptor(const uint8_t* p, Descriptor& d) {
     d.address = d.table;
 }
 
+const char* gcPrimBuffer::AttachVertexData(unsigned int length, uint8_t*& data, uint32_t& size,
+                                           Descriptor* descriptors, int count) {
+    delete[] data;
+    data = nullptr;
+    size = 0;
+    if (length > MAX_BYTES) return "its memory image's vertex data is larger than a buffer takes";
+    if (length) {
+        data = new uint8_t[length];
+        if (!data) return "its memory image's vertex data could not be allocated";
+        std::memset(data, 0, length);
+    }
+    size = length;
+    for (int i = 0; i < count; ++i) {
+        Descriptor& d = descriptors[i];
+        if (d.type == HOST_GX_DIRECT || d.table) continue;
+        d.address = data && d.offset < length ? data + d.offset : nullptr;
+    }
+    return nullptr;
+}
+
+uint8_t* gcPrimBuffer::NewList(int bytes, bool* tooLarge) {
+    *tooLarge = static_cast<uint32_t>(bytes) > MAX_BYTES;
+    if (*tooLarge) return nullptr;
+    auto* list = static_cast<uint8_t*>(mallocaligned(static_cast<unsigned long>(bytes), 32));
+    if (list) std::memset(list, 0, static_cast<size_t>(bytes));
+    return list;
+}
+
 void gcPrimBuffer::AttachImage(unsigned int length) {
     if (!m_Image || m_Refused) return;
     m_Checked = false;
-    delete[] m_VertexData;
-    m_VertexData = nullptr;
-    m_VertexDataSize = 0;
-    if (length > MAX_BYTES) {
-        Refuse("its memory image's vertex data is larger than a buffer takes");
-        return;
-    }
-    if (length) {
-        m_VertexData = new uint8_t[length];
-        if (!m_VertexData) {
-            Refuse("its memory image's vertex data could not be allocated");
-            return;
-        }
-        std::memset(m_VertexData, 0, length);
-    }
-    m_VertexDataSize = length;
-    for (int i = 0; i < m_DescriptorCount; ++i) {
-        Descriptor& d = m_Descriptors[i];
-        if (d.type == HOST_GX_DIRECT || d.table) continue;
-        d.address = m_VertexData && d.offset < length ? m_VertexData + d.offset : nullptr;
-    }
+    if (const char* why = AttachVertexData(length, m_VertexData, m_VertexDataSize, m_Descriptors, m_DescriptorCount))
+        Refuse(why);
 }
 
 void gcPrimBuffer::SetIndexBufferSize(int bytes) {
     FreeList();
     m_Checked = false;
     if (bytes <= 0 || m_Refused) return;
-    if (static_cast<uint32_t>(bytes) > MAX_BYTES) {
-        Refuse("its index list is larger than a buffer takes");
-        return;
-    }
-    m_DisplayList = static_cast<uint8_t*>(mallocaligned(static_cast<unsigned long>(bytes), 32));
+    bool tooLarge = false;
+    m_DisplayList = NewList(bytes, &tooLarge);
     if (!m_DisplayList) {
-        Refuse("its index list could not be allocated");
+        Refuse(tooLarge ? "its index list is larger than a buffer takes" : "its index list could not be allocated");
         return;
     }
     m_DisplayListSize = static_cast<uint32_t>(bytes);
-    std::memset(m_DisplayList, 0, m_DisplayListSize);
 }
 
 mddiPrimBufferStream* gcPrimBuffer::Lock() {

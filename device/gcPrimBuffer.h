@@ -128,6 +128,14 @@ public:
     // Walks `size` bytes of list as the processor reads them: only no-operations and the five
     // draws in vertex format 0, every vertex inside the list, every index inside its array.
     static bool CheckList(const Layout& layout, const uint8_t* list, uint32_t size);
+    // Replaces `data` (`size` bytes) with `length` zeroed bytes of a memory image's vertex data
+    // (none for 0) and points the `count` descriptors that name arrays into it. Null, or the reason
+    // the data could not be taken (too large, no memory), with `data` then empty.
+    static const char* AttachVertexData(unsigned int length, uint8_t*& data, uint32_t& size, Descriptor* descriptors,
+                                        int count);
+    // A zeroed list of `bytes` (1 to MAX_BYTES), 32-byte aligned, for freealigned; null when too
+    // large (`tooLarge` set) or when there is no memory.
+    static uint8_t* NewList(int bytes, bool* tooLarge);
 
     explicit gcPrimBuffer(gcContext* context);
     // Frees the display list, the descriptor table and the vertex data.
