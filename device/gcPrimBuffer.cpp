@@ -76,6 +76,42 @@ bool IsDrawOpcode(uint8_t command) {
     return false;
 }
 
+// n vertices of `words` host-order words each from `values` into `to`, `step` bytes a vertex, as
+// big-endian words; colours (one 0xAARRGGBB word) turned to red, green, blue, alpha. Plain loops of
+// whole words, which the compiler turns into vector byte shuffles where the run is contiguous.
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void StoreRun(uint8_t* to, uint32_t step, const void* values, uint32_t words, int n, bool colour) {
+    const auto* from = static_cast<const uint8_t*>(values);
+    if (colour) {
+        for (int v = 0; v < n; ++v) {
+            uint32_t w;
+            std::memcpy(&w, from + 4 * static_cast<size_t>(v), 4);
+            w = __builtin_bswap32(gcPrimStream::Hardware(w));
+            std::memcpy(to + static_cast<size_t>(v) * step, &w, 4);
+        }
+        return;
+    }
+    if (step == 4 * words) {
+        const size_t total = static_cast<size_t>(n) * words;
+        for (size_t i = 0; i < total; ++i) {
+            uint32_t w;
+            std::memcpy(&w, from + 4 * i, 4);
+            w = __builtin_bswap32(w);
+            std::memcpy(to + 4 * i, &w, 4);
+        }
+        return;
+    }
+    for (int v = 0; v < n; ++v, from += 4 * words, to += step)
+        for (uint32_t k = 0; k < words; ++k) {
+            uint32_t w;
+            std::memcpy(&w, from + 4 * k, 4);
+            w = __builtin_bswap32(w);
+            std::memcpy(to + 4 * k, &w, 4);
+        }
+}
+
 void Put3(uint8_t* p, float x, float y, float z) {
     if (!p) return;
     WriteBEFloat(p, x);
@@ -136,6 +172,27 @@ void gcPrimBufferStream::Vertex(const mddiVector* position, const mddiVector* no
 
 void gcPrimBufferStream::Next() {
     if (Room()) ++m_Index;
+}
+
+void gcPrimBufferStream::Attributes(mddiStreamAttribute which, const void* values, int count, int set) {
+    if (count <= 0 || !Room() || !values) return;
+    const int n = count < m_Count - m_Index ? count : m_Count - m_Index;
+    uint8_t* base = nullptr;
+    uint32_t step = 12, words = 3;
+    switch (which) {
+        case MDDI_STREAM_POSITION: base = m_Position; break;
+        case MDDI_STREAM_NORMAL: base = m_Normal, step = m_NormalStep; break;
+        case MDDI_STREAM_BINORMAL: base = m_Binormal, step = m_NormalStep; break;
+        case MDDI_STREAM_TANGENT: base = m_Tangent, step = m_NormalStep; break;
+        case MDDI_STREAM_COLOUR: base = m_Colour, step = 4, words = 1; break;
+        case MDDI_STREAM_UV:
+            step = 8u * static_cast<uint32_t>(m_Sets), words = 2;
+            if (m_UV && set >= 0 && set < m_Sets) base = m_UV + 8 * set;
+            break;
+    }
+    if (base)
+        StoreRun(At(base, step), m_Stride ? m_Stride : step, values, words, n, which == MDDI_STREAM_COLOUR);
+    m_Index += n;
 }
 
 bool gcPrimBufferStream::CheckMemImageVersion(int version) {
@@ -426,29 +483,71 @@ void gcPrimBuffer::UnlockIndexBuffer(int count) {
     if (!m_Checked) Refuse("its index list does not fit its vertex description and arrays");
 }
 
+namespace {
+
+// Each of n indices `A` times (one per attribute) from p on: 16-bit big-endian or 8-bit.
+template <int A, bool Wide>
+void ExpandIndices(uint8_t* p, const unsigned short* indices, int n) {
+    for (int i = 0; i < n; ++i) {
+        const uint16_t index = indices[i];
+        if constexpr (Wide) {
+            const uint16_t be = __builtin_bswap16(index);
+            if constexpr (A == 4) {
+                const uint64_t four = be * 0x0001000100010001ull;
+                std::memcpy(p + 8 * static_cast<size_t>(i), &four, 8);
+            } else {
+                for (int a = 0; a < A; ++a) std::memcpy(p + 2 * (static_cast<size_t>(i) * A + a), &be, 2);
+            }
+        } else {
+            if constexpr (A == 4) {
+                const uint32_t four = static_cast<uint8_t>(index) * 0x01010101u;
+                std::memcpy(p + 4 * static_cast<size_t>(i), &four, 4);
+            } else {
+                for (int a = 0; a < A; ++a) p[static_cast<size_t>(i) * A + a] = static_cast<uint8_t>(index);
+            }
+        }
+    }
+}
+
+template <bool Wide>
+void ExpandIndices(uint8_t* p, const unsigned short* indices, int n, int attributes) {
+    switch (attributes) {
+        case 1: return ExpandIndices<1, Wide>(p, indices, n);
+        case 2: return ExpandIndices<2, Wide>(p, indices, n);
+        case 3: return ExpandIndices<3, Wide>(p, indices, n);
+        case 4: return ExpandIndices<4, Wide>(p, indices, n);
+        case 5: return ExpandIndices<5, Wide>(p, indices, n);
+        case 6: return ExpandIndices<6, Wide>(p, indices, n);
+        default: break;
+    }
+    const size_t step = Wide ? 2 : 1;
+    for (int i = 0; i < n; ++i)
+        for (int a = 0; a < attributes; ++a, p += step) {
+            if (Wide) WriteBE16(p, indices[i]);
+            else *p = static_cast<uint8_t>(indices[i]);
+        }
+}
+
+}  // namespace
+
 void gcPrimBuffer::SetIndices(const unsigned short* indices, int count) {
     if (m_Refused || m_Image || m_IndexCount <= 0 || !m_DisplayList || !indices) return;
     const int n = count < m_IndexCount ? (count > 0 ? count : 0) : m_IndexCount;
-    for (int i = 0; i < n; ++i)
-        if (indices[i] >= m_ArrayVertices) {
-            char why[96];
-            std::snprintf(why, sizeof why, "index %u is past its %d vertices", indices[i], m_ArrayVertices);
-            Refuse(why);
-            return;
-        }
+    unsigned int highest = 0;
+    for (int i = 0; i < n; ++i) highest = indices[i] > highest ? indices[i] : highest;
+    if (n > 0 && highest >= static_cast<unsigned int>(m_ArrayVertices)) {
+        int i = 0;
+        while (indices[i] < m_ArrayVertices) ++i;
+        char why[96];
+        std::snprintf(why, sizeof why, "index %u is past its %d vertices", indices[i], m_ArrayVertices);
+        Refuse(why);
+        return;
+    }
     const int attributes = AttributesPerVertex();
     uint8_t* p = m_DisplayList + 4;
-    if (Wide()) {
-        for (int i = 0; i < n; ++i) {
-            const uint8_t high = static_cast<uint8_t>(indices[i] >> 8), low = static_cast<uint8_t>(indices[i]);
-            for (int a = 0; a < attributes; ++a, p += 2) p[0] = high, p[1] = low;
-        }
-    } else {
-        for (int i = 0; i < n; ++i) {
-            std::memset(p, indices[i], static_cast<size_t>(attributes));
-            p += attributes;
-        }
-    }
+    if (Wide()) ExpandIndices<true>(p, indices, n, attributes);
+    else ExpandIndices<false>(p, indices, n, attributes);
+    p += static_cast<size_t>(n) * static_cast<size_t>(attributes) * (Wide() ? 2 : 1);
     std::memset(p, 0, static_cast<size_t>(m_DisplayList + m_DisplayListSize - p));
     hostOsFlushDataCache(m_DisplayList, m_DisplayListSize);
     m_Checked = true;

@@ -39,6 +39,8 @@ public:
     // On to the next vertex: by the stride in an interleaved list; in separate arrays by 12
     // (position), 36 or 12 (normal, binormal, tangent), 8 a set (texture coordinates), 4 (colour).
     void Next() override;
+    // Whole runs of one attribute, stored a 32-bit big-endian word at a time.
+    void Attributes(mddiStreamAttribute which, const void* values, int count, int set = 0) override;
 
     // Memory images: only version 0x30002 is known.
     bool CheckMemImageVersion(int version) override;

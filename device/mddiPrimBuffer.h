@@ -1,6 +1,18 @@
 // Retained vertex buffers of the device interface and the writer of their vertices.
 #pragma once
+#include <cstring>
+
 #include "mddiObject.h"
+
+// The attributes a run of values fills (mddiPrimBufferStream::Attributes).
+enum mddiStreamAttribute {
+    MDDI_STREAM_POSITION,
+    MDDI_STREAM_NORMAL,
+    MDDI_STREAM_BINORMAL,
+    MDDI_STREAM_TANGENT,
+    MDDI_STREAM_COLOUR,
+    MDDI_STREAM_UV,
+};
 
 // Writes the vertices of a locked primitive buffer. The component calls write one attribute of
 // the current vertex and need Next to advance; the Vertex forms write a whole vertex and advance.
@@ -25,6 +37,34 @@ public:
     virtual char* GetMemImagePtr() = 0;                                             // 16
     virtual int GetMemImageLength() = 0;                                            // 17
     virtual void SetMemImageParam(unsigned int param) { (void)param; }              // 18
+
+    // One attribute of `count` vertices from the current vertex on, then on past them: the same
+    // as the attribute's component call followed by Next for each vertex (Coord advances by
+    // itself). `values` holds three floats a vector, two a texture pair (of set `set`) or one
+    // 0xAARRGGBB word a colour, in host order; it need not be aligned. Writers with a faster
+    // way than one call a value override it.
+    virtual void Attributes(mddiStreamAttribute which, const void* values, int count, int set = 0) {
+        const auto* bytes = static_cast<const unsigned char*>(values);
+        const int words = which == MDDI_STREAM_COLOUR ? 1 : which == MDDI_STREAM_UV ? 2 : 3;
+        for (int i = 0; i < count; ++i, bytes += 4 * words) {
+            float f[3] = {};
+            std::memcpy(f, bytes, 4u * static_cast<unsigned>(words));
+            switch (which) {
+                case MDDI_STREAM_POSITION: Coord(f[0], f[1], f[2]); continue;
+                case MDDI_STREAM_NORMAL: Normal(f[0], f[1], f[2]); break;
+                case MDDI_STREAM_BINORMAL: Binormal(f[0], f[1], f[2]); break;
+                case MDDI_STREAM_TANGENT: Tangent(f[0], f[1], f[2]); break;
+                case MDDI_STREAM_COLOUR: {
+                    mddiColour c;
+                    std::memcpy(&c.colour, bytes, 4);
+                    Colour(c);
+                    break;
+                }
+                case MDDI_STREAM_UV: UV(f[0], f[1], set); break;
+            }
+            Next();
+        }
+    }
 
 protected:
     ~mddiPrimBufferStream() = default;

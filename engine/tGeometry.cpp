@@ -46,19 +46,27 @@ bool NewDeviceBuffer(mddiPrimBuffer** buffer) {
     return *buffer || !context;
 }
 
-// Hands the elements of a run of `count` elements of `words` words each (32-bit words read in the
-// file's byte order, or bytes in file order), a block at a time, to f(element number, words).
+// Hands a run of `count` elements of `words` words each (32-bit words read in the file's byte
+// order, or bytes in file order), a block at a time, to f(first element, words, elements).
 template <class Word = uint32_t, class F>
-void EachElement(tFile* file, uint32_t count, uint32_t words, F&& f) {
+void EachBlock(tFile* file, uint32_t count, uint32_t words, F&& f) {
     constexpr uint32_t BLOCK_WORDS = 3072 / sizeof(Word);
     Word block[BLOCK_WORDS];
     const uint32_t perBlock = BLOCK_WORDS / words;
     for (uint32_t done = 0; done < count;) {
         const uint32_t n = count - done < perBlock ? count - done : perBlock;
         file->GetData(block, n * words, sizeof(Word) == 1 ? tFile::BYTE : tFile::DWORD);
-        for (uint32_t i = 0; i < n; ++i) f(done + i, block + i * words);
+        f(done, static_cast<const Word*>(block), n);
         done += n;
     }
+}
+
+// The same, an element at a time: f(element number, words).
+template <class Word = uint32_t, class F>
+void EachElement(tFile* file, uint32_t count, uint32_t words, F&& f) {
+    EachBlock<Word>(file, count, words, [&](uint32_t first, const Word* block, uint32_t n) {
+        for (uint32_t i = 0; i < n; ++i) f(first + i, block + i * words);
+    });
 }
 
 void SetBounds(tChunkFile* chunks, tGeometry* geometry, bool box) {
@@ -208,10 +216,16 @@ struct tPrimGroupLoader::Reader {
     // n indices (u32 each) as 16-bit entries; an index past the vertices refuses the group.
     bool ReadIndices(uint32_t n, unsigned short* to) {
         bool bad = false;
-        const uint32_t vertices = loader.vertexCount;
-        EachElement(file, n, 1, [&](uint32_t i, const uint32_t* w) {
-            if (w[0] >= vertices || w[0] > 0xFFFF) bad = true;
-            else to[i] = static_cast<unsigned short>(w[0]);
+        const uint32_t vertices = loader.vertexCount < 0x10000 ? loader.vertexCount : 0x10000;
+        EachBlock(file, n, 1, [&](uint32_t first, const uint32_t* w, uint32_t k) {
+            if (bad) return;
+            uint32_t highest = 0;
+            for (uint32_t i = 0; i < k; ++i) highest = w[i] > highest ? w[i] : highest;
+            if (highest >= vertices) {
+                bad = true;
+                return;
+            }
+            for (uint32_t i = 0; i < k; ++i) to[first + i] = static_cast<unsigned short>(w[i]);
         });
         if (bad) Reject("an index past the vertices");
         return !bad;
@@ -318,35 +332,33 @@ struct tPrimGroupLoader::Reader {
         switch (id) {
             case POSITIONS_ID:
                 if (!Count(12, limit, &n)) return;
-                EachElement(file, n, 3, [&](uint32_t i, const uint32_t* w) {
-                    const float x = Float(w[0]), y = Float(w[1]), z = Float(w[2]);
-                    if (stream) stream->Coord(x, y, z);
-                    if (copy) copy[i] = Vector(x, y, z);
+                EachBlock(file, n, 3, [&](uint32_t first, const uint32_t* w, uint32_t k) {
+                    if (stream) stream->Attributes(MDDI_STREAM_POSITION, w, static_cast<int>(k));
+                    if (copy) std::memcpy(static_cast<void*>(copy + first), w, 12 * size_t{k});
                 });
                 return;
             case NORMALS_ID:
             case TANGENTS_ID:
-            case BINORMALS_ID:
+            case BINORMALS_ID: {
                 if (!Count(12, limit, &n) || !stream) return;
-                EachElement(file, n, 3, [&](uint32_t, const uint32_t* w) {
-                    if (id == NORMALS_ID) stream->Normal(Float(w[0]), Float(w[1]), Float(w[2]));
-                    else if (id == TANGENTS_ID) stream->Tangent(Float(w[0]), Float(w[1]), Float(w[2]));
-                    else stream->Binormal(Float(w[0]), Float(w[1]), Float(w[2]));
-                    stream->Next();
+                const mddiStreamAttribute which = id == NORMALS_ID    ? MDDI_STREAM_NORMAL
+                                                  : id == TANGENTS_ID ? MDDI_STREAM_TANGENT
+                                                                      : MDDI_STREAM_BINORMAL;
+                EachBlock(file, n, 3, [&](uint32_t, const uint32_t* w, uint32_t k) {
+                    stream->Attributes(which, w, static_cast<int>(k));
                 });
                 return;
+            }
             case UVS_ID:
                 if (!UVSet(&n, &set) || !stream) return;
-                EachElement(file, n, 2, [&](uint32_t, const uint32_t* w) {
-                    stream->UV(Float(w[0]), Float(w[1]), static_cast<int>(set));
-                    stream->Next();
+                EachBlock(file, n, 2, [&](uint32_t, const uint32_t* w, uint32_t k) {
+                    stream->Attributes(MDDI_STREAM_UV, w, static_cast<int>(k), static_cast<int>(set));
                 });
                 return;
             case COLOURS_ID:
                 if (!(format & MDDI_VERTEX_COLOUR) || !Count(4, limit, &n) || !stream) return;
-                EachElement(file, n, 1, [&](uint32_t, const uint32_t* w) {
-                    stream->Colour(w[0]);
-                    stream->Next();
+                EachBlock(file, n, 1, [&](uint32_t, const uint32_t* w, uint32_t k) {
+                    stream->Attributes(MDDI_STREAM_COLOUR, w, static_cast<int>(k));
                 });
                 return;
             default:
