@@ -231,7 +231,14 @@ void gcPrimBuffer::Refuse(const char* why) {
     tDebug::Log(tDebug::DEBUG_ERROR) << "gcPrimBuffer: " << why << "; the buffer is not drawn" << LOG_END;
 }
 
+void gcPrimBuffer::ZeroPendingIndices() const {
+    if (!m_IndicesPending) return;
+    m_IndicesPending = false;
+    if (m_DisplayListSize > 4) std::memset(m_DisplayList + 4, 0, m_DisplayListSize - 4);
+}
+
 void gcPrimBuffer::FreeList() {
+    m_IndicesPending = false;
     freealigned(m_DisplayList);
     m_DisplayList = nullptr;
     m_DisplayListSize = 0;
@@ -312,7 +319,10 @@ void gcPrimBuffer::Create(mddiPrimType type, unsigned int vertexFormat, mddiHint
         return;
     }
     m_DisplayListSize = size;
-    std::memset(m_DisplayList, 0, size);
+    // An interleaved list's vertices start zeroed; an indexed list is zeroed only if it is used
+    // before SetIndices fills it (the loaders fill it at once).
+    if (indexCount > 0) m_IndicesPending = true;
+    else std::memset(m_DisplayList, 0, size);
     m_DisplayList[0] = HOST_GX_NOP;
     m_DisplayList[1] = static_cast<uint8_t>(gcDisplayListPrimTypes[type]);
     WriteBE16(m_DisplayList + 2, static_cast<uint16_t>(indexCount > 0 ? indexCount : vertexCount));
@@ -469,6 +479,7 @@ void gcPrimBuffer::Unlock(mddiPrimBufferStream*) {
 
 unsigned short* gcPrimBuffer::LockIndexBuffer() {
     if (!m_DisplayList) return nullptr;
+    ZeroPendingIndices();
     m_Checked = false;  // whatever is written now is checked at UnlockIndexBuffer
     return reinterpret_cast<unsigned short*>(m_DisplayList);
 }
@@ -487,7 +498,7 @@ namespace {
 
 // Each of n indices `A` times (one per attribute) from p on: 16-bit big-endian or 8-bit.
 template <int A, bool Wide>
-void ExpandIndices(uint8_t* p, const unsigned short* indices, int n) {
+[[gnu::always_inline]] inline void ExpandIndices(uint8_t* p, const unsigned short* indices, int n) {
     for (int i = 0; i < n; ++i) {
         const uint16_t index = indices[i];
         if constexpr (Wide) {
@@ -509,8 +520,20 @@ void ExpandIndices(uint8_t* p, const unsigned short* indices, int n) {
     }
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#define ZV_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define ZV_VECTOR_CLONES
+#endif
+
+ZV_VECTOR_CLONES unsigned int HighestIndex(const unsigned short* indices, int n) {
+    unsigned int highest = 0;
+    for (int i = 0; i < n; ++i) highest = indices[i] > highest ? indices[i] : highest;
+    return highest;
+}
+
 template <bool Wide>
-void ExpandIndices(uint8_t* p, const unsigned short* indices, int n, int attributes) {
+[[gnu::always_inline]] inline void ExpandIndices(uint8_t* p, const unsigned short* indices, int n, int attributes) {
     switch (attributes) {
         case 1: return ExpandIndices<1, Wide>(p, indices, n);
         case 2: return ExpandIndices<2, Wide>(p, indices, n);
@@ -528,13 +551,17 @@ void ExpandIndices(uint8_t* p, const unsigned short* indices, int n, int attribu
         }
 }
 
+ZV_VECTOR_CLONES void ExpandIndices(uint8_t* p, const unsigned short* indices, int n, int attributes, bool wide) {
+    if (wide) ExpandIndices<true>(p, indices, n, attributes);
+    else ExpandIndices<false>(p, indices, n, attributes);
+}
+
 }  // namespace
 
 void gcPrimBuffer::SetIndices(const unsigned short* indices, int count) {
     if (m_Refused || m_Image || m_IndexCount <= 0 || !m_DisplayList || !indices) return;
     const int n = count < m_IndexCount ? (count > 0 ? count : 0) : m_IndexCount;
-    unsigned int highest = 0;
-    for (int i = 0; i < n; ++i) highest = indices[i] > highest ? indices[i] : highest;
+    const unsigned int highest = HighestIndex(indices, n);
     if (n > 0 && highest >= static_cast<unsigned int>(m_ArrayVertices)) {
         int i = 0;
         while (indices[i] < m_ArrayVertices) ++i;
@@ -545,10 +572,10 @@ void gcPrimBuffer::SetIndices(const unsigned short* indices, int count) {
     }
     const int attributes = AttributesPerVertex();
     uint8_t* p = m_DisplayList + 4;
-    if (Wide()) ExpandIndices<true>(p, indices, n, attributes);
-    else ExpandIndices<false>(p, indices, n, attributes);
+    ExpandIndices(p, indices, n, attributes, Wide());
     p += static_cast<size_t>(n) * static_cast<size_t>(attributes) * (Wide() ? 2 : 1);
     std::memset(p, 0, static_cast<size_t>(m_DisplayList + m_DisplayListSize - p));
+    m_IndicesPending = false;
     hostOsFlushDataCache(m_DisplayList, m_DisplayListSize);
     m_Checked = true;
 }
@@ -580,6 +607,7 @@ void gcPrimBuffer::DescribeArrays() const {
 
 void gcPrimBuffer::Display() {
     if (m_Refused || !m_Checked || !m_DisplayList) return;
+    ZeroPendingIndices();
     hostGxClearVtxDesc();
     if (m_Image) {
         for (int i = 0; i < m_DescriptorCount; ++i) {

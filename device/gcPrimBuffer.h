@@ -176,7 +176,10 @@ public:
     unsigned int GetVertexFormat() const { return m_VertexFormat; }
     int GetVertexCount() const { return m_VertexCount; }
     int GetIndexCount() const { return m_IndexCount; }
-    const uint8_t* GetDisplayList() const { return m_DisplayList; }
+    const uint8_t* GetDisplayList() const {
+        ZeroPendingIndices();
+        return m_DisplayList;
+    }
     uint32_t GetDisplayListSize() const { return m_DisplayListSize; }
     const uint8_t* GetVertexData() const { return m_VertexData; }
     uint32_t GetVertexDataSize() const { return m_VertexDataSize; }
@@ -206,6 +209,8 @@ private:
     bool MakeLayout(Layout& layout) const;
     // The list against the vertex as Display describes it.
     bool CheckList() const;
+    // An indexed list is zeroed when first needed, unless SetIndices has filled it by then.
+    void ZeroPendingIndices() const;
 
     gcContext* m_Context;
     mddiPrimType m_PrimType = PRIM_POINTS;  // until Create
@@ -222,6 +227,7 @@ private:
     // whether the list as it stands is known to be good.
     int32_t m_ArrayVertices = 0;
     bool m_Image = false;
+    mutable bool m_IndicesPending = false;
     bool m_Checked = false;
     bool m_Refused = false;
 };

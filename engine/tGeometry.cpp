@@ -61,6 +61,18 @@ void EachBlock(tFile* file, uint32_t count, uint32_t words, F&& f) {
     }
 }
 
+// Narrows k indices to 16 bits into `to`; false (nothing written) when one is `limit` or more.
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+bool NarrowIndices(const uint32_t* w, uint32_t k, uint32_t limit, unsigned short* to) {
+    uint32_t highest = 0;
+    for (uint32_t i = 0; i < k; ++i) highest = w[i] > highest ? w[i] : highest;
+    if (highest >= limit) return false;
+    for (uint32_t i = 0; i < k; ++i) to[i] = static_cast<unsigned short>(w[i]);
+    return true;
+}
+
 // The same, an element at a time: f(element number, words).
 template <class Word = uint32_t, class F>
 void EachElement(tFile* file, uint32_t count, uint32_t words, F&& f) {
@@ -218,14 +230,7 @@ struct tPrimGroupLoader::Reader {
         bool bad = false;
         const uint32_t vertices = loader.vertexCount < 0x10000 ? loader.vertexCount : 0x10000;
         EachBlock(file, n, 1, [&](uint32_t first, const uint32_t* w, uint32_t k) {
-            if (bad) return;
-            uint32_t highest = 0;
-            for (uint32_t i = 0; i < k; ++i) highest = w[i] > highest ? w[i] : highest;
-            if (highest >= vertices) {
-                bad = true;
-                return;
-            }
-            for (uint32_t i = 0; i < k; ++i) to[first + i] = static_cast<unsigned short>(w[i]);
+            if (!bad && !NarrowIndices(w, k, vertices, to + first)) bad = true;
         });
         if (bad) Reject("an index past the vertices");
         return !bad;
