@@ -191,9 +191,10 @@ void gcContext::SetupHardwareProjection() {
 
 void gcContext::HardwareMatrix(const mddiMatrix& matrix, bool flipped, float out[3][4]) {
     const float* m = matrix.m;
-    for (int r = 0; r < 3; ++r) {
-        const float sign = flipped && r == 2 ? -1.0f : 1.0f;
-        for (int k = 0; k < 4; ++k) out[r][k] = sign * m[4 * k + r];
+    for (int k = 0; k < 4; ++k) {
+        out[0][k] = m[4 * k];
+        out[1][k] = m[4 * k + 1];
+        out[2][k] = flipped ? -1.0f * m[4 * k + 2] : m[4 * k + 2];
     }
 }
 

@@ -1,6 +1,8 @@
 // The immediate primitive stream.
 #include "gcPrimStream.h"
 
+#include <cstring>
+
 const uint32_t primTypeTable[5] = {HOST_GX_TRIANGLES, HOST_GX_TRIANGLESTRIP, HOST_GX_LINES, HOST_GX_LINESTRIP,
                                    HOST_GX_POINTS};
 const uint16_t gcDisplayListPrimTypes[5] = {HOST_GX_TRIANGLES, HOST_GX_TRIANGLESTRIP, HOST_GX_LINES,
@@ -49,18 +51,28 @@ void gcPrimStream::Begin(gcContext* context, uint32_t primitive, unsigned int fo
 }
 
 void gcPrimStream::Send(const gcStreamVertex& v) const {
-    for (float f : v.position) hostGxWriteF32(f);
-    if (m_Format & MDDI_VERTEX_NORMAL)
-        for (float f : v.normal) hostGxWriteF32(f);
-    if (m_Format & MDDI_VERTEX_BINORMAL)
-        for (float f : v.binormal) hostGxWriteF32(f);
-    if (m_Format & MDDI_VERTEX_TANGENT)
-        for (float f : v.tangent) hostGxWriteF32(f);
-    if (m_Format & MDDI_VERTEX_COLOUR) hostGxWriteU32(v.colour);
-    for (int i = 0; i < Sets(); ++i) {
-        hostGxWriteF32(v.uv[i].u);
-        hostGxWriteF32(v.uv[i].v);
+    // The vertex's values in port order, big-endian, handed to the port at once; the colour is
+    // the one word among floats.
+    uint8_t out[4 * 21];
+    uint32_t n = 0, words = 0;
+    auto put = [&](float f) {
+        uint32_t bits;
+        std::memcpy(&bits, &f, 4);
+        bits = __builtin_bswap32(bits);
+        std::memcpy(out + 4 * n++, &bits, 4);
+    };
+    auto put3 = [&](const float (&f)[3]) { put(f[0]), put(f[1]), put(f[2]); };
+    put3(v.position);
+    if (m_Format & MDDI_VERTEX_NORMAL) put3(v.normal);
+    if (m_Format & MDDI_VERTEX_BINORMAL) put3(v.binormal);
+    if (m_Format & MDDI_VERTEX_TANGENT) put3(v.tangent);
+    if (m_Format & MDDI_VERTEX_COLOUR) {
+        const uint32_t colour = __builtin_bswap32(v.colour);
+        std::memcpy(out + 4 * n, &colour, 4);
+        words |= 1u << n++;
     }
+    for (int i = 0; i < Sets(); ++i) put(v.uv[i].u), put(v.uv[i].v);
+    hostGxWriteValues(out, n, words);
 }
 
 void gcPrimStream::NextVertex() {

@@ -1,6 +1,7 @@
 // Host graphics processor: every call updates the state mirror and, while logging, appends its
 // record. Drawing assembles vertices from the port and from display lists and counts them; a
 // completed vertex goes on to the rasteriser (gx_raster.cpp) while it is switched on.
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -668,6 +669,29 @@ void hostGxWriteF32(float value) {
     uint8_t b[4];
     WriteBE32(b, Bits(value));
     Port(s, b, 4);
+}
+
+void hostGxWriteValues(const void* values, uint32_t count, uint32_t words) {
+    State& s = S();
+    const auto* bytes = static_cast<const uint8_t*>(values);
+    if (!bytes || count == 0) return;
+    if (count > 32) count = 32;
+    HostGxPrimitive& p = s.mirror.current;
+    // A whole vertex of an open primitive, unlogged: straight on, as value-by-value writes would
+    // end.
+    if (!s.logging && !s.mirror.redirected && p.open && s.vertexFill == 0 && p.vertexBytes == 4 * count) {
+        OnVertex(s, bytes, p.format);
+        if (++p.vertices >= p.count) ClosePrimitive(s);
+        return;
+    }
+    for (uint32_t i = 0; i < count; ++i, bytes += 4) {
+        if (Record c = Rec(s, (words >> i) & 1u ? HOST_GX_OP_WRITE_U32 : HOST_GX_OP_WRITE_F32)) {
+            const uint32_t v = ReadBE32(bytes);
+            if ((words >> i) & 1u) c.arg[0].u = v;
+            else c.arg[0].f = std::bit_cast<float>(v);
+        }
+        Port(s, bytes, 4);
+    }
 }
 
 void hostGxWriteBytes(const void* bytes, uint32_t n) {

@@ -378,6 +378,10 @@ void hostGxWriteF32(float value);
 // `n` bytes through the port at once, already big-endian, as the write-gather pipe takes a burst:
 // the same as writing them value by value. The skin buffers write a ring entry at a time.
 void hostGxWriteBytes(const void* bytes, uint32_t n);
+// `count` (at most 32) 4-byte values through the port at once, already big-endian: the same as
+// writing them one by one, and logged as those writes are, value i as hostGxWriteU32 when bit i of
+// `words` is set and as hostGxWriteF32 otherwise. gcPrimStream sends a vertex at a time.
+void hostGxWriteValues(const void* values, uint32_t count, uint32_t words);
 // Runs `size` bytes of display list at `list` (32-byte aligned): no-operations and draws, whose
 // vertices are described by the current vertex descriptor. gcPrimBuffer::Display, skin buffers.
 void hostGxCallDisplayList(const void* list, uint32_t size);

@@ -257,6 +257,96 @@ TEST_F(PrimTest, IndexedBuffersTake8BitIndicesUpTo254Vertices) {
     b->Release();
 }
 
+TEST_F(PrimTest, AttributeRunsFillABufferAsComponentCallsDo) {
+    // Each buffer is filled an attribute at a time, one lock each, as the geometry loader does:
+    // once by component calls and Next, once by runs of values (split, the last past the count).
+    struct Form {
+        unsigned int format;
+        int vertices, indices;
+    } forms[] = {
+        {MDDI_VERTEX_NORMAL | MDDI_VERTEX_COLOUR | 2u, 5, 0},    // interleaved
+        {MDDI_VERTEX_NORMAL | MDDI_VERTEX_COLOUR | 2u, 300, 6},  // separate arrays
+        {MDDI_VERTEX_NORMAL | MDDI_VERTEX_BINORMAL | MDDI_VERTEX_TANGENT | 1u, 7, 3},  // the triple
+    };
+    const mddiStreamAttribute kinds[] = {MDDI_STREAM_POSITION, MDDI_STREAM_NORMAL, MDDI_STREAM_BINORMAL,
+                                         MDDI_STREAM_TANGENT,  MDDI_STREAM_COLOUR, MDDI_STREAM_UV};
+    for (const Form& f : forms) {
+        const int n = f.vertices + 2;  // two values more than the buffer holds
+        std::vector<uint32_t> values(3 * static_cast<size_t>(n));
+        for (size_t i = 0; i < values.size(); ++i) {
+            const float v = 0.5f * static_cast<float>(i) - 3.0f;
+            std::memcpy(&values[i], &v, 4);
+        }
+        gcPrimBuffer* calls = NewBuffer();
+        gcPrimBuffer* runs = NewBuffer();
+        for (gcPrimBuffer* b : {calls, runs}) b->Create(PRIM_TRIANGLES, f.format, HINT_DEFAULT, f.vertices, f.indices);
+        for (const mddiStreamAttribute kind : kinds)
+            for (int set = 0; set < (kind == MDDI_STREAM_UV ? 3 : 1); ++set) {  // set 2 is not there
+                const int words = kind == MDDI_STREAM_COLOUR ? 1 : kind == MDDI_STREAM_UV ? 2 : 3;
+                mddiPrimBufferStream* w = calls->Lock();
+                ASSERT_NE(w, nullptr);
+                for (int v = 0; v < n; ++v) {
+                    float x[3];
+                    std::memcpy(x, &values[static_cast<size_t>(words * v)], 4u * static_cast<unsigned>(words));
+                    switch (kind) {
+                        case MDDI_STREAM_POSITION: w->Coord(x[0], x[1], x[2]); continue;
+                        case MDDI_STREAM_NORMAL: w->Normal(x[0], x[1], x[2]); break;
+                        case MDDI_STREAM_BINORMAL: w->Binormal(x[0], x[1], x[2]); break;
+                        case MDDI_STREAM_TANGENT: w->Tangent(x[0], x[1], x[2]); break;
+                        case MDDI_STREAM_COLOUR: w->Colour(mddiColour(values[static_cast<size_t>(v)])); break;
+                        case MDDI_STREAM_UV: w->UV(x[0], x[1], set); break;
+                    }
+                    w->Next();
+                }
+                calls->Unlock(w);
+                w = runs->Lock();
+                ASSERT_NE(w, nullptr);
+                const int first = n / 3;
+                w->Attributes(kind, values.data(), first, set);
+                w->Attributes(kind, values.data() + words * first, n - first, set);
+                runs->Unlock(w);
+            }
+        const auto bytes = [](const uint8_t* p, uint32_t size) { return std::vector<uint8_t>(p, p + size); };
+        EXPECT_EQ(bytes(runs->GetVertexData(), runs->GetVertexDataSize()),
+                  bytes(calls->GetVertexData(), calls->GetVertexDataSize()))
+            << f.format << " " << f.vertices;
+        EXPECT_EQ(bytes(runs->GetDisplayList(), runs->GetDisplayListSize()),
+                  bytes(calls->GetDisplayList(), calls->GetDisplayListSize()))
+            << f.format << " " << f.vertices;
+        calls->Release();
+        runs->Release();
+    }
+
+    // Writers without runs of their own get them as the component calls.
+    struct Calls final : mddiPrimBufferStream {
+        std::vector<std::string> log;
+        void Coord(float x, float, float) override { log.push_back("Coord " + std::to_string(x)); }
+        void Normal(float x, float, float) override { log.push_back("Normal " + std::to_string(x)); }
+        void Colour(mddiColour c) override { log.push_back("Colour " + std::to_string(uint32_t{c})); }
+        void UV(float u, float, int set) override { log.push_back("UV " + std::to_string(u) + " " + std::to_string(set)); }
+        void Specular(mddiColour) override {}
+        void SkinIndices(unsigned int, unsigned int, unsigned int, unsigned int) override {}
+        void SkinWeights(float, float, float) override {}
+        void Vertex(const mddiVector*, mddiColour) override {}
+        void Vertex(const mddiVector*, const mddiVector*) override {}
+        void Vertex(const mddiVector*, const mddiVector2*) override {}
+        void Vertex(const mddiVector*, mddiColour, const mddiVector2*) override {}
+        void Vertex(const mddiVector*, const mddiVector*, const mddiVector2*) override {}
+        void Next() override { log.push_back("Next"); }
+        bool CheckMemImageVersion(int) override { return false; }
+        char* GetMemImagePtr() override { return nullptr; }
+        int GetMemImageLength() override { return 0; }
+    } sink;
+    const float xs[6] = {1, 2, 3, 4, 5, 6};
+    const uint32_t colours[2] = {7, 8};
+    sink.Attributes(MDDI_STREAM_POSITION, xs, 2);
+    sink.Attributes(MDDI_STREAM_NORMAL, xs + 3, 1);
+    sink.Attributes(MDDI_STREAM_COLOUR, colours, 2);
+    sink.Attributes(MDDI_STREAM_UV, xs, 1, 3);
+    EXPECT_EQ(sink.log, (std::vector<std::string>{"Coord 1.000000", "Coord 4.000000", "Normal 4.000000", "Next",
+                                                  "Colour 7", "Next", "Colour 8", "Next", "UV 1.000000 3", "Next"}));
+}
+
 TEST_F(PrimTest, AtMostThreeBuffersAreLockedAtOnce) {
     gcPrimBuffer* b[4];
     mddiPrimBufferStream* w[4];

@@ -1,6 +1,7 @@
 // Host graphics processor: call log, state mirror, vertex assembly, display lists, draw sync.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -316,6 +317,83 @@ TEST_F(GxTest, RedirectedWritesGoIntoMemoryBigEndian) {
     EXPECT_EQ(M().redirectBytes, 13u);
     EXPECT_EQ(M().strayWrites, 1);
     EXPECT_EQ(M().primitives, 0);
+}
+
+TEST_F(GxTest, ValuesWrittenAtOnceAreTheWritesOneByOne) {
+    // Vertices of position and colour (four values, the colour a word), each script run once value
+    // by value and once through hostGxWriteValues, with the log on and off: the same log, counts
+    // and redirected bytes. Scripts: whole vertices; a value written first so that each burst
+    // straddles two vertices; bursts with no primitive open; a burst into the redirected pipe.
+    const auto value = [](int i) {
+        const float f = static_cast<float>(i) + 0.25f;
+        uint32_t bits;
+        std::memcpy(&bits, &f, 4);
+        return i % 4 == 3 ? 0x20406080u + static_cast<uint32_t>(i) : bits;
+    };
+    struct Script {
+        const char* name;
+        int lead;    // values written one by one before the bursts
+        int bursts;  // of four values
+        bool open, redirect;
+    } scripts[] = {
+        {"whole", 0, 3, true, false},
+        {"straddling", 1, 3, true, false},
+        {"none open", 0, 2, false, false},
+        {"redirected", 0, 2, true, true},
+    };
+    struct Outcome {
+        std::string log;
+        int primitives, incomplete, strays;
+        uint32_t vertices, redirected;
+        uint8_t ring[64];
+        bool operator==(const Outcome& o) const {
+            return log == o.log && primitives == o.primitives && incomplete == o.incomplete && strays == o.strays &&
+                   vertices == o.vertices && redirected == o.redirected && std::memcmp(ring, o.ring, sizeof ring) == 0;
+        }
+    };
+    for (const Script& script : scripts)
+        for (bool logging : {true, false}) {
+            Outcome got[2];
+            for (int way = 0; way < 2; ++way) {
+                hostGxControlReset();
+                hostGxControlSetLogging(logging);
+                alignas(32) uint8_t ring[64] = {};
+                DescribePositionColour();
+                if (script.open) hostGxBegin(HOST_GX_TRIANGLES, HOST_GX_VTXFMT0, 3);
+                if (script.redirect) hostGxRedirectWriteGatherPipe(ring);
+                const int mark = hostGxControlMark();
+                int next = 0;
+                for (; next < script.lead; ++next) hostGxWriteF32(std::bit_cast<float>(value(next)));
+                for (int b = 0; b < script.bursts; ++b) {
+                    uint8_t burst[16];
+                    uint32_t words = 0;
+                    for (int k = 0; k < 4; ++k, ++next) {
+                        WriteBE32(burst + 4 * k, value(next));
+                        if (next % 4 == 3) words |= 1u << k;
+                        if (way == 0) {
+                            if (next % 4 == 3) hostGxWriteU32(value(next));
+                            else hostGxWriteF32(std::bit_cast<float>(value(next)));
+                        }
+                    }
+                    if (way == 1) hostGxWriteValues(burst, 4, words);
+                }
+                if (script.redirect) hostGxRestoreWriteGatherPipe();
+                Outcome& o = got[way];
+                o.log = hostGxControlLogText(mark, hostGxControlCallCount() - mark);
+                o.primitives = M().primitives;
+                o.incomplete = M().incompletePrimitives;
+                o.strays = M().strayWrites;
+                o.vertices = M().vertices;
+                o.redirected = M().redirectBytes;
+                std::memcpy(o.ring, ring, sizeof ring);
+            }
+            EXPECT_TRUE(got[0] == got[1]) << script.name << (logging ? " logged" : "") << "\n"
+                                          << got[0].log << "\n" << got[1].log;
+            if (logging) {
+                EXPECT_NE(got[0].log.find("hostGxWriteU32(0x20406083)"), std::string::npos) << script.name;
+            }
+        }
+    EXPECT_EQ(M().redirectBytes, 32u);
 }
 
 TEST_F(GxTest, DrawSyncTokensReachTheCallbackAtDeliveryPointsInOrder) {
