@@ -1,6 +1,7 @@
 // Primitive buffers, their writers, memory images and the check of index lists.
 #include "gcPrimBuffer.h"
 
+#include <bit>
 #include <cstdio>
 #include <cstring>
 
@@ -76,25 +77,30 @@ bool IsDrawOpcode(uint8_t command) {
     return false;
 }
 
-// n vertices of `words` host-order words each from `values` into `to`, `step` bytes a vertex, as
-// big-endian words; colours (one 0xAARRGGBB word) turned to red, green, blue, alpha. Plain loops of
-// whole words, which the compiler turns into vector byte shuffles where the run is contiguous.
+// n vertices of `words` 32-bit words each from `values` into `to`, `step` bytes a vertex, as
+// big-endian words: values in host order are byte-reversed (`swap`), big-endian ones copied.
+// Colours (one 0xAARRGGBB word) are turned to red, green, blue, alpha. Plain loops of whole words,
+// which the compiler turns into vector byte shuffles where the run is contiguous.
 #if defined(__x86_64__) && defined(__GNUC__)
 __attribute__((target_clones("avx2", "default")))
 #endif
-void StoreRun(uint8_t* to, uint32_t step, const void* values, uint32_t words, int n, bool colour) {
+void StoreRun(uint8_t* to, uint32_t step, const void* values, uint32_t words, int n, bool colour, bool swap) {
     const auto* from = static_cast<const uint8_t*>(values);
     if (colour) {
         for (int v = 0; v < n; ++v) {
             uint32_t w;
             std::memcpy(&w, from + 4 * static_cast<size_t>(v), 4);
-            w = __builtin_bswap32(gcPrimStream::Hardware(w));
-            std::memcpy(to + static_cast<size_t>(v) * step, &w, 4);
+            if (!swap) w = ReadBE32(&w);  // big-endian in: the word's value first
+            WriteBE32(to + static_cast<size_t>(v) * step, gcPrimStream::Hardware(w));
         }
         return;
     }
     if (step == 4 * words) {
         const size_t total = static_cast<size_t>(n) * words;
+        if (!swap) {
+            std::memcpy(to, from, 4 * total);
+            return;
+        }
         for (size_t i = 0; i < total; ++i) {
             uint32_t w;
             std::memcpy(&w, from + 4 * i, 4);
@@ -107,7 +113,7 @@ void StoreRun(uint8_t* to, uint32_t step, const void* values, uint32_t words, in
         for (uint32_t k = 0; k < words; ++k) {
             uint32_t w;
             std::memcpy(&w, from + 4 * k, 4);
-            w = __builtin_bswap32(w);
+            if (swap) w = __builtin_bswap32(w);
             std::memcpy(to + 4 * k, &w, 4);
         }
 }
@@ -174,7 +180,8 @@ void gcPrimBufferStream::Next() {
     if (Room()) ++m_Index;
 }
 
-void gcPrimBufferStream::Attributes(mddiStreamAttribute which, const void* values, int count, int set) {
+void gcPrimBufferStream::Attributes(mddiStreamAttribute which, const void* values, int count, int set,
+                                    bool bigEndian) {
     if (count <= 0 || !Room() || !values) return;
     const int n = count < m_Count - m_Index ? count : m_Count - m_Index;
     uint8_t* base = nullptr;
@@ -191,7 +198,8 @@ void gcPrimBufferStream::Attributes(mddiStreamAttribute which, const void* value
             break;
     }
     if (base)
-        StoreRun(At(base, step), m_Stride ? m_Stride : step, values, words, n, which == MDDI_STREAM_COLOUR);
+        StoreRun(At(base, step), m_Stride ? m_Stride : step, values, words, n, which == MDDI_STREAM_COLOUR,
+                 !bigEndian && std::endian::native == std::endian::little);
     m_Index += n;
 }
 

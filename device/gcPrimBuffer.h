@@ -40,7 +40,8 @@ public:
     // (position), 36 or 12 (normal, binormal, tangent), 8 a set (texture coordinates), 4 (colour).
     void Next() override;
     // Whole runs of one attribute, stored a 32-bit big-endian word at a time.
-    void Attributes(mddiStreamAttribute which, const void* values, int count, int set = 0) override;
+    void Attributes(mddiStreamAttribute which, const void* values, int count, int set = 0,
+                    bool bigEndian = false) override;
 
     // Memory images: only version 0x30002 is known.
     bool CheckMemImageVersion(int version) override;

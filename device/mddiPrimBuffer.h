@@ -1,5 +1,6 @@
 // Retained vertex buffers of the device interface and the writer of their vertices.
 #pragma once
+#include <bit>
 #include <cstring>
 
 #include "mddiObject.h"
@@ -41,23 +42,28 @@ public:
     // One attribute of `count` vertices from the current vertex on, then on past them: the same
     // as the attribute's component call followed by Next for each vertex (Coord advances by
     // itself). `values` holds three floats a vector, two a texture pair (of set `set`) or one
-    // 0xAARRGGBB word a colour, in host order; it need not be aligned. Writers with a faster
-    // way than one call a value override it.
-    virtual void Attributes(mddiStreamAttribute which, const void* values, int count, int set = 0) {
+    // 0xAARRGGBB word a colour, 32-bit values in host order or, with bigEndian, big-endian (as
+    // console files hold them); it need not be aligned. Writers with a faster way than one call a
+    // value override it.
+    virtual void Attributes(mddiStreamAttribute which, const void* values, int count, int set = 0,
+                            bool bigEndian = false) {
         const auto* bytes = static_cast<const unsigned char*>(values);
         const int words = which == MDDI_STREAM_COLOUR ? 1 : which == MDDI_STREAM_UV ? 2 : 3;
+        const bool swap = bigEndian && std::endian::native == std::endian::little;
         for (int i = 0; i < count; ++i, bytes += 4 * words) {
-            float f[3] = {};
-            std::memcpy(f, bytes, 4u * static_cast<unsigned>(words));
+            uint32_t w[3] = {};
+            std::memcpy(w, bytes, 4u * static_cast<unsigned>(words));
+            if (swap)
+                for (uint32_t& x : w) x = __builtin_bswap32(x);
+            float f[3];
+            std::memcpy(f, w, sizeof f);
             switch (which) {
                 case MDDI_STREAM_POSITION: Coord(f[0], f[1], f[2]); continue;
                 case MDDI_STREAM_NORMAL: Normal(f[0], f[1], f[2]); break;
                 case MDDI_STREAM_BINORMAL: Binormal(f[0], f[1], f[2]); break;
                 case MDDI_STREAM_TANGENT: Tangent(f[0], f[1], f[2]); break;
                 case MDDI_STREAM_COLOUR: {
-                    mddiColour c;
-                    std::memcpy(&c.colour, bytes, 4);
-                    Colour(c);
+                    Colour(mddiColour(w[0]));
                     break;
                 }
                 case MDDI_STREAM_UV: UV(f[0], f[1], set); break;

@@ -329,6 +329,22 @@ struct tPrimGroupLoader::Reader {
         group->SetInstanceInfo(static_cast<int>(count), static_cast<int>(loader.indexCount > 0 ? indices : vertices));
     }
 
+    // n elements of `words` words into the locked buffer a block at a time: big-endian files hand
+    // their bytes on as they stand, others in host order.
+    void Runs(mddiPrimBufferStream* stream, mddiStreamAttribute which, uint32_t n, uint32_t words, int set) {
+        const bool asStored = !file->GetByteSwap() && std::endian::native == std::endian::little;
+        constexpr uint32_t BLOCK_WORDS = 768;
+        uint32_t block[BLOCK_WORDS];
+        const uint32_t perBlock = BLOCK_WORDS / words;
+        for (uint32_t done = 0; done < n;) {
+            const uint32_t k = n - done < perBlock ? n - done : perBlock;
+            if (asStored) file->GetData(block, 4 * k * words, tFile::BYTE);
+            else file->GetData(block, k * words, tFile::DWORD);
+            stream->Attributes(which, block, static_cast<int>(k), set, asStored);
+            done += k;
+        }
+    }
+
     // Attribute sub-chunks written into a locked buffer (positions also into `copy` when given).
     void WriteAttribute(unsigned int id, mddiPrimBufferStream* stream, Vector* copy) {
         const uint32_t format = loader.vertexFormat;
@@ -337,34 +353,32 @@ struct tPrimGroupLoader::Reader {
         switch (id) {
             case POSITIONS_ID:
                 if (!Count(12, limit, &n)) return;
-                EachBlock(file, n, 3, [&](uint32_t first, const uint32_t* w, uint32_t k) {
-                    if (stream) stream->Attributes(MDDI_STREAM_POSITION, w, static_cast<int>(k));
-                    if (copy) std::memcpy(static_cast<void*>(copy + first), w, 12 * size_t{k});
-                });
+                if (copy) {
+                    EachBlock(file, n, 3, [&](uint32_t first, const uint32_t* w, uint32_t k) {
+                        if (stream) stream->Attributes(MDDI_STREAM_POSITION, w, static_cast<int>(k));
+                        std::memcpy(static_cast<void*>(copy + first), w, 12 * size_t{k});
+                    });
+                } else if (stream) {
+                    Runs(stream, MDDI_STREAM_POSITION, n, 3, 0);
+                }
                 return;
             case NORMALS_ID:
             case TANGENTS_ID:
-            case BINORMALS_ID: {
+            case BINORMALS_ID:
                 if (!Count(12, limit, &n) || !stream) return;
-                const mddiStreamAttribute which = id == NORMALS_ID    ? MDDI_STREAM_NORMAL
-                                                  : id == TANGENTS_ID ? MDDI_STREAM_TANGENT
-                                                                      : MDDI_STREAM_BINORMAL;
-                EachBlock(file, n, 3, [&](uint32_t, const uint32_t* w, uint32_t k) {
-                    stream->Attributes(which, w, static_cast<int>(k));
-                });
+                Runs(stream,
+                     id == NORMALS_ID    ? MDDI_STREAM_NORMAL
+                     : id == TANGENTS_ID ? MDDI_STREAM_TANGENT
+                                         : MDDI_STREAM_BINORMAL,
+                     n, 3, 0);
                 return;
-            }
             case UVS_ID:
                 if (!UVSet(&n, &set) || !stream) return;
-                EachBlock(file, n, 2, [&](uint32_t, const uint32_t* w, uint32_t k) {
-                    stream->Attributes(MDDI_STREAM_UV, w, static_cast<int>(k), static_cast<int>(set));
-                });
+                Runs(stream, MDDI_STREAM_UV, n, 2, static_cast<int>(set));
                 return;
             case COLOURS_ID:
                 if (!(format & MDDI_VERTEX_COLOUR) || !Count(4, limit, &n) || !stream) return;
-                EachBlock(file, n, 1, [&](uint32_t, const uint32_t* w, uint32_t k) {
-                    stream->Attributes(MDDI_STREAM_COLOUR, w, static_cast<int>(k));
-                });
+                Runs(stream, MDDI_STREAM_COLOUR, n, 1, 0);
                 return;
             default:
                 return;

@@ -277,9 +277,12 @@ TEST_F(PrimTest, AttributeRunsFillABufferAsComponentCallsDo) {
             const float v = 0.5f * static_cast<float>(i) - 3.0f;
             std::memcpy(&values[i], &v, 4);
         }
+        std::vector<uint32_t> stored(values.size());  // as a console file holds them
+        for (size_t i = 0; i < values.size(); ++i) WriteBE32(&stored[i], values[i]);
         gcPrimBuffer* calls = NewBuffer();
         gcPrimBuffer* runs = NewBuffer();
-        for (gcPrimBuffer* b : {calls, runs}) b->Create(PRIM_TRIANGLES, f.format, HINT_DEFAULT, f.vertices, f.indices);
+        gcPrimBuffer* storedRuns = NewBuffer();
+        for (gcPrimBuffer* b : {calls, runs, storedRuns}) b->Create(PRIM_TRIANGLES, f.format, HINT_DEFAULT, f.vertices, f.indices);
         for (const mddiStreamAttribute kind : kinds)
             for (int set = 0; set < (kind == MDDI_STREAM_UV ? 3 : 1); ++set) {  // set 2 is not there
                 const int words = kind == MDDI_STREAM_COLOUR ? 1 : kind == MDDI_STREAM_UV ? 2 : 3;
@@ -305,6 +308,10 @@ TEST_F(PrimTest, AttributeRunsFillABufferAsComponentCallsDo) {
                 w->Attributes(kind, values.data(), first, set);
                 w->Attributes(kind, values.data() + words * first, n - first, set);
                 runs->Unlock(w);
+                w = storedRuns->Lock();
+                ASSERT_NE(w, nullptr);
+                w->Attributes(kind, stored.data(), n, set, true);
+                storedRuns->Unlock(w);
             }
         const auto bytes = [](const uint8_t* p, uint32_t size) { return std::vector<uint8_t>(p, p + size); };
         EXPECT_EQ(bytes(runs->GetVertexData(), runs->GetVertexDataSize()),
@@ -313,8 +320,15 @@ TEST_F(PrimTest, AttributeRunsFillABufferAsComponentCallsDo) {
         EXPECT_EQ(bytes(runs->GetDisplayList(), runs->GetDisplayListSize()),
                   bytes(calls->GetDisplayList(), calls->GetDisplayListSize()))
             << f.format << " " << f.vertices;
+        EXPECT_EQ(bytes(storedRuns->GetVertexData(), storedRuns->GetVertexDataSize()),
+                  bytes(calls->GetVertexData(), calls->GetVertexDataSize()))
+            << f.format << " " << f.vertices;
+        EXPECT_EQ(bytes(storedRuns->GetDisplayList(), storedRuns->GetDisplayListSize()),
+                  bytes(calls->GetDisplayList(), calls->GetDisplayListSize()))
+            << f.format << " " << f.vertices;
         calls->Release();
         runs->Release();
+        storedRuns->Release();
     }
 
     // Writers without runs of their own get them as the component calls.
@@ -343,8 +357,13 @@ TEST_F(PrimTest, AttributeRunsFillABufferAsComponentCallsDo) {
     sink.Attributes(MDDI_STREAM_NORMAL, xs + 3, 1);
     sink.Attributes(MDDI_STREAM_COLOUR, colours, 2);
     sink.Attributes(MDDI_STREAM_UV, xs, 1, 3);
+    uint32_t stored[2];
+    WriteBE32(&stored[0], 9);
+    WriteBE32(&stored[1], 10);
+    sink.Attributes(MDDI_STREAM_COLOUR, stored, 2, 0, true);
     EXPECT_EQ(sink.log, (std::vector<std::string>{"Coord 1.000000", "Coord 4.000000", "Normal 4.000000", "Next",
-                                                  "Colour 7", "Next", "Colour 8", "Next", "UV 1.000000 3", "Next"}));
+                                                  "Colour 7", "Next", "Colour 8", "Next", "UV 1.000000 3", "Next",
+                                                  "Colour 9", "Next", "Colour 10", "Next"}));
 }
 
 TEST_F(PrimTest, AtMostThreeBuffersAreLockedAtOnce) {
