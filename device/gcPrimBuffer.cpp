@@ -87,11 +87,26 @@ __attribute__((target_clones("avx2", "default")))
 void StoreRun(uint8_t* to, uint32_t step, const void* values, uint32_t words, int n, bool colour, bool swap) {
     const auto* from = static_cast<const uint8_t*>(values);
     if (colour) {
+        constexpr bool little = std::endian::native == std::endian::little;
+        auto convert = [swap](uint32_t w) {
+            if (!swap && little) w = __builtin_bswap32(w);  // big-endian in: the word's value first
+            w = gcPrimStream::Hardware(w);
+            return little ? __builtin_bswap32(w) : w;
+        };
+        if (step == 4) {  // a colour array: one loop the compiler can widen
+            for (int v = 0; v < n; ++v) {
+                uint32_t w;
+                std::memcpy(&w, from + 4 * static_cast<size_t>(v), 4);
+                w = convert(w);
+                std::memcpy(to + 4 * static_cast<size_t>(v), &w, 4);
+            }
+            return;
+        }
         for (int v = 0; v < n; ++v) {
             uint32_t w;
             std::memcpy(&w, from + 4 * static_cast<size_t>(v), 4);
-            if (!swap) w = ReadBE32(&w);  // big-endian in: the word's value first
-            WriteBE32(to + static_cast<size_t>(v) * step, gcPrimStream::Hardware(w));
+            w = convert(w);
+            std::memcpy(to + static_cast<size_t>(v) * step, &w, 4);
         }
         return;
     }
@@ -129,24 +144,34 @@ void Put3(uint8_t* p, float x, float y, float z) {
 
 // ---- The writer ----------------------------------------------------------------------------------
 
+void gcPrimBufferStream::Unpend() const {
+    if (m_Owner && m_Owner->m_ArraysPending) m_Owner->ZeroPendingArrays();
+}
+
 void gcPrimBufferStream::Coord(float x, float y, float z) {
+    Unpend();
     if (Room()) Put3(At(m_Position, 12), x, y, z);
     Next();
 }
 void gcPrimBufferStream::Normal(float x, float y, float z) {
+    Unpend();
     if (Room()) Put3(At(m_Normal, m_NormalStep), x, y, z);
 }
 void gcPrimBufferStream::Binormal(float x, float y, float z) {
+    Unpend();
     if (Room()) Put3(At(m_Binormal, m_NormalStep), x, y, z);
 }
 void gcPrimBufferStream::Tangent(float x, float y, float z) {
+    Unpend();
     if (Room()) Put3(At(m_Tangent, m_NormalStep), x, y, z);
 }
 void gcPrimBufferStream::Colour(mddiColour colour) {
+    Unpend();
     uint8_t* p = Room() ? At(m_Colour, 4) : nullptr;
     if (p) WriteBE32(p, gcPrimStream::Hardware(colour));
 }
 void gcPrimBufferStream::UV(float u, float v, int set) {
+    Unpend();
     uint8_t* p = Room() && set >= 0 && set < m_Sets ? At(m_UV, 8u * static_cast<uint32_t>(m_Sets)) : nullptr;
     if (!p) return;
     WriteBEFloat(p + 8 * set, u);
@@ -197,6 +222,16 @@ void gcPrimBufferStream::Attributes(mddiStreamAttribute which, const void* value
             if (m_UV && set >= 0 && set < m_Sets) base = m_UV + 8 * set;
             break;
     }
+    if (base && m_Owner && m_Owner->m_ArraysPending && !m_Stride) {
+        const int region = which == MDDI_STREAM_POSITION ? gcPrimBuffer::REGION_POSITION
+                           : which == MDDI_STREAM_COLOUR ? gcPrimBuffer::REGION_COLOUR
+                           : which == MDDI_STREAM_UV     ? gcPrimBuffer::REGION_UV
+                                                         : gcPrimBuffer::REGION_NORMAL;
+        const bool whole = region == gcPrimBuffer::REGION_NORMAL ? m_NormalStep == 12
+                           : region == gcPrimBuffer::REGION_UV   ? m_Sets == 1
+                                                                 : true;
+        m_Owner->FillRegion(region, m_Index, n, whole);
+    }
     if (base)
         StoreRun(At(base, step), m_Stride ? m_Stride : step, values, words, n, which == MDDI_STREAM_COLOUR,
                  !bigEndian && std::endian::native == std::endian::little);
@@ -245,6 +280,47 @@ void gcPrimBuffer::ZeroPendingIndices() const {
     if (m_DisplayListSize > 4) std::memset(m_DisplayList + 4, 0, m_DisplayListSize - 4);
 }
 
+void gcPrimBuffer::RegionOf(int region, size_t* start, uint32_t* bytes) const {
+    const unsigned int f = m_VertexFormat;
+    const size_t n = static_cast<size_t>(m_ArrayVertices);
+    const uint32_t sizes[REGIONS] = {12, (f & MDDI_VERTEX_BINORMAL) ? 36u : ((f & MDDI_VERTEX_NORMAL) ? 12u : 0u),
+                                     (f & MDDI_VERTEX_COLOUR) ? 4u : 0u, 8u * static_cast<uint32_t>(Sets())};
+    size_t at = 0;
+    for (int r = 0; r < region; ++r) at += sizes[r] * n;
+    *start = at;
+    *bytes = sizes[region];
+}
+
+void gcPrimBuffer::ZeroRegion(int region, int32_t from, int32_t to) const {
+    size_t start = 0;
+    uint32_t bytes = 0;
+    RegionOf(region, &start, &bytes);
+    if (bytes && from < to)
+        std::memset(m_VertexData + start + static_cast<size_t>(from) * bytes, 0, static_cast<size_t>(to - from) * bytes);
+}
+
+void gcPrimBuffer::ZeroPendingArrays() const {
+    if (!m_ArraysPending) return;
+    m_ArraysPending = false;
+    for (int r = 0; r < REGIONS; ++r) {
+        ZeroRegion(r, m_Filled[r], m_ArrayVertices);
+        m_Filled[r] = m_ArrayVertices;
+    }
+}
+
+void gcPrimBuffer::FillRegion(int region, int32_t first, int32_t count, bool whole) {
+    if (!m_ArraysPending) return;
+    int32_t& filled = m_Filled[region];
+    if (!whole) {
+        // Part of each element is written: the rest of it must read as zero.
+        ZeroRegion(region, filled, m_ArrayVertices);
+        filled = m_ArrayVertices;
+        return;
+    }
+    if (first > filled) ZeroRegion(region, filled, first);
+    if (first + count > filled) filled = first + count;
+}
+
 void gcPrimBuffer::FreeList() {
     m_IndicesPending = false;
     freealigned(m_DisplayList);
@@ -282,6 +358,7 @@ void gcPrimBuffer::Reset() {
     delete[] m_Descriptors;
     m_VertexData = nullptr;
     m_VertexDataSize = 0;
+    m_ArraysPending = false;
     m_Descriptors = nullptr;
     m_DescriptorCount = 0;
     m_PrimType = PRIM_TRIANGLES;
@@ -314,7 +391,8 @@ void gcPrimBuffer::Create(mddiPrimType type, unsigned int vertexFormat, mddiHint
                 Refuse("its vertex arrays could not be allocated");
                 return;
             }
-            std::memset(m_VertexData, 0, m_VertexDataSize);
+            m_ArraysPending = true;
+            for (int32_t& filled : m_Filled) filled = 0;
         }
         data = static_cast<uint32_t>(indexCount) * static_cast<uint32_t>(AttributesPerVertex()) * (Wide() ? 2u : 1u);
     } else {
@@ -616,6 +694,7 @@ void gcPrimBuffer::DescribeArrays() const {
 void gcPrimBuffer::Display() {
     if (m_Refused || !m_Checked || !m_DisplayList) return;
     ZeroPendingIndices();
+    ZeroPendingArrays();
     hostGxClearVtxDesc();
     if (m_Image) {
         for (int i = 0; i < m_DescriptorCount; ++i) {

@@ -58,6 +58,8 @@ public:
 private:
     friend class gcPrimBuffer;
     bool Room() const { return m_Index < m_Count; }
+    // Single writes may land anywhere in an element: the owner's arrays are zeroed first.
+    void Unpend() const;
     // Where attribute `base` of the current vertex is, `step` bytes a vertex in separate arrays.
     uint8_t* At(uint8_t* base, uint32_t step) const {
         return base ? base + static_cast<size_t>(m_Index) * (m_Stride ? m_Stride : step) : nullptr;
@@ -182,7 +184,10 @@ public:
         return m_DisplayList;
     }
     uint32_t GetDisplayListSize() const { return m_DisplayListSize; }
-    const uint8_t* GetVertexData() const { return m_VertexData; }
+    const uint8_t* GetVertexData() const {
+        ZeroPendingArrays();
+        return m_VertexData;
+    }
     uint32_t GetVertexDataSize() const { return m_VertexDataSize; }
     int GetDescriptorCount() const { return m_DescriptorCount; }
     const Descriptor* GetDescriptor(int i) const {
@@ -212,6 +217,16 @@ private:
     bool CheckList() const;
     // An indexed list is zeroed when first needed, unless SetIndices has filled it by then.
     void ZeroPendingIndices() const;
+    // Separate arrays start unzeroed: runs of whole elements from the start of an array on fill it
+    // (m_Filled vertices of each), and whatever is still unfilled is zeroed before anything else
+    // writes or reads the arrays.
+    enum Region { REGION_POSITION, REGION_NORMAL, REGION_COLOUR, REGION_UV, REGIONS };
+    // Where a region starts in the vertex data and its bytes a vertex (0: the format has none).
+    void RegionOf(int region, size_t* start, uint32_t* bytes) const;
+    void ZeroRegion(int region, int32_t from, int32_t to) const;
+    void ZeroPendingArrays() const;
+    // A run of `count` vertices from vertex `first` into a region, whole elements or not.
+    void FillRegion(int region, int32_t first, int32_t count, bool whole);
 
     gcContext* m_Context;
     mddiPrimType m_PrimType = PRIM_POINTS;  // until Create
@@ -229,6 +244,8 @@ private:
     int32_t m_ArrayVertices = 0;
     bool m_Image = false;
     mutable bool m_IndicesPending = false;
+    mutable bool m_ArraysPending = false;
+    mutable int32_t m_Filled[REGIONS] = {};
     bool m_Checked = false;
     bool m_Refused = false;
 };

@@ -1,5 +1,6 @@
 #include "tGeometry.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <new>
@@ -236,10 +237,10 @@ struct tPrimGroupLoader::Reader {
         return !bad;
     }
 
-    // An index sub-chunk into an array of `limit` entries.
-    void Indices(unsigned short* to, uint32_t limit) {
+    // An index sub-chunk into an array of `limit` entries; the entries it wrote.
+    uint32_t Indices(unsigned short* to, uint32_t limit) {
         uint32_t n = 0;
-        if (Count(4, limit, &n)) ReadIndices(n, to);
+        return Count(4, limit, &n) && ReadIndices(n, to) ? n : 0;
     }
 
     // A UV sub-chunk: its count and set number; false when the set is not one the format has
@@ -503,6 +504,7 @@ tPrimGroup* tPrimGroupLoader::LoadOptimised(tChunkFile* chunks, tEntityStore* st
     mddiPrimBuffer* buffer = nullptr;  // one reference while loading
     unsigned short* indices = nullptr;  // temporary
     bool made = false, imageLoaded = false, vertexImage = false;
+    uint32_t indicesRead = 0;
     char descriptor[MAX_DESCRIPTOR_BYTES];
     while (!r.rejected && chunks->ChunksRemaining()) {
         const unsigned int id = chunks->BeginChunk();
@@ -540,9 +542,10 @@ tPrimGroup* tPrimGroupLoader::LoadOptimised(tChunkFile* chunks, tEntityStore* st
                         r.OutOfMemory();
                         break;
                     }
-                    std::memset(indices, 0, indexCount * 2);
                 }
-                r.Indices(indices, indexCount);
+                // Indices the file leaves out are 0: those past every index sub-chunk are
+                // zeroed once they are all read.
+                indicesRead = std::max(indicesRead, r.Indices(indices, indexCount));
                 break;
             case VERTEX_IMAGE_ID: {
                 imageLoaded = true;
@@ -572,10 +575,8 @@ tPrimGroup* tPrimGroupLoader::LoadOptimised(tChunkFile* chunks, tEntityStore* st
     tPrimGroupOptimised* group = nullptr;
     if (!r.rejected) {
         if (indexCount > 0 && !imageLoaded && buffer) {
-            if (!indices) {
-                indices = static_cast<unsigned short*>(m3d::MallocTemp(indexCount * 2));
-                if (indices) std::memset(indices, 0, indexCount * 2);
-            }
+            if (!indices) indices = static_cast<unsigned short*>(m3d::MallocTemp(indexCount * 2));
+            if (indices) std::memset(indices + indicesRead, 0, (indexCount - indicesRead) * 2);
             if (indices) buffer->SetIndices(indices, static_cast<int>(indexCount));
             else outOfMemory = true;
         }

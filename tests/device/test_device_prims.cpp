@@ -331,6 +331,30 @@ TEST_F(PrimTest, AttributeRunsFillABufferAsComponentCallsDo) {
         storedRuns->Release();
     }
 
+    // What no run fills reads as zero: a run stopping half way, one starting past a gap (a second
+    // lock starts at vertex 0 again), attributes never written, data read before drawing.
+    {
+        const float half[6] = {1, 2, 3, 4, 5, 6};
+        gcPrimBuffer* b = NewBuffer();
+        b->Create(PRIM_TRIANGLES, MDDI_VERTEX_NORMAL | MDDI_VERTEX_COLOUR | 1u, HINT_DEFAULT, 4, 3);
+        mddiPrimBufferStream* w = b->Lock();
+        ASSERT_NE(w, nullptr);
+        w->Attributes(MDDI_STREAM_POSITION, half, 2);
+        b->Unlock(w);
+        w = b->Lock();
+        ASSERT_NE(w, nullptr);
+        w->Next();
+        w->Next();
+        w->Next();  // normals of vertex 3 only
+        w->Attributes(MDDI_STREAM_NORMAL, half, 1);
+        b->Unlock(w);
+        std::vector<uint8_t> want(b->GetVertexDataSize(), 0);
+        for (int i = 0; i < 6; ++i) WriteBEFloat(&want[static_cast<size_t>(4 * i)], half[i]);
+        for (int i = 0; i < 3; ++i) WriteBEFloat(&want[static_cast<size_t>(48 + 36 + 4 * i)], half[i]);
+        EXPECT_EQ(std::vector<uint8_t>(b->GetVertexData(), b->GetVertexData() + b->GetVertexDataSize()), want);
+        b->Release();
+    }
+
     // Writers without runs of their own get them as the component calls.
     struct Calls final : mddiPrimBufferStream {
         std::vector<std::string> log;
