@@ -1,44 +1,20 @@
-// A scene file's scene graph drawn by the host rasteriser: a camera node's camera, boxes under
-// Transform nodes (one of them translucent, drawn after the rest) and a transform animation
-// moving one of them, held frame by frame against golden pictures. The boxes are drawables of the
-// test's own that draw vertex-coloured boxes through the render context, stored under the names
-// the scene graph looks up before the file is loaded.
-#include "device/test_shader.h"
+// A scene file's scene graph drawn by the host rasteriser: a camera node's camera, boxes of the
+// file's own geometry under Transform nodes (one of them translucent, drawn after the rest) and a
+// transform animation moving one of them, held frame by frame against golden pictures.
 #include "gcContext.h"
+#include "geometry_scenes.h"
 #include "golden_png.h"
 #include "lighting_scenes.h"
 #include "scenegraph_fixture.h"
+#include "shader_scenes.h"
 #include "tCamera.h"
+#include "tGeometry.h"
 #include "tView.h"
 
 namespace {
 
 using namespace sg_test;
 using namespace zvtools;
-
-// A box of edge 1 about its origin, every corner a colour of its own (alpha as given), drawn as
-// twelve triangles.
-class ColouredBox final : public tDrawable {
-public:
-    ColouredBox(mddiShader* shader, uint32_t alpha) : shader(shader), alpha(alpha) {}
-    void Display() override {
-        static const mddiColour colours[8] = {0xE03030u, 0xE0A030u, 0xE0E040u, 0x40D040u,
-                                              0x30C0C0u, 0x3050E0u, 0xA040E0u, 0xF0F0F0u};
-        static const int faces[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1},
-                                        {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
-        mddiRenderContext* device = tPlatform::GetPlatform()->GetRenderDevice();
-        gcPrimStream* s = device->BeginPrims(shader, PRIM_TRIANGLES, MDDI_VERTEX_COLOUR, 36);
-        for (const auto& f : faces)
-            for (int k : {0, 1, 2, 0, 2, 3}) {
-                const int c = f[k];
-                const mddiVector p((c & 1) ? 0.5f : -0.5f, (c & 2) ? 0.5f : -0.5f, (c & 4) ? 0.5f : -0.5f);
-                s->Vertex(&p, (alpha << 24) | colours[c]);
-            }
-        device->EndPrims(s);
-    }
-    mddiShader* shader;
-    uint32_t alpha;
-};
 
 NodeMatrix Placed(float x, float y, float z, float turn) {
     Matrix m = OrvanicMathLibrary::identity;
@@ -57,6 +33,13 @@ SceneChunk StageScene() {
     eye.position = {0.0f, 2.5f, -7.0f};
     eye.direction = {0.0f, -0.3f, 1.0f};
     root.Add(CameraChunk(eye));
+    // Vertex-coloured boxes: an optimised group, and a streamed one drawn blended.
+    constexpr uint32_t kColour = 0x20, kNormal = 0x10;
+    root.Add(ShaderChunk("paint", "simple"));
+    root.Add(ShaderChunk("glassy", "simple", {ShaderInt("BLMD", 1)}));
+    const Bounds unit{{-0.5f, -0.5f, -0.5f, 0.5f, 0.5f, 0.5f}, {0, 0, 0, 0.87f}};
+    root.Add(GeometryChunk("box", 2, {QuadPrimGroup(Box(1.0f, {0, 0, 0}), kColour | kNormal, true, "paint")}, unit));
+    root.Add(GeometryChunk("glass", 1, {QuadPrimGroup(Box(1.0f, {0, 0, 0}, 0x90), kColour, true, "glassy")}, unit));
     SceneGraphFields stage;
     stage.name = "stage";
     SceneNode glass = DrawableNode("glassy", "glass", 1);
@@ -85,19 +68,12 @@ protected:
         ASSERT_TRUE(hostGxControlSetRasterizer(true));
         console = dynamic_cast<gcContext*>(tPlatform::GetPlatform()->GetRenderDevice());
         ASSERT_NE(console, nullptr);
-        opaque = new TestShader(console);
-        translucent = new TestShader(console);
-        translucent->blend[0] = HOST_GX_BM_BLEND;
-        translucent->blend[1] = HOST_GX_BL_SRCALPHA;
-        translucent->blend[2] = HOST_GX_BL_INVSRCALPHA;
         console->SetCullMode(CULL_NONE);
         view = new tView();
         view->AddRef();
     }
     void TearDown() override {
         view->Release();
-        delete opaque;
-        delete translucent;
         hostGxControlSetRasterizer(false);
         SceneGraphTest::TearDown();
     }
@@ -108,24 +84,23 @@ protected:
     }
 
     gcContext* console = nullptr;
-    TestShader* opaque = nullptr;
-    TestShader* translucent = nullptr;
     tView* view = nullptr;
 };
 
 TEST_F(SceneGraphFrames, AnAnimatedSceneGraphRendersItsGoldenSequence) {
-    auto* box = new ColouredBox(opaque, 0xFF);
-    box->SetName("box");
-    Keep(box);
-    auto* glass = new ColouredBox(translucent, 0x90);
-    glass->SetName("glass");
-    Keep(glass);
     ASSERT_EQ(Load(StageScene()), LOAD_OK);
+    EXPECT_TRUE(capture.Take().empty());
     auto* graph = Find<sg::Scenegraph>("stage");
     auto* walker = Find<sg::TransformAnimationController>("walker");
     ASSERT_NE(graph, nullptr);
     ASSERT_NE(walker, nullptr);
     EXPECT_EQ(graph->GetNumTranslucentDrawables(), 1);
+    // The Drawable nodes hold the file's geometry.
+    for (const char* node : {"a", "glassy"}) {
+        auto* drawable = dynamic_cast<sg::Drawable*>(graph->Find(node));
+        ASSERT_NE(drawable, nullptr) << node;
+        EXPECT_NE(dynamic_cast<tGeometry*>(drawable->GetDrawable()), nullptr) << node;
+    }
     auto* cam = dynamic_cast<sg::Camera*>(graph->Find("cam"));
     ASSERT_NE(cam, nullptr);
     ASSERT_NE(cam->GetCamera(), nullptr);
@@ -147,8 +122,6 @@ TEST_F(SceneGraphFrames, AnAnimatedSceneGraphRendersItsGoldenSequence) {
         tPlatform::GetPlatform()->GetContext()->EndFrame(false);
         tPlatform::GetPlatform()->GetContext()->SwapBuffers();
         EXPECT_TRUE(golden::MatchesGolden("scenegraph_walk_" + std::to_string(frame), Quarter()));
-        // The translucent box went through the list, after the opaque ones.
-        EXPECT_EQ(translucent->calls.size(), 3u * static_cast<size_t>(frame + 1));
     }
 }
 
