@@ -1,6 +1,9 @@
-// A scene file's scene graph drawn by the host rasteriser: a camera node's camera, boxes of the
-// file's own geometry under Transform nodes (one of them translucent, drawn after the rest) and a
-// transform animation moving one of them, held frame by frame against golden pictures.
+// Scene files' scene graphs drawn by the host rasteriser, held frame by frame against golden
+// pictures: a camera node's camera, boxes of the file's own geometry under Transform nodes (one of
+// them translucent, drawn after the rest) and a transform animation moving one of them; and the
+// scene whose one multi-controller drives a camera, a point light, the ambient light, a flipbook
+// and two visibility switches.
+#include "driven_scene_fixture.h"
 #include "gcContext.h"
 #include "geometry_scenes.h"
 #include "golden_png.h"
@@ -9,6 +12,8 @@
 #include "shader_scenes.h"
 #include "tCamera.h"
 #include "tGeometry.h"
+#include "tLight.h"
+#include "tMultiController.h"
 #include "tView.h"
 
 namespace {
@@ -17,12 +22,7 @@ using namespace sg_test;
 using namespace zvtools;
 
 NodeMatrix Placed(float x, float y, float z, float turn) {
-    Matrix m = OrvanicMathLibrary::identity;
-    m.FillRotateYZX(0.2f, turn, 0.0f);
-    m.FillTranslate(Vector(x, y, z));
-    NodeMatrix out;
-    for (int i = 0; i < 16; ++i) out[static_cast<size_t>(i)] = m.m[i];
-    return out;
+    return driven_scene::Placed(x, y, z, 0.2f, turn);
 }
 
 SceneChunk StageScene() {
@@ -77,7 +77,17 @@ protected:
         hostGxControlSetRasterizer(false);
         SceneGraphTest::TearDown();
     }
-    static golden::Image Quarter() {
+    // One frame of the graph through the view; the top left quarter of the display copy.
+    golden::Image Render(sg::Scenegraph* graph) {
+        tContext* context = tPlatform::GetPlatform()->GetContext();
+        console->SetClearColour(view->clearColour);
+        context->SwapBuffers();
+        context->BeginFrame();
+        view->BeginRender();
+        graph->Display();
+        view->EndRender();
+        context->EndFrame(false);
+        context->SwapBuffers();
         golden::Image image;
         EXPECT_TRUE(golden::ReadDisplayCopy(0, 0, 320, 240, &image));
         return image;
@@ -113,16 +123,47 @@ TEST_F(SceneGraphFrames, AnAnimatedSceneGraphRendersItsGoldenSequence) {
         SCOPED_TRACE(frame);
         if (frame) walker->Advance(12 * 1000.0f / 30.0f, true);
         else walker->Advance(0.0f, true);
-        console->SetClearColour(view->clearColour);
-        tPlatform::GetPlatform()->GetContext()->SwapBuffers();
-        tPlatform::GetPlatform()->GetContext()->BeginFrame();
-        view->BeginRender();
-        graph->Display();
-        view->EndRender();
-        tPlatform::GetPlatform()->GetContext()->EndFrame(false);
-        tPlatform::GetPlatform()->GetContext()->SwapBuffers();
-        EXPECT_TRUE(golden::MatchesGolden("scenegraph_walk_" + std::to_string(frame), Quarter()));
+        EXPECT_TRUE(golden::MatchesGolden("scenegraph_walk_" + std::to_string(frame), Render(graph)));
     }
+}
+
+// Frames 0.5, 25.5, 30.5, 42.5 and 50.5 of the show. 0.5: the camera far and wide; the lamp
+// where the file put it, between the camera and the lit box; the ambient light at its brightest;
+// the textured box hidden, the coloured one shown. 25.5: the camera nearer; the lamp's track has
+// begun: above the boxes and reddening; the textured box shown, red. 30.5: the camera at its last
+// place; the lamp off, so the lit box shows the ambient light only; the texture green; the
+// coloured box hidden. 42.5: the texture red again, the ambient light darker. 50.5: the textured
+// box hidden.
+TEST_F(SceneGraphFrames, OneMultiControllerShowsEachChangeAtItsFrame) {
+    ASSERT_EQ(Load(driven_scene::DrivenScene()), LOAD_OK);
+    EXPECT_TRUE(capture.Take().empty());
+    auto* show = Find<tMultiController>("show");
+    auto* eye = Find<tCamera>("eye");
+    auto* lamp = Find<tLight>("lamp");
+    auto* stage = Find<sg::Scenegraph>("stage");
+    ASSERT_TRUE(show && eye && lamp && stage);
+    for (const char* node : {"leftBox", "rightBox", "middleBox"}) {
+        auto* drawable = dynamic_cast<sg::Drawable*>(stage->Find(node));
+        ASSERT_NE(drawable, nullptr) << node;
+        EXPECT_NE(dynamic_cast<tGeometry*>(drawable->GetDrawable()), nullptr) << node;
+    }
+    show->cyclic = 0;
+    view->SetCamera(eye);
+    view->AddLight(lamp);
+    view->viewport = {0.0f, 0.0f, 0.5f, 0.5f};
+    view->clearColour = 0xFF607088u;  // light enough for the boxes lit by the ambient light alone
+    view->clearMask = MDDI_CLEAR_DEPTH | 1u;
+    tContext* context = tPlatform::GetPlatform()->GetContext();
+    const float frame = 1000.0f / 30.0f;
+    const float steps[] = {0.5f, 25.0f, 5.0f, 12.0f, 8.0f};
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        SCOPED_TRACE(i);
+        context->SetView(view);  // the ambient light's track sets the current view's
+        show->Advance(frame * steps[i], true);
+        context->SetView(nullptr);
+        EXPECT_TRUE(golden::MatchesGolden("driven_show_" + std::to_string(i), Render(stage)));
+    }
+    EXPECT_TRUE(capture.Take().empty());
 }
 
 }  // namespace
