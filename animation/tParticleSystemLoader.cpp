@@ -137,14 +137,15 @@ struct GeneratorChannels {
 void GeneratorSubChunks(tChunkFile* file, const GeneratorIDs& ids, GeneratorChannels* c) {
     while (file->ChunksRemaining()) {
         const unsigned int id = file->BeginChunk();
+        // An id of 0 stands for a channel the layout has not: it matches nothing.
+        auto is = [id](unsigned int wanted) { return wanted != 0 && id == wanted; };
         tParticleFloatChannel** slot = nullptr;
-        if (id == 0) slot = nullptr;
-        else if (id == ids.theta) slot = &c->theta;
-        else if (id == ids.phi) slot = &c->phi;
-        else if (id == ids.distance) slot = &c->distance;
-        else if (id == ids.width) slot = &c->width;
-        else if (id == ids.depth) slot = &c->depth;
-        else if (id == ids.radius) slot = &c->radius;
+        if (is(ids.theta)) slot = &c->theta;
+        else if (is(ids.phi)) slot = &c->phi;
+        else if (is(ids.distance)) slot = &c->distance;
+        else if (is(ids.width)) slot = &c->width;
+        else if (is(ids.depth)) slot = &c->depth;
+        else if (is(ids.radius)) slot = &c->radius;
         if (slot) Channel(file, *slot, false);
         file->EndChunk();
     }
