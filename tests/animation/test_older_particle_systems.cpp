@@ -60,16 +60,16 @@ protected:
     }
 
     // Loads the chunk; the template of that name (null when none was stored).
-    tParticleSystem* Load(const SceneChunk& chunk, const std::string& name) {
+    tParticleSystem* Load(const SceneChunk& chunk, const std::string& name, ByteOrder order = ByteOrder::Big) {
         SceneChunk root;
         root.Add(chunk);
-        LoadScene(root);
+        LoadScene(root, order);
         return Find<tParticleSystem>(name.c_str());
     }
     // Each load under a name of its own, as the store keeps the first.
-    tParticleSystem* Load(ParticleSystemV13Fields f) {
+    tParticleSystem* Load(ParticleSystemV13Fields f, ByteOrder order = ByteOrder::Big) {
         f.name += std::to_string(loads++);
-        return Load(ParticleSystemV13Chunk(f), f.name);
+        return Load(ParticleSystemV13Chunk(f), f.name, order);
     }
     tParticleSystemInstance* Instance(tParticleSystem* system) {
         auto* instance = new tParticleSystemInstance(system, nullptr);
@@ -102,7 +102,8 @@ protected:
     int loads = 0;
 };
 
-// The fields of the older chunks, as the loaded template and its emitters hold them.
+// The fields of the older chunks, as the loaded template and its emitters hold them, from files of
+// either byte order.
 TEST_F(OlderParticleSystemTest, TheChunksFieldsBecomeTheTemplateAndItsEmitters) {
     struct Case {
         const char* what;
@@ -180,15 +181,16 @@ TEST_F(OlderParticleSystemTest, TheChunksFieldsBecomeTheTemplateAndItsEmitters) 
              EXPECT_EQ(static_cast<uint32_t>(e->colourLife[0]), 0xFF0000FFu);
          }},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        ParticleSystemV13Fields f = System({EmitterV13("points", 0, 0)});
-        c.change(f);
-        tParticleSystem* system = Load(f);
-        ASSERT_NE(system, nullptr);
-        ASSERT_EQ(system->GetNumEmitters(), 1);
-        c.check(system);
-    }
+    for (const Case& c : cases)
+        for (ByteOrder order : {ByteOrder::Big, ByteOrder::Little}) {
+            SCOPED_TRACE(c.what);
+            ParticleSystemV13Fields f = System({EmitterV13("points", 0, 0)});
+            c.change(f);
+            tParticleSystem* system = Load(f, order);
+            ASSERT_NE(system, nullptr);
+            ASSERT_EQ(system->GetNumEmitters(), 1);
+            c.check(system);
+        }
     EXPECT_EQ(g_TempOutstanding, 0);
 }
 
