@@ -93,13 +93,23 @@ void StoreRun(uint8_t* to, uint32_t step, const void* values, uint32_t words, in
             w = gcPrimStream::Hardware(w);
             return little ? __builtin_bswap32(w) : w;
         };
-        if (step == 4) {  // a colour array: one loop the compiler can widen
-            for (int v = 0; v < n; ++v) {
-                uint32_t w;
-                std::memcpy(&w, from + 4 * static_cast<size_t>(v), 4);
-                w = convert(w);
-                std::memcpy(to + 4 * static_cast<size_t>(v), &w, 4);
-            }
+        if (step == 4 && little) {  // a colour array: loops the compiler can widen
+            // 0xAARRGGBB to the bytes red, green, blue, alpha: from a host-order word a byte
+            // swap of its rotation, from a big-endian one (bytes AA RR GG BB) a rotation.
+            if (swap)
+                for (size_t v = 0; v < static_cast<size_t>(n); ++v) {
+                    uint32_t w;
+                    std::memcpy(&w, from + 4 * v, 4);
+                    w = __builtin_bswap32((w << 8) | (w >> 24));
+                    std::memcpy(to + 4 * v, &w, 4);
+                }
+            else
+                for (size_t v = 0; v < static_cast<size_t>(n); ++v) {
+                    uint32_t w;
+                    std::memcpy(&w, from + 4 * v, 4);
+                    w = (w >> 8) | (w << 24);
+                    std::memcpy(to + 4 * v, &w, 4);
+                }
             return;
         }
         for (int v = 0; v < n; ++v) {
