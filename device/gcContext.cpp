@@ -204,9 +204,7 @@ void gcContext::LoadHardwareMatrix(mddiMatrixType type) {
     float m[3][4];
     if (type == MATRIX_MODELVIEW) {
         HardwareMatrix(*top, true, m);
-        hostGxLoadPosMtxImm(m, HOST_GX_PNMTX0);
-        hostGxLoadNrmMtxImm(m, HOST_GX_PNMTX0);
-        hostGxSetCurrentMtx(HOST_GX_PNMTX0);
+        hostGxLoadModelViewImm(m, HOST_GX_PNMTX0);
     } else {
         HardwareMatrix(*top, false, m);
         hostGxLoadTexMtxImm(m, HOST_GX_TEXMTX0 + static_cast<uint32_t>(type - MATRIX_TEXTURE0), HOST_GX_MTX3x4);

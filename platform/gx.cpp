@@ -447,6 +447,22 @@ void hostGxSetCurrentMtx(uint32_t id) {
     if (Record c = Rec(s, HOST_GX_OP_SET_CURRENT_MTX)) c.arg[0].u = id;
 }
 
+void hostGxLoadModelViewImm(const float matrix[3][4], uint32_t id) {
+    State& s = Command();
+    if (id < HOST_GX_MAX_PNMTX) {
+        CopyMatrix(s.mirror.posMtx[id], matrix, 3);
+        CopyMatrix(s.mirror.nrmMtx[id], matrix, 3);
+    }
+    s.mirror.currentMtx = id;
+    if (!s.logging) return;
+    for (const HostGxOp op : {HOST_GX_OP_LOAD_POS_MTX_IMM, HOST_GX_OP_LOAD_NRM_MTX_IMM})
+        if (Record c = Rec(s, op)) {
+            PutMatrix(c, matrix, 3);
+            c.arg[12].u = id;
+        }
+    if (Record c = Rec(s, HOST_GX_OP_SET_CURRENT_MTX)) c.arg[0].u = id;
+}
+
 void hostGxLoadTexMtxImm(const float matrix[3][4], uint32_t id, uint32_t type) {
     State& s = Command();
     if (id < HOST_GX_MAX_TEXMTX) {

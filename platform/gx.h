@@ -335,6 +335,10 @@ void hostGxSetProjection(const float matrix[4][4], uint32_t type);
 void hostGxLoadPosMtxImm(const float matrix[3][4], uint32_t id);
 void hostGxLoadNrmMtxImm(const float matrix[3][4], uint32_t id);
 void hostGxSetCurrentMtx(uint32_t id);
+// Position and normal matrix `id` from one matrix, made current: the same as hostGxLoadPosMtxImm,
+// hostGxLoadNrmMtxImm and hostGxSetCurrentMtx in turn, and logged as those three calls.
+// gcContext's model-view uploads.
+void hostGxLoadModelViewImm(const float matrix[3][4], uint32_t id);
 void hostGxLoadTexMtxImm(const float matrix[3][4], uint32_t id, uint32_t type);
 void hostGxSetScissor(uint32_t left, uint32_t top, uint32_t width, uint32_t height);
 
