@@ -191,11 +191,10 @@ void gcContext::SetupHardwareProjection() {
 
 void gcContext::HardwareMatrix(const mddiMatrix& matrix, bool flipped, float out[3][4]) {
     const float* m = matrix.m;
-    for (int k = 0; k < 4; ++k) {
-        out[0][k] = m[4 * k];
-        out[1][k] = m[4 * k + 1];
-        out[2][k] = flipped ? -1.0f * m[4 * k + 2] : m[4 * k + 2];
-    }
+    const float sign = flipped ? -1.0f : 1.0f;
+    out[0][0] = m[0], out[0][1] = m[4], out[0][2] = m[8], out[0][3] = m[12];
+    out[1][0] = m[1], out[1][1] = m[5], out[1][2] = m[9], out[1][3] = m[13];
+    out[2][0] = sign * m[2], out[2][1] = sign * m[6], out[2][2] = sign * m[10], out[2][3] = sign * m[14];
 }
 
 void gcContext::LoadHardwareMatrix(mddiMatrixType type) {
