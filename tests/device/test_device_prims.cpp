@@ -241,6 +241,24 @@ TEST_F(PrimTest, IndexedBuffersTake8BitIndicesUpTo254Vertices) {
     }
     EXPECT_TRUE(errors().empty());
 
+    // Each attribute of a vertex takes its own copy of the index, for runs of any length.
+    for (const unsigned int format : {MDDI_VERTEX_NORMAL | MDDI_VERTEX_COLOUR | 1u, MDDI_VERTEX_COLOUR | 2u, 0u}) {
+        const int attributes = 1 + ((format & MDDI_VERTEX_NORMAL) ? 1 : 0) + ((format & MDDI_VERTEX_COLOUR) ? 1 : 0) +
+                               static_cast<int>(format & 0xFu);
+        gcPrimBuffer* b = NewBuffer();
+        b->Create(PRIM_TRIANGLES, format, HINT_DEFAULT, 1000, 21);
+        std::vector<unsigned short> indices(21);
+        for (size_t i = 0; i < indices.size(); ++i) indices[i] = static_cast<unsigned short>((i * 337 + 5) % 1000);
+        b->SetIndices(indices.data(), 21);
+        std::vector<uint8_t> want;
+        for (const unsigned short index : indices)
+            for (int a = 0; a < attributes; ++a) want.push_back(static_cast<uint8_t>(index >> 8)), want.push_back(static_cast<uint8_t>(index));
+        want.resize(b->GetDisplayListSize() - 4, 0);
+        EXPECT_EQ(std::vector<uint8_t>(b->GetDisplayList() + 4, b->GetDisplayList() + b->GetDisplayListSize()), want)
+            << format;
+        b->Release();
+    }
+
     // An index past the vertices refuses the buffer, once, and it draws nothing after.
     gcPrimBuffer* b = NewBuffer();
     b->Create(PRIM_TRIANGLES, MDDI_VERTEX_COLOUR, HINT_DEFAULT, 300, 3);
