@@ -75,7 +75,8 @@ void tMultiController::SetTrack(unsigned int index, tFrameController* controller
 }
 
 void tMultiController::Update() {
-    if (!(clock >= 0.0f)) clock = 0.0f;  // below 0, or not a number
+    // Below 0, not a number, or infinite (a frame set under a vanishing frame rate).
+    if (!(clock >= 0.0f) || std::isinf(clock)) clock = 0.0f;
     const float length = 1000.0f * (numFrames / frameRate);
     if (clock > length) {
         if (!cyclic) {

@@ -87,6 +87,13 @@ TEST(MultiController, CyclicWrapsAndRestartsTracksFromZeroNonCyclicStops) {
     tMultiController empty(0, 0.0f);
     empty.Advance(50.0f, true);
     EXPECT_EQ(empty.clock, 0.0f);
+    // A frame rate so small that a frame is an infinite time: the clock starts again at 0.
+    tMultiController tiny(0, 60.0f);
+    tiny.frameRate = 2.2e-38f;
+    tiny.cyclic = 1;
+    tiny.SetFrame(5.0f);
+    tiny.Advance(10.0f, true);
+    EXPECT_TRUE(std::isfinite(tiny.GetFrame()));
 
     multi.cyclic = 0;
     multi.Advance(5000.0f, true);
