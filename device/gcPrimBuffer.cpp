@@ -647,38 +647,7 @@ template <bool Wide>
         }
 }
 
-// Four 16-bit big-endian copies of each index, eight indices at a time by byte shuffles.
-[[gnu::always_inline]] inline int ExpandFourWide(uint8_t* p, const unsigned short* indices, int n) {
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
-    typedef uint8_t Bytes __attribute__((vector_size(16)));
-    if constexpr (std::endian::native == std::endian::little) {
-        // Output vector j holds indices 2j and 2j + 1 of the eight, high byte first, four times each.
-        const Bytes masks[4] = {{1, 0, 1, 0, 1, 0, 1, 0, 3, 2, 3, 2, 3, 2, 3, 2},
-                                {5, 4, 5, 4, 5, 4, 5, 4, 7, 6, 7, 6, 7, 6, 7, 6},
-                                {9, 8, 9, 8, 9, 8, 9, 8, 11, 10, 11, 10, 11, 10, 11, 10},
-                                {13, 12, 13, 12, 13, 12, 13, 12, 15, 14, 15, 14, 15, 14, 15, 14}};
-        int i = 0;
-        for (; i + 8 <= n; i += 8) {
-            Bytes in;
-            std::memcpy(&in, indices + i, 16);
-            for (int j = 0; j < 4; ++j) {
-                const Bytes out = __builtin_shuffle(in, masks[j]);
-                std::memcpy(p + 8 * static_cast<size_t>(i) + 16 * static_cast<size_t>(j), &out, 16);
-            }
-        }
-        return i;
-    }
-#endif
-    (void)p, (void)indices, (void)n;
-    return 0;
-}
-
 ZV_VECTOR_CLONES void ExpandIndices(uint8_t* p, const unsigned short* indices, int n, int attributes, bool wide) {
-    if (wide && attributes == 4) {
-        const int done = ExpandFourWide(p, indices, n);
-        ExpandIndices<4, true>(p + 8 * static_cast<size_t>(done), indices + done, n - done);
-        return;
-    }
     if (wide) ExpandIndices<true>(p, indices, n, attributes);
     else ExpandIndices<false>(p, indices, n, attributes);
 }
