@@ -26,8 +26,63 @@ void Print(const char* format, ...) {
     else std::fputs(text, stdout);
 }
 
+// The token as the conversions see it: its first 127 characters (none at the end of the text).
+int CutLength(const TextDataParser* parser) {
+    if (parser->AtEnd()) return 0;
+    const int n = parser->TokenLength();
+    return n < TextDataParser::TOKEN_BUFFER - 1 ? n : TextDataParser::TOKEN_BUFFER - 1;
+}
+
+// A whole token of a sign and up to 9 digits, whose value needs no library conversion.
+bool ShortInt(const char* s, int n, int* value) {
+    int i = 0;
+    const bool negative = n > 0 && s[0] == '-';
+    if (n > 0 && (s[0] == '-' || s[0] == '+')) ++i;
+    if (i == n || n - i > 9) return false;
+    int v = 0;
+    for (; i < n; ++i) {
+        const unsigned d = static_cast<unsigned char>(s[i]) - static_cast<unsigned>('0');
+        if (d > 9) return false;
+        v = v * 10 + static_cast<int>(d);
+    }
+    *value = negative ? -v : v;
+    return true;
+}
+
+// A whole token of a sign, digits and a point with at most 10 digits after it, whose digits make
+// a whole number below 2^24: both that number and the power of ten are exact floats, so their one
+// quotient is the correctly rounded value strtof gives.
+bool ShortDecimal(const char* s, int n, float* value) {
+    static constexpr float kPowers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+    int i = 0;
+    const bool negative = n > 0 && s[0] == '-';
+    if (n > 0 && (s[0] == '-' || s[0] == '+')) ++i;
+    uint32_t m = 0;
+    int fraction = 0;
+    bool digits = false, point = false;
+    for (; i < n; ++i) {
+        const char c = s[i];
+        if (c == '.' && !point) {
+            point = true;
+            continue;
+        }
+        const unsigned d = static_cast<unsigned char>(c) - static_cast<unsigned>('0');
+        if (d > 9) return false;
+        m = m * 10 + d;
+        if (m >= (1u << 24)) return false;
+        digits = true;
+        if (point && ++fraction > 10) return false;
+    }
+    if (!digits) return false;
+    const float v = static_cast<float>(m) / kPowers[fraction];
+    *value = negative ? -v : v;
+    return true;
+}
+
 // The token as an integer as atoi reads it; numbers beyond the 32-bit range are held at its ends.
 int ToInt(const TextDataParser* parser) {
+    int fast;
+    if (ShortInt(parser->Token(), CutLength(parser), &fast)) return fast;
     char buffer[TextDataParser::TOKEN_BUFFER];
     parser->CopyToken(buffer);
     const long long value = std::strtoll(buffer, nullptr, 10);
@@ -37,6 +92,8 @@ int ToInt(const TextDataParser* parser) {
 }
 
 float ToFloat(const TextDataParser* parser) {
+    float fast;
+    if (ShortDecimal(parser->Token(), CutLength(parser), &fast)) return fast;
     char buffer[TextDataParser::TOKEN_BUFFER];
     parser->CopyToken(buffer);
     return std::strtof(buffer, nullptr);
