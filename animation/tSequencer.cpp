@@ -119,6 +119,8 @@ bool FindOpenBrace(TextDataParser* parser) {
 
 // The entries of the block at the parser's "{" named `word`, at the block's own level.
 int CountEntries(TextDataParser* parser, const char* word) {
+    const int counted = parser->CountAtDepth(word);
+    if (counted >= 0) return counted;
     parser->BeginLookAhead();
     const int d = parser->Depth();
     int count = 0;
@@ -180,12 +182,14 @@ tSequencer::~tSequencer() {
 
 TextDataParser::TextDataParser(char* bytes, int bytesSize) : text(bytes), size(bytes ? bytesSize : 0) {
     if (size < 0) size = 0;
+    endsInSeparator = size > 0 && IsSeperator(text[size - 1]);
     // Look-aheads read parts of the text again and again: the tokens are cut once. Without memory
     // for them, every read scans the text.
     int capacity = 0;
     while (Scan()) {
         if (tokenCount == capacity) {
-            capacity = capacity ? capacity * 2 : size / 8 + 64;
+            // A token and the separator after it take two bytes at least; most take five or more.
+            capacity = capacity ? capacity * 2 : size / 4 + 64;
             Cut* grown = new (std::nothrow) Cut[static_cast<size_t>(capacity)];
             if (!grown) {
                 delete[] tokens;
@@ -236,24 +240,26 @@ bool TextDataParser::IsCurrentTokenComment() const {
     return position >= 0 && length >= 2 && text[position] == '/' && text[position + 1] == '/';
 }
 
-bool TextDataParser::Advance() {
-    if (tokens) {
-        if (index < tokenCount) ++index;
-        if (index >= tokenCount) {
-            position = size;
-            length = 0;
-            line = endLine;
-            atEnd = true;
-            return false;
-        }
-        const Cut& token = tokens[index];
-        position = token.position;
-        length = token.length;
-        line = token.line;
-        depth = token.depth;
-        return true;
+bool TextDataParser::AdvancePastEnd() {
+    position = size;
+    length = 0;
+    line = endLine;
+    atEnd = true;
+    return false;
+}
+
+int TextDataParser::CountAtDepth(const char* word) {
+    if (!tokens) return -1;
+    const int32_t d = depth;
+    const size_t n = std::strlen(word);
+    int count = 0;
+    // Each token of the block's own level is compared; the walk ends after the block's "}".
+    for (int32_t i = index + 1; i < tokenCount; ++i) {
+        const Cut& t = tokens[i];
+        if (t.depth == d && Matches(t.position, t.length, word, n)) ++count;
+        if (t.depth < d) break;
     }
-    return Scan();
+    return count;
 }
 
 bool TextDataParser::Scan() {
@@ -262,43 +268,54 @@ bool TextDataParser::Scan() {
         length = 0;
         return false;
     }
+    const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(text);
+    const unsigned char* const is = kTokenCharacters.is;
+    int32_t ln = line;
     // Past the token and the byte after it (a token is never followed by a token character).
-    int at = 0;
+    int32_t at = 0;
     if (position >= 0) {
         at = position + length;
         if (at < size) {
-            if (text[at] == '\n') ++line;
+            ln += bytes[at] == '\n';
             ++at;
         }
     }
-    length = 0;
+    int32_t end;
     for (;;) {
-        while (at < size && IsSeperator(text[at])) {
-            if (text[at] == '\n') ++line;
+        while (at < size && !is[bytes[at]]) {
+            ln += bytes[at] == '\n';
             ++at;
         }
-        position = at;
         if (at >= size) {
+            position = at;
+            length = 0;
+            line = ln;
             atEnd = true;
             return false;
         }
-        int end = at;
-        while (end < size && !IsSeperator(text[end])) ++end;
-        length = end - at;
-        if (!IsCurrentTokenComment()) break;
+        end = at + 1;
+        // Before a final separator every token ends inside the text.
+        if (endsInSeparator)
+            while (is[bytes[end]]) ++end;
+        else
+            while (end < size && is[bytes[end]]) ++end;
+        if (bytes[at] != '/' || end - at < 2 || bytes[at + 1] != '/') break;
         // A comment runs to its line's end; the search goes on past the newline.
         const void* newline = std::memchr(text + end, '\n', static_cast<size_t>(size - end));
-        length = 0;
         if (!newline) {
             position = size;
+            length = 0;
+            line = ln;
             atEnd = true;
             return false;
         }
-        at = static_cast<int>(static_cast<const char*>(newline) - text) + 1;
-        ++line;
+        at = static_cast<int32_t>(static_cast<const char*>(newline) - text) + 1;
+        ++ln;
     }
-    if (length == 1 && text[position] == '{') ++depth;
-    if (length == 1 && text[position] == '}') --depth;
+    position = at;
+    length = end - at;
+    line = ln;
+    if (length == 1) depth += (bytes[at] == '{') - (bytes[at] == '}');
     return true;
 }
 
