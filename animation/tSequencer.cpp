@@ -185,32 +185,11 @@ TextDataParser::TextDataParser(char* bytes, int bytesSize) : text(bytes), size(b
     endsInSeparator = size > 0 && IsSeperator(text[size - 1]);
     // Look-aheads read parts of the text again and again: the tokens are cut once. Without memory
     // for them, every read scans the text.
-    int capacity = 0;
-    while (Scan()) {
-        if (tokenCount == capacity) {
-            // A token and the separator after it take two bytes at least; most take five or more.
-            capacity = capacity ? capacity * 2 : size / 4 + 64;
-            Cut* grown = new (std::nothrow) Cut[static_cast<size_t>(capacity)];
-            if (!grown) {
-                delete[] tokens;
-                tokens = nullptr;
-                tokenCount = 0;
-                break;
-            }
-            if (tokenCount) std::memcpy(grown, tokens, sizeof(Cut) * static_cast<size_t>(tokenCount));
-            delete[] tokens;
-            tokens = grown;
-        }
-        tokens[tokenCount++] = {position, length, line, depth};
+    if (text && !CutTokens()) {
+        delete[] tokens;
+        tokens = nullptr;
     }
-    endLine = line;
-    position = -1;
-    length = 0;
-    line = 1;
-    depth = 0;
-    atEnd = false;
-    if (tokens) return;
-    tokenCount = 0;
+    if (!tokens) tokenCount = 0;
 }
 
 TextDataParser::~TextDataParser() {
@@ -262,6 +241,60 @@ int TextDataParser::CountAtDepth(const char* word) {
     return count;
 }
 
+namespace {
+
+// From `at` on, the next token's first byte and the byte past it, comments passed over, with the
+// newlines passed counted into `line`; false at the end of the text, `start` then where the
+// search stopped. With `guarded` (the text ends in a separator) a token's own bytes are scanned
+// without a bound test.
+inline bool NextToken(const unsigned char* bytes, int32_t size, bool guarded, int32_t at, int32_t& line,
+                      int32_t& start, int32_t& end) {
+    const unsigned char* const is = kTokenCharacters.is;
+    for (;;) {
+        while (at < size && !is[bytes[at]]) {
+            line += bytes[at] == '\n';
+            ++at;
+        }
+        if (at >= size) {
+            start = at;
+            return false;
+        }
+        end = at + 1;
+        if (guarded)
+            while (is[bytes[end]]) ++end;
+        else
+            while (end < size && is[bytes[end]]) ++end;
+        if (bytes[at] != '/' || end - at < 2 || bytes[at + 1] != '/') {
+            start = at;
+            return true;
+        }
+        // A comment runs to its line's end; the search goes on past the newline.
+        const void* newline = std::memchr(bytes + end, '\n', static_cast<size_t>(size - end));
+        if (!newline) {
+            start = size;
+            return false;
+        }
+        at = static_cast<int32_t>(static_cast<const unsigned char*>(newline) - bytes) + 1;
+        ++line;
+    }
+}
+
+// Past a token ending at `end` and the byte after it (a token is never followed by a token
+// character).
+inline int32_t PastToken(const unsigned char* bytes, int32_t size, int32_t end, int32_t& line) {
+    if (end < size) {
+        line += bytes[end] == '\n';
+        ++end;
+    }
+    return end;
+}
+
+inline int32_t DepthChange(const unsigned char* bytes, int32_t start, int32_t length) {
+    return length == 1 ? (bytes[start] == '{') - (bytes[start] == '}') : 0;
+}
+
+}  // namespace
+
 bool TextDataParser::Scan() {
     if (!text) {
         atEnd = true;
@@ -269,53 +302,43 @@ bool TextDataParser::Scan() {
         return false;
     }
     const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(text);
-    const unsigned char* const is = kTokenCharacters.is;
     int32_t ln = line;
-    // Past the token and the byte after it (a token is never followed by a token character).
-    int32_t at = 0;
-    if (position >= 0) {
-        at = position + length;
-        if (at < size) {
-            ln += bytes[at] == '\n';
-            ++at;
-        }
-    }
-    int32_t end;
-    for (;;) {
-        while (at < size && !is[bytes[at]]) {
-            ln += bytes[at] == '\n';
-            ++at;
-        }
-        if (at >= size) {
-            position = at;
-            length = 0;
-            line = ln;
-            atEnd = true;
-            return false;
-        }
-        end = at + 1;
-        // Before a final separator every token ends inside the text.
-        if (endsInSeparator)
-            while (is[bytes[end]]) ++end;
-        else
-            while (end < size && is[bytes[end]]) ++end;
-        if (bytes[at] != '/' || end - at < 2 || bytes[at + 1] != '/') break;
-        // A comment runs to its line's end; the search goes on past the newline.
-        const void* newline = std::memchr(text + end, '\n', static_cast<size_t>(size - end));
-        if (!newline) {
-            position = size;
-            length = 0;
-            line = ln;
-            atEnd = true;
-            return false;
-        }
-        at = static_cast<int32_t>(static_cast<const char*>(newline) - text) + 1;
-        ++ln;
-    }
-    position = at;
-    length = end - at;
+    const int32_t from = position >= 0 ? PastToken(bytes, size, position + length, ln) : 0;
+    int32_t start = 0, end = 0;
+    const bool found = NextToken(bytes, size, endsInSeparator, from, ln, start, end);
+    position = start;
     line = ln;
-    if (length == 1) depth += (bytes[at] == '{') - (bytes[at] == '}');
+    if (!found) {
+        length = 0;
+        atEnd = true;
+        return false;
+    }
+    length = end - start;
+    depth += DepthChange(bytes, start, length);
+    return true;
+}
+
+// Scan's walk over the whole text, each token kept with its line and depth.
+bool TextDataParser::CutTokens() {
+    const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(text);
+    int32_t capacity = 0;
+    int32_t at = 0, ln = 1, dp = 0, start = 0, end = 0;
+    while (NextToken(bytes, size, endsInSeparator, at, ln, start, end)) {
+        const int32_t n = end - start;
+        dp += DepthChange(bytes, start, n);
+        if (tokenCount == capacity) {
+            // A token and the separator after it take two bytes at least; most take five or more.
+            capacity = capacity ? capacity * 2 : size / 4 + 64;
+            Cut* grown = new (std::nothrow) Cut[static_cast<size_t>(capacity)];
+            if (!grown) return false;
+            if (tokenCount) std::memcpy(grown, tokens, sizeof(Cut) * static_cast<size_t>(tokenCount));
+            delete[] tokens;
+            tokens = grown;
+        }
+        tokens[tokenCount++] = {start, n, ln, dp};
+        at = PastToken(bytes, size, end, ln);
+    }
+    endLine = ln;
     return true;
 }
 

@@ -153,6 +153,8 @@ private:
     bool Scan();
     // The end of the cut tokens reached.
     bool AdvancePastEnd();
+    // Cuts the whole text into tokens; false when there is no memory for them.
+    bool CutTokens();
 
     char* text;
     int32_t size;
