@@ -206,6 +206,8 @@ private:
     // but the full form and the careful scan, which take what it leaves.
     template <bool kQuick>
     int LexFast(SQEToken& token);
+    // The quick scan of the tokens the first look at a byte leaves.
+    __attribute__((noinline)) int LexQuick(SQEToken& token);
     // The fast scan of the tokens the quick one leaves.
     __attribute__((noinline)) int LexFull(SQEToken& token);
     // The scan with a look-ahead call for every byte, which reads more input as it needs it.
