@@ -238,6 +238,27 @@ void Quaternion::BuildFromAngleYZX(float ax, float ay, float az) {
     z = cy * sz * cx + sy * cz * sx;
 }
 
+void BuildEachFromAngleYZX(Quaternion* q, const Vector* angles, int count) {
+    for (int base = 0; base < count; base += 4) {
+        const int lanes = count - base < 4 ? count - base : 4;
+        // One angle of four rotations a lane group; missing lanes hold 0 and are not stored.
+        Floats ax = {}, ay = {}, az = {};
+        for (int lane = 0; lane < lanes; ++lane) {
+            const Vector& a = angles[base + lane];
+            ax[lane] = a.x, ay[lane] = a.y, az[lane] = a.z;
+        }
+        Floats sx, cx, sy, cy, sz, cz;
+        SinCos(ax * 0.5f, &sx, &cx);
+        SinCos(ay * 0.5f, &sy, &cy);
+        SinCos(az * 0.5f, &sz, &cz);
+        const Floats w = cy * cz * cx + sy * sz * sx;
+        const Floats x = cy * cz * sx - sy * sz * cx;
+        const Floats y = sy * cz * cx - cy * sz * sx;
+        const Floats z = cy * sz * cx + sy * cz * sx;
+        for (int lane = 0; lane < lanes; ++lane) q[base + lane] = Quaternion(w[lane], x[lane], y[lane], z[lane]);
+    }
+}
+
 void Quaternion::ConvertToMatrix(Matrix* out) const {
     float* m = out->m;
     m[0] = 1.0f - 2.0f * y * y - 2.0f * z * z;

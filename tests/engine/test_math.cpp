@@ -338,6 +338,29 @@ TEST(MathQuaternion, SlerpEndsShorterArcAndLinearNearThreshold) {
     EXPECT_NEAR(over.z, b.z, kTolerance);
 }
 
+// The four-at-a-time conversion gives the one-at-a-time results bit for bit, for every count
+// (whole and part groups of four), angles beyond the reduction's reach and NaN included, and
+// writes nothing past the count.
+TEST(MathQuaternion, BuildEachFromAngleYZXMatchesOneAtATime) {
+    std::vector<Vector> angles;
+    Randomizer random(11);
+    for (int i = 0; i < 40; ++i) angles.emplace_back(random.FloatSigned() * 7, random.FloatSigned() * 7, random.FloatSigned() * 7);
+    angles[3] = Vector(9000.0f, -1e6f, 0.5f);
+    angles[6] = Vector(std::nanf(""), 0.25f, -3.0f);
+    angles[9] = Vector(0.0f, -0.0f, 8191.9f);
+    for (int count = 0; count <= 9; ++count) {
+        std::vector<Quaternion> each(count + 1, Quaternion(7, 7, 7, 7));
+        BuildEachFromAngleYZX(each.data(), angles.data() + count, count);
+        for (int i = 0; i < count; ++i) {
+            const Vector& a = angles[count + i];
+            Quaternion one;
+            one.BuildFromAngleYZX(a.x, a.y, a.z);
+            EXPECT_EQ(std::memcmp(&one, &each[i], sizeof one), 0) << "count " << count << ", rotation " << i;
+        }
+        EXPECT_EQ(each[count].w, 7.0f) << "count " << count;
+    }
+}
+
 TEST(MathRandomizer, SeedsSequenceAndRanges) {
     // Seed 0 stands for 0xFC7D2BA2; the first values of its sequence.
     Randomizer zero(0), stand(0xFC7D2BA2u), reseeded(5);
