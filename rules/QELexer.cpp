@@ -1227,38 +1227,12 @@ int QELexer::LexFull(SQEToken& token) { return LexFast<false>(token); }
 
 int QELexer::LexQuick(SQEToken& token) { return LexFast<true>(token); }
 
-// Operators and one-digit numbers, after at most one blank, are most tokens: they are scanned
-// here with so little state that nothing has to be saved; the rest goes to the quick scan. A
-// scan that had to stop has freed its buffer, so the fast scans, which need bytes read ahead,
-// go on the careful way then.
-int QELexer::Lex(SQEToken& token) {
-    size_t pos = m_Pos;
-    if (m_End - pos < kFastAhead) return LexQuick(token);
-    const char* const base = m_Buffer;
-    pos += base[pos] == ' ';
-    const char* const p = base + pos;
-    const int c = static_cast<unsigned char>(*p);
-    int type, intValue;
-    if (kByteKinds.of[c] == kOperator) {
-        type = kByteKinds.op[c];
-        intValue = 0;
-    } else if (kByteKinds.of[c] == kDigit && !(IsDigit(static_cast<unsigned char>(p[1])) || p[1] == '.')) {
-        type = TOK_INT;
-        intValue = c - '0';
-    } else {
-        return LexQuick(token);
-    }
-    token.type = type;
-    token.line = m_Line;
-    token.intValue = intValue;
-    token.realValue = 0;
-    token.length = 1;
-    token.text[0] = char(c);
-    token.text[1] = '\0';
-    m_Pos = pos + 1;
-    m_AtLineStart = false;
-    return type;
-}
+constinit const QELexer::OneByteTokens QELexer::kOneByteToken = [] {
+    OneByteTokens t{};
+    for (int c = 0; c < 256; ++c)
+        t.of[c] = kByteKinds.of[c] == kOperator ? kByteKinds.op[c] : kByteKinds.of[c] == kDigit ? uint8_t(TOK_INT) : 0;
+    return t;
+}();
 
 int QELexer::LexCareful(SQEToken& token) {
     for (;;) {
