@@ -74,6 +74,7 @@ void SetAnimationLoaderMakers() {
     SetDefaultLoaderMaker("tParticleCollisionLoader", NewLoader<tParticleCollisionLoader>);
     SetDefaultLoaderMaker("tParticlePlaneCollisionLoader", NewLoader<tParticlePlaneCollisionLoader>);
     SetDefaultLoaderMaker("tParticleSystemLoader", NewLoader<tParticleSystemLoader>);
+    SetDefaultLoaderMaker("tParticleSystemLoaderV13", NewLoader<tParticleSystemLoaderV13>);
     SetDefaultLoaderMaker("Scenegraph::Loader", NewLoader<Scenegraph::Loader>);
     SetDefaultLoaderMaker("Scenegraph::Loader16", NewLoader<Scenegraph::Loader16>);
     SetDefaultLoaderMaker("Scenegraph::TransformAnimationLoader", NewLoader<Scenegraph::TransformAnimationLoader>);
