@@ -215,37 +215,52 @@ void gcPrimBufferStream::Next() {
     if (Room()) ++m_Index;
 }
 
+uint8_t* gcPrimBufferStream::RunBase(mddiStreamAttribute which, int set, uint32_t* step, uint32_t* words,
+                                     int* region) const {
+    *step = 12, *words = 3, *region = gcPrimBuffer::REGION_NORMAL;
+    switch (which) {
+        case MDDI_STREAM_POSITION: *region = gcPrimBuffer::REGION_POSITION; return m_Position;
+        case MDDI_STREAM_NORMAL: *step = m_NormalStep; return m_Normal;
+        case MDDI_STREAM_BINORMAL: *step = m_NormalStep; return m_Binormal;
+        case MDDI_STREAM_TANGENT: *step = m_NormalStep; return m_Tangent;
+        case MDDI_STREAM_COLOUR: *step = 4, *words = 1, *region = gcPrimBuffer::REGION_COLOUR; return m_Colour;
+        case MDDI_STREAM_UV:
+            *step = 8u * static_cast<uint32_t>(m_Sets), *words = 2, *region = gcPrimBuffer::REGION_UV;
+            return m_UV && set >= 0 && set < m_Sets ? m_UV + 8 * set : nullptr;
+    }
+    return nullptr;
+}
+
 void gcPrimBufferStream::Attributes(mddiStreamAttribute which, const void* values, int count, int set,
                                     bool bigEndian) {
     if (count <= 0 || !Room() || !values) return;
     const int n = count < m_Count - m_Index ? count : m_Count - m_Index;
-    uint8_t* base = nullptr;
-    uint32_t step = 12, words = 3;
-    switch (which) {
-        case MDDI_STREAM_POSITION: base = m_Position; break;
-        case MDDI_STREAM_NORMAL: base = m_Normal, step = m_NormalStep; break;
-        case MDDI_STREAM_BINORMAL: base = m_Binormal, step = m_NormalStep; break;
-        case MDDI_STREAM_TANGENT: base = m_Tangent, step = m_NormalStep; break;
-        case MDDI_STREAM_COLOUR: base = m_Colour, step = 4, words = 1; break;
-        case MDDI_STREAM_UV:
-            step = 8u * static_cast<uint32_t>(m_Sets), words = 2;
-            if (m_UV && set >= 0 && set < m_Sets) base = m_UV + 8 * set;
-            break;
-    }
-    if (base && m_Owner && m_Owner->m_ArraysPending && !m_Stride) {
-        const int region = which == MDDI_STREAM_POSITION ? gcPrimBuffer::REGION_POSITION
-                           : which == MDDI_STREAM_COLOUR ? gcPrimBuffer::REGION_COLOUR
-                           : which == MDDI_STREAM_UV     ? gcPrimBuffer::REGION_UV
-                                                         : gcPrimBuffer::REGION_NORMAL;
-        const bool whole = region == gcPrimBuffer::REGION_NORMAL ? m_NormalStep == 12
-                           : region == gcPrimBuffer::REGION_UV   ? m_Sets == 1
-                                                                 : true;
-        m_Owner->FillRegion(region, m_Index, n, whole);
-    }
+    uint32_t step = 0, words = 0;
+    int region = 0;
+    uint8_t* base = RunBase(which, set, &step, &words, &region);
+    if (base && m_Owner && m_Owner->m_ArraysPending && !m_Stride)
+        m_Owner->FillRegion(region, m_Index, n, step == 4 * words);  // part of each element or all of it
     if (base)
         StoreRun(At(base, step), m_Stride ? m_Stride : step, values, words, n, which == MDDI_STREAM_COLOUR,
                  !bigEndian && std::endian::native == std::endian::little);
     m_Index += n;
+}
+
+void* gcPrimBufferStream::AttributeMemory(mddiStreamAttribute which, int count, int set, int* room) {
+    *room = 0;
+    // Colours are stored in another order than files hold them; interleaved vertices, the triple
+    // and several texture sets do not keep one attribute contiguous.
+    if (count <= 0 || !Room() || m_Stride || which == MDDI_STREAM_COLOUR) return nullptr;
+    uint32_t step = 0, words = 0;
+    int region = 0;
+    uint8_t* base = RunBase(which, set, &step, &words, &region);
+    if (!base || step != 4 * words) return nullptr;
+    const int n = count < m_Count - m_Index ? count : m_Count - m_Index;
+    if (m_Owner && m_Owner->m_ArraysPending) m_Owner->FillRegion(region, m_Index, n, true);
+    uint8_t* at = At(base, step);
+    m_Index += n;
+    *room = n;
+    return at;
 }
 
 bool gcPrimBufferStream::CheckMemImageVersion(int version) {

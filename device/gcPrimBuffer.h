@@ -42,6 +42,8 @@ public:
     // Whole runs of one attribute, stored a 32-bit big-endian word at a time.
     void Attributes(mddiStreamAttribute which, const void* values, int count, int set = 0,
                     bool bigEndian = false) override;
+    // Separate arrays of positions, of normals (not the triple) and of a single texture set.
+    void* AttributeMemory(mddiStreamAttribute which, int count, int set, int* room) override;
 
     // Memory images: only version 0x30002 is known.
     bool CheckMemImageVersion(int version) override;
@@ -58,6 +60,8 @@ public:
 private:
     friend class gcPrimBuffer;
     bool Room() const { return m_Index < m_Count; }
+    // Where a run of `which` starts (null for none), its bytes a vertex, words a value and region.
+    uint8_t* RunBase(mddiStreamAttribute which, int set, uint32_t* step, uint32_t* words, int* region) const;
     // Single writes may land anywhere in an element: the owner's arrays are zeroed first.
     void Unpend() const;
     // Where attribute `base` of the current vertex is, `step` bytes a vertex in separate arrays.

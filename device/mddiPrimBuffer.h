@@ -72,6 +72,18 @@ public:
         }
     }
 
+    // Where a run of one attribute goes as the console keeps it, for a loader to copy a file's
+    // big-endian values straight in (as GetMemImagePtr serves memory images): the memory of up to
+    // `count` whole values of `which` (set `set`) from the current vertex on, contiguous 32-bit
+    // big-endian words; *room says how many fit (fewer past the vertex count), and the writer moves
+    // on past them. Null, with *room 0 and nothing moved, where the writer keeps no such run (then
+    // Attributes serves).
+    virtual void* AttributeMemory(mddiStreamAttribute which, int count, int set, int* room) {
+        (void)which, (void)count, (void)set;
+        *room = 0;
+        return nullptr;
+    }
+
 protected:
     ~mddiPrimBufferStream() = default;
 };

@@ -330,10 +330,19 @@ struct tPrimGroupLoader::Reader {
         group->SetInstanceInfo(static_cast<int>(count), static_cast<int>(loader.indexCount > 0 ? indices : vertices));
     }
 
-    // n elements of `words` words into the locked buffer a block at a time: big-endian files hand
-    // their bytes on as they stand, others in host order.
+    // n elements of `words` words into the locked buffer: from a big-endian file straight into the
+    // buffer's memory where it keeps the run as the file does, else a block at a time, the bytes as
+    // they stand or (other files) in host order.
     void Runs(mddiPrimBufferStream* stream, mddiStreamAttribute which, uint32_t n, uint32_t words, int set) {
         const bool asStored = !file->GetByteSwap() && std::endian::native == std::endian::little;
+        if (asStored) {
+            // Where the buffer keeps the run as the file does, the bytes go straight in.
+            int room = 0;
+            if (void* to = stream->AttributeMemory(which, static_cast<int>(n), set, &room)) {
+                file->GetData(to, 4 * static_cast<uint32_t>(room) * words, tFile::BYTE);
+                n -= static_cast<uint32_t>(room);
+            }
+        }
         constexpr uint32_t BLOCK_WORDS = 768;
         uint32_t block[BLOCK_WORDS];
         const uint32_t perBlock = BLOCK_WORDS / words;

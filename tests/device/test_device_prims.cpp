@@ -300,7 +300,8 @@ TEST_F(PrimTest, AttributeRunsFillABufferAsComponentCallsDo) {
         gcPrimBuffer* calls = NewBuffer();
         gcPrimBuffer* runs = NewBuffer();
         gcPrimBuffer* storedRuns = NewBuffer();
-        for (gcPrimBuffer* b : {calls, runs, storedRuns}) b->Create(PRIM_TRIANGLES, f.format, HINT_DEFAULT, f.vertices, f.indices);
+        gcPrimBuffer* copied = NewBuffer();  // straight into the buffer's memory where it offers it
+        for (gcPrimBuffer* b : {calls, runs, storedRuns, copied}) b->Create(PRIM_TRIANGLES, f.format, HINT_DEFAULT, f.vertices, f.indices);
         for (const mddiStreamAttribute kind : kinds)
             for (int set = 0; set < (kind == MDDI_STREAM_UV ? 3 : 1); ++set) {  // set 2 is not there
                 const int words = kind == MDDI_STREAM_COLOUR ? 1 : kind == MDDI_STREAM_UV ? 2 : 3;
@@ -330,6 +331,24 @@ TEST_F(PrimTest, AttributeRunsFillABufferAsComponentCallsDo) {
                 ASSERT_NE(w, nullptr);
                 w->Attributes(kind, stored.data(), n, set, true);
                 storedRuns->Unlock(w);
+                w = copied->Lock();
+                ASSERT_NE(w, nullptr);
+                int room = -1;
+                void* memory = w->AttributeMemory(kind, n, set, &room);
+                // Separate arrays of positions, plain normals and a single texture set.
+                const bool contiguous =
+                    f.indices > 0 && (kind == MDDI_STREAM_POSITION ||
+                                      (kind == MDDI_STREAM_NORMAL && !(f.format & MDDI_VERTEX_BINORMAL)) ||
+                                      (kind == MDDI_STREAM_UV && (f.format & 0xFu) == 1 && set == 0));
+                EXPECT_EQ(memory != nullptr, contiguous) << f.format << " " << kind;
+                if (memory) {
+                    EXPECT_EQ(room, f.vertices);
+                    std::memcpy(memory, stored.data(), 4u * static_cast<unsigned>(words * room));
+                } else {
+                    EXPECT_EQ(room, 0);
+                    w->Attributes(kind, stored.data(), n, set, true);
+                }
+                copied->Unlock(w);
             }
         const auto bytes = [](const uint8_t* p, uint32_t size) { return std::vector<uint8_t>(p, p + size); };
         EXPECT_EQ(bytes(runs->GetVertexData(), runs->GetVertexDataSize()),
@@ -344,9 +363,13 @@ TEST_F(PrimTest, AttributeRunsFillABufferAsComponentCallsDo) {
         EXPECT_EQ(bytes(storedRuns->GetDisplayList(), storedRuns->GetDisplayListSize()),
                   bytes(calls->GetDisplayList(), calls->GetDisplayListSize()))
             << f.format << " " << f.vertices;
+        EXPECT_EQ(bytes(copied->GetVertexData(), copied->GetVertexDataSize()),
+                  bytes(calls->GetVertexData(), calls->GetVertexDataSize()))
+            << f.format << " " << f.vertices;
         calls->Release();
         runs->Release();
         storedRuns->Release();
+        copied->Release();
     }
 
     // What no run fills reads as zero: a run stopping half way, one starting past a gap (a second
