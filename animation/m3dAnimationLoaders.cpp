@@ -11,6 +11,10 @@
 #include "tTextureAnimation.h"
 #include "tVisibilityAnimation.h"
 #include "tDebug.h"
+#include "tExpressionAnimation.h"
+#include "tExpressionGroup.h"
+#include "tExpressionMixer.h"
+#include "tVertexOffsetExpression.h"
 #include "tParticleCollisionLoader.h"
 #include "tParticleForceLoader.h"
 #include "tParticleSystemLoader.h"
@@ -77,6 +81,11 @@ void SetAnimationLoaderMakers() {
     SetDefaultLoaderMaker("Scenegraph::Loader", NewLoader<Scenegraph::Loader>);
     SetDefaultLoaderMaker("Scenegraph::Loader16", NewLoader<Scenegraph::Loader16>);
     SetDefaultLoaderMaker("Scenegraph::TransformAnimationLoader", NewLoader<Scenegraph::TransformAnimationLoader>);
+    SetDefaultLoaderMaker("tExpressionGroupLoader", NewLoader<tExpressionGroupLoader>);
+    SetDefaultLoaderMaker("tExpressionAnimationLoader", NewLoader<tExpressionAnimationLoader>);
+    SetDefaultLoaderMaker("tExpressionMixerLoader", NewLoader<tExpressionMixerLoader>);
+    SetDefaultLoaderMaker("tVertexOffsetExpressionLoader", NewLoader<tVertexOffsetExpressionLoader>);
+    SetDefaultLoaderMaker("tVertexOffsetAnimationLoader", NewLoader<tVertexOffsetAnimationLoader>);
     SetDefaultLoaderMaker("tSEQFileHandler", NewFileHandler<tSEQFileHandler>);
     AddFrameControllerHandlerMaker(NewTransformControllerHandler);
 }

@@ -26,11 +26,6 @@ const std::set<std::string> kPending = {
     "tCoronaLoaderV13",
     "tLensFlareLoader",
     "tLensFlareLoaderV13",
-    "tExpressionGroupLoader",
-    "tExpressionAnimationLoader",
-    "tExpressionMixerLoader",
-    "tVertexOffsetExpressionLoader",
-    "tVertexOffsetAnimationLoader",
 };
 
 bool IsFileHandler(const m3d::DefaultLoader& row) { return row.extension != nullptr; }
