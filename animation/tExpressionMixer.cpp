@@ -160,6 +160,19 @@ void tPoseExpressionMixer::Update() {
     }
     ResetTarget();
     ResetAccumulators();
+    // Slerps of one expression wait in a block and run four lanes at a time; each joint appears
+    // once per expression, so the block never holds one rotation twice.
+    constexpr int kBlock = 16;
+    Quaternion* pendingRotation[kBlock];
+    Quaternion from[kBlock], towards[kBlock];
+    float fraction[kBlock];
+    int pending = 0;
+    auto flush = [&] {
+        for (int k = 0; k < pending; ++k) from[k] = *pendingRotation[k];
+        OrvanicMathLibrary::SlerpEach(from, towards, fraction, pending);
+        for (int k = 0; k < pending; ++k) *pendingRotation[k] = from[k];
+        pending = 0;
+    };
     const int expressions = group->GetNumExpressions();
     for (int i = 0; i < expressions; ++i) {
         tPoseAnimation* animation = dynamic_cast<tPoseAnimation*>(group->GetExpression(i));
@@ -193,11 +206,15 @@ void tPoseExpressionMixer::Update() {
                     float total = set.weightSums[j];
                     if (total == 0.0f) total = 1.0f;
                     q.MakeClosest(stored);
-                    stored.Slerp(stored, q, w / total);
+                    pendingRotation[pending] = &stored;
+                    towards[pending] = q;
+                    fraction[pending] = w / total;
+                    if (++pending == kBlock) flush();
                 }
             }
             ++set.counts[j];
         }
+        flush();
     }
     UpdatePose();
     upToDate = true;

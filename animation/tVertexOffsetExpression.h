@@ -110,6 +110,8 @@ public:
     int GetNumPrimGroups() const { return primGroupCount; }
     // The rest positions of prim group i, null for a group without offset lists.
     const Vector* GetRestPositions(int i) const { return rest[i]; }
+    // The positions the last Update wrote to prim group i (null as for the rest positions).
+    const Vector* GetWorkingPositions(int i) const { return working[i]; }
 
 private:
     void FreeBuffers();
