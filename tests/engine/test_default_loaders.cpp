@@ -21,11 +21,6 @@ const std::set<std::string> kPending = {
     "tPolySkinLoader",
     "tCompoundMeshLoader",
     "tCompositeDrawableLoader",
-    "tParticleSystemLoaderV13",
-    "tCoronaLoader",
-    "tCoronaLoaderV13",
-    "tLensFlareLoader",
-    "tLensFlareLoaderV13",
 };
 
 bool IsFileHandler(const m3d::DefaultLoader& row) { return row.extension != nullptr; }
