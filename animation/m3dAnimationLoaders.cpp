@@ -14,6 +14,7 @@
 #include "tParticleCollisionLoader.h"
 #include "tParticleForceLoader.h"
 #include "tParticleSystemLoader.h"
+#include "tPolySkin.h"
 #include "tPoseAnimationLoader.h"
 #include "tSequencer.h"
 #include "tSkeletonLoader.h"
@@ -74,6 +75,7 @@ void SetAnimationLoaderMakers() {
     SetDefaultLoaderMaker("tParticleCollisionLoader", NewLoader<tParticleCollisionLoader>);
     SetDefaultLoaderMaker("tParticlePlaneCollisionLoader", NewLoader<tParticlePlaneCollisionLoader>);
     SetDefaultLoaderMaker("tParticleSystemLoader", NewLoader<tParticleSystemLoader>);
+    SetDefaultLoaderMaker("tPolySkinLoader", NewLoader<tPolySkinLoader>);
     SetDefaultLoaderMaker("Scenegraph::Loader", NewLoader<Scenegraph::Loader>);
     SetDefaultLoaderMaker("Scenegraph::Loader16", NewLoader<Scenegraph::Loader16>);
     SetDefaultLoaderMaker("Scenegraph::TransformAnimationLoader", NewLoader<Scenegraph::TransformAnimationLoader>);
