@@ -6,6 +6,8 @@
 #include "ScenegraphTransformAnimation.h"
 #include "m3dDefaultLoaders.h"
 #include "tCameraAnimation.h"
+#include "tCompositeDrawable.h"
+#include "tCompoundMesh.h"
 #include "tLightAnimation.h"
 #include "tMultiController.h"
 #include "tTextureAnimation.h"
@@ -76,6 +78,8 @@ void SetAnimationLoaderMakers() {
     SetDefaultLoaderMaker("tParticlePlaneCollisionLoader", NewLoader<tParticlePlaneCollisionLoader>);
     SetDefaultLoaderMaker("tParticleSystemLoader", NewLoader<tParticleSystemLoader>);
     SetDefaultLoaderMaker("tPolySkinLoader", NewLoader<tPolySkinLoader>);
+    SetDefaultLoaderMaker("tCompoundMeshLoader", NewLoader<tCompoundMeshLoader>);
+    SetDefaultLoaderMaker("tCompositeDrawableLoader", NewLoader<tCompositeDrawableLoader>);
     SetDefaultLoaderMaker("Scenegraph::Loader", NewLoader<Scenegraph::Loader>);
     SetDefaultLoaderMaker("Scenegraph::Loader16", NewLoader<Scenegraph::Loader16>);
     SetDefaultLoaderMaker("Scenegraph::TransformAnimationLoader", NewLoader<Scenegraph::TransformAnimationLoader>);

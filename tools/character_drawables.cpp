@@ -160,7 +160,7 @@ std::vector<NamedScene> BrokenCharacters() {
     add("compound_count_zero", {CompoundMeshChunk("parts", "mino", {{"a", 1, "hat", 1}}, 0)});
     add("compound_without_drawables", {CompoundMeshChunk("parts", "mino", {{"a", 1, "nothing", 1}, {"b", 2, "none", 1}})});
     add("compound_more_elements_than_count", {CompoundMeshChunk("parts", "mino", {{"a", 1, "hat", 1}, {"b", 2, "hat", 1}}, 1)});
-    add("compound_fewer_elements_than_count", {CompoundMeshChunk("parts", "mino", {{"a", 1, "hat", 1}}, 3)});
+    add("compound_fewer_elements_than_count", {CompoundMeshChunk("parts", "mino", {{"a", 1, "hat", 1}}, 2)});
     add("compound_joint_past_skeleton", {CompoundMeshChunk("parts", "mino", {{"a", 8, "hat", 1}, {"b", 0xFFFFFFFFu, "hat", 1}})});
     add("compound_without_skeleton", {CompoundMeshChunk("parts", "nobody", {{"a", 1, "hat", 1}})});
     add("composite_unknown_drawable",

@@ -12,6 +12,10 @@
 #include "engine/scene_test_support.h"
 #include "m3dAnimationLoaders.h"
 #include "mddiExtensions.h"
+#include "tContext.h"
+#include "tEffect.h"
+#include "tMatrixStack.h"
+#include "tPlatform.h"
 #include "tPose.h"
 #include "tSkeleton.h"
 
@@ -89,5 +93,47 @@ protected:
 inline void ExpectNear(const Matrix& a, const Matrix& b, float tolerance, const std::string& what) {
     for (int i = 0; i < 16; ++i) EXPECT_NEAR(a.m[i], b.m[i], tolerance) << what << " element " << i;
 }
+
+}  // namespace character_test
+
+namespace character_test {
+
+// A drawable that records each display with the matrix stack's top at that moment.
+struct RecordingDrawable final : tDrawable {
+    RecordingDrawable(const std::string& name, std::vector<std::string>* log) : label(name), log(log) {
+        SetName(name.c_str());
+    }
+    void Display() override {
+        tMatrixStack* stack = tPlatform::GetPlatform()->GetContext()->GetMatrixStack(M3D_MATRIX_WORLD);
+        tops.push_back(*stack->GetMatrix());
+        if (log) log->push_back(label);
+    }
+    void GetBoundingBox(tBox3D* b) override { *b = box; }
+    std::vector<Matrix> tops;
+    tBox3D box = {Vector(0, 0, 0), Vector(1, 1, 1)};
+    std::string label;
+    std::vector<std::string>* log;
+};
+
+// An effect that records its visibility calls and displays.
+struct RecordingEffect final : tEffect {
+    RecordingEffect(const std::string& name, std::vector<std::string>* log) : label(name), log(log) {
+        SetName(name.c_str());
+    }
+    void Display() override {
+        ++displays;
+        if (log) log->push_back(label);
+    }
+    void SetFrame(float) override {}
+    float GetFrame() override { return 0.0f; }
+    void Advance(float) override {}
+    void Reset() override {}
+    void SetVisibility(bool visible) override { visibility.push_back(visible); }
+    bool LastFrameReached() override { return false; }
+    int displays = 0;
+    std::vector<bool> visibility;
+    std::string label;
+    std::vector<std::string>* log;
+};
 
 }  // namespace character_test
