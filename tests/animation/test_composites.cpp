@@ -1,15 +1,19 @@
 // Compound meshes and composite drawables: elements drawn at their joints' world matrices, hidden
 // and translucent elements, bounds from the rest pose, the element array's growth, lookups by
-// name, the pose handed on to posed elements, and the malformed files.
+// name, the pose handed on to posed elements, the malformed files, and visibility animations of
+// composite elements from the frame-controller chunk of type 15.
 #include <map>
 #include <string>
 #include <vector>
 
+#include "animation/anim_chunks.h"
 #include "animation/character_fixture.h"
 #include "gx_control.h"
 #include "tCompositeDrawable.h"
 #include "tCompoundMesh.h"
+#include "tFrameControllerLoader.h"
 #include "tPolySkin.h"
+#include "tVisibilityAnimation.h"
 
 namespace {
 
@@ -308,6 +312,69 @@ TEST_F(CompositeTest, MalformedCompositesLoadSafely) {
         Effect(zvtools::kSampleEffect);
     }
     EXPECT_EQ(seen, static_cast<int>(expected.size()));
+}
+
+TEST_F(CompositeTest, VisibilityAnimationsSwitchCompositeElementsThroughTheType15Controller) {
+    Drawable("p1");
+    Drawable("p2");
+    RecordingEffect* fx = Effect("fx");
+    SceneChunk root;
+    root.Add(zvtools::CompositeChunk("props", "pair",
+                                     {{kPropElementChunk, "p1", 0, 1}, {kPropElementChunk, "p2", 0, 0},
+                                      {kEffectElementChunk, "fx", 0, 0}}));
+    root.Add(chunk_test::VisibilityAnimationChunk(
+        "blink", "props", 4, {{"p1", 1, {0, 10, 20}}, {"fx", 1, {5, 15}}, {"nothing", 1, {}}, {"p2", 1, {}}}, 30));
+    root.Add(chunk_test::Controller("blinker", tFrameControllerLoader::COMPOSITE_VISIBILITY_CONTROLLER, "", "blink"));
+    LoadScene(root);
+    EXPECT_TRUE(TakeWarnings().empty());
+    auto* props = Find<tCompositeDrawable>("props");
+    auto* controller = Find<tCompDrawVisibilityAnimationController>("blinker");
+    ASSERT_NE(props, nullptr);
+    ASSERT_NE(controller, nullptr);
+    EXPECT_EQ(controller->GetDrawable(), props);
+    EXPECT_EQ(controller->GetElement(0), props->GetElement(0));
+    EXPECT_EQ(controller->GetElement(1), props->GetElement(2));
+    EXPECT_EQ(controller->GetElement(2), nullptr);
+    EXPECT_EQ(controller->GetElement(3), props->GetElement(1));
+    // p1: on, off at 10, on at 20; fx: off before 5, on to 15, off after; p2: always off.
+    const struct {
+        float frame;
+        bool p1, fx;
+    } expected[] = {{0, true, false}, {4.99f, true, false}, {5, true, true},     {9.99f, true, true},
+                    {10, false, true}, {15, false, false},  {19.99f, false, false}, {20, true, false}};
+    for (const auto& e : expected) {
+        controller->SetFrame(e.frame);
+        controller->Update();
+        EXPECT_EQ(props->GetElement(0)->IsVisible(), e.p1) << e.frame;
+        EXPECT_EQ(props->GetElement(2)->IsVisible(), e.fx) << e.frame;
+        EXPECT_FALSE(props->GetElement(1)->IsVisible()) << e.frame;
+    }
+    // The hidden effect is told so when the composite draws.
+    props->Display();
+    EXPECT_EQ(fx->visibility, std::vector<bool>{false});
+
+    // Set before a composite, an animation is not taken; the virtual form rebuilds the list from
+    // the composite it has, and a copy has neither.
+    auto* blink = Find<tVisibilityAnimation>("blink");
+    ASSERT_NE(blink, nullptr);
+    tCompDrawVisibilityAnimationController fresh;
+    fresh.AddRef();
+    fresh.SetAnimation(blink);
+    EXPECT_EQ(fresh.GetAnimation(), nullptr);
+    fresh.SetDrawable(props);
+    static_cast<tSimpleFrameController&>(fresh).SetAnimation(static_cast<tAnimation*>(blink));
+    EXPECT_EQ(fresh.GetElement(3), props->GetElement(1));
+    tFrameController* copy = controller->Clone();
+    ASSERT_NE(copy, nullptr);
+    copy->AddRef();
+    EXPECT_EQ(copy->GetUID(), controller->GetUID());
+    EXPECT_EQ(static_cast<tCompDrawVisibilityAnimationController*>(copy)->GetDrawable(), nullptr);
+    EXPECT_EQ(static_cast<tCompDrawVisibilityAnimationController*>(copy)->GetAnimation(), nullptr);
+    copy->Release();
+    // A new composite replaces the list: no element of the old one is kept.
+    fresh.SetDrawable(nullptr);
+    EXPECT_EQ(fresh.GetElement(0), nullptr);
+    fresh.Update();
 }
 
 }  // namespace
