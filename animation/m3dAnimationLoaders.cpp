@@ -77,6 +77,7 @@ void SetAnimationLoaderMakers() {
     SetDefaultLoaderMaker("tParticleCollisionLoader", NewLoader<tParticleCollisionLoader>);
     SetDefaultLoaderMaker("tParticlePlaneCollisionLoader", NewLoader<tParticlePlaneCollisionLoader>);
     SetDefaultLoaderMaker("tParticleSystemLoader", NewLoader<tParticleSystemLoader>);
+    SetDefaultLoaderMaker("tParticleSystemLoaderV13", NewLoader<tParticleSystemLoaderV13>);
     SetDefaultLoaderMaker("tPolySkinLoader", NewLoader<tPolySkinLoader>);
     SetDefaultLoaderMaker("tCompoundMeshLoader", NewLoader<tCompoundMeshLoader>);
     SetDefaultLoaderMaker("tCompositeDrawableLoader", NewLoader<tCompositeDrawableLoader>);

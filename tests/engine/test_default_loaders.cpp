@@ -21,7 +21,6 @@ const std::set<std::string> kPending = {
     "tPolySkinLoader",
     "tCompoundMeshLoader",
     "tCompositeDrawableLoader",
-    "tParticleSystemLoaderV13",
     "tCoronaLoader",
     "tCoronaLoaderV13",
     "tLensFlareLoader",
