@@ -34,6 +34,8 @@ void tVisibilityAnimationController::SetDrawable(Scenegraph::Scenegraph* s) {
     if (s) s->AddRef();
     if (scene) scene->Release();
     scene = s;
+    // The list named nodes of the old scene graph, which may be gone with it.
+    BuildList();
 }
 
 void tVisibilityAnimationController::BuildList() {

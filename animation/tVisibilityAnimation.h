@@ -57,8 +57,8 @@ public:
     tVisibilityAnimationController(const tVisibilityAnimationController&) = delete;
     tVisibilityAnimationController& operator=(const tVisibilityAnimationController&) = delete;
 
-    // A reference on the new scene graph, the old one released. The node list stays until the
-    // next SetAnimation.
+    // A reference on the new scene graph, the old one released; the node list is found again in
+    // the new scene graph (its old entries may have gone with the old one).
     void SetDrawable(Scenegraph::Scenegraph* scene);
     Scenegraph::Scenegraph* GetDrawable() const { return scene; }
     // Nothing at all without a scene graph. Otherwise plays the animation from frame 0 and finds
