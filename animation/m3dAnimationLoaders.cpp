@@ -10,6 +10,7 @@
 #include "tCompoundMesh.h"
 #include "tLightAnimation.h"
 #include "tMultiController.h"
+#include "tOpticEffect.h"
 #include "tTextureAnimation.h"
 #include "tVisibilityAnimation.h"
 #include "tDebug.h"
@@ -78,6 +79,10 @@ void SetAnimationLoaderMakers() {
     SetDefaultLoaderMaker("tParticlePlaneCollisionLoader", NewLoader<tParticlePlaneCollisionLoader>);
     SetDefaultLoaderMaker("tParticleSystemLoader", NewLoader<tParticleSystemLoader>);
     SetDefaultLoaderMaker("tParticleSystemLoaderV13", NewLoader<tParticleSystemLoaderV13>);
+    SetDefaultLoaderMaker("tCoronaLoader", NewLoader<tCoronaLoader>);
+    SetDefaultLoaderMaker("tCoronaLoaderV13", NewLoader<tCoronaLoaderV13>);
+    SetDefaultLoaderMaker("tLensFlareLoader", NewLoader<tLensFlareLoader>);
+    SetDefaultLoaderMaker("tLensFlareLoaderV13", NewLoader<tLensFlareLoaderV13>);
     SetDefaultLoaderMaker("tPolySkinLoader", NewLoader<tPolySkinLoader>);
     SetDefaultLoaderMaker("tCompoundMeshLoader", NewLoader<tCompoundMeshLoader>);
     SetDefaultLoaderMaker("tCompositeDrawableLoader", NewLoader<tCompositeDrawableLoader>);

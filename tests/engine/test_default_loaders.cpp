@@ -18,10 +18,6 @@ using namespace load_test;
 
 // Loaders not built yet. Empty once every loader of the engine, animation and effects has landed.
 const std::set<std::string> kPending = {
-    "tCoronaLoader",
-    "tCoronaLoaderV13",
-    "tLensFlareLoader",
-    "tLensFlareLoaderV13",
     "tExpressionGroupLoader",
     "tExpressionAnimationLoader",
     "tExpressionMixerLoader",
