@@ -1,20 +1,33 @@
-// Fuzz target: scene files of character chunks (skeletons 0x4500, pose animations 0x4700) loaded
-// through the load manager with the default loaders into a section of their own; every loaded
-// animation is then played, alone and blended, as loaded and mirrored, on a pose of every loaded
-// skeleton, and the section is deleted.
+// Fuzz target: scene files of character chunks (skeletons 0x4500, pose animations 0x4700, skins
+// 0x10001, compound meshes 0x4510, composite drawables 0x4512 with their element chunks) loaded
+// through the load manager with the default loaders into a section of their own, on the console
+// device with the hardware-skinning extension (rasteriser off); every loaded animation is then
+// played, alone and blended, as loaded and mirrored, on a pose of every loaded skeleton, every
+// loaded posed drawable is displayed in its rest pose and in a bent pose of its skeleton (skins
+// also instanced), and the section is deleted.
 // Inputs take the forms of fuzz_scene_section.h.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "character_drawables.h"
 #include "character_scenes.h"
 #include "fuzz_scene_section.h"
+#include "gx_control.h"
+#include "tCompositeDrawable.h"
+#include "tContext.h"
+#include "tEffect.h"
+#include "tMatrixStack.h"
 #include "tEntityTable.h"
 #include "tPose.h"
 #include "tPoseAnimation.h"
+#include "tPlatform.h"
+#include "tPolySkin.h"
 #include "tPoseAnimationController.h"
 #include "tSkeleton.h"
+#include "vi_control.h"
 
 namespace {
 
@@ -22,6 +35,7 @@ using namespace zvtools;
 
 constexpr int kMaxSkeletons = 4;
 constexpr int kMaxAnimations = 8;
+constexpr int kMaxDrawables = 8;
 constexpr float kFrameMs = 33.0f;
 
 FuzzSceneSection g_Scene;
@@ -57,10 +71,64 @@ SceneChunk SampleScene() {
 
     root.Add(WaveAnimationChunk("swish", "tail", 3, 20, 5));
     root.Add(PoseAnimationChunk("lost", "nobody", 10, 30.0f, 1));
+    // The drawing character over "mino" (its own copy of the skeleton is left out).
+    for (const SceneChunk& c : SampleCharacter().children)
+        if (c.id != kSkeletonChunk) root.Add(c);
     return root;
 }
 
-void Setup() { g_Scene.Setup(SampleScene()); }
+// The effect the sample's composite names.
+struct Sparkle final : tEffect {
+    void Display() override {}
+    void SetFrame(float) override {}
+    float GetFrame() override { return 0.0f; }
+    void Advance(float) override {}
+    void Reset() override {}
+    void SetVisibility(bool) override {}
+    bool LastFrameReached() override { return false; }
+};
+
+tMatrixStack* g_Stack = nullptr;
+
+void Setup() {
+    g_Scene.Setup(SampleScene());
+    // The platform after the load manager, which then has no load task: loads run at once.
+    hostOsControlSetVirtualTime(true);
+    hostGxControlReset();
+    hostViControlReset();
+    tPlatform* platform = tPlatform::Create();
+    if (!platform || !platform->CreateContext(nullptr)) std::abort();
+    if (!platform->GetContext()->GetHardwareSkinning()) std::abort();
+    g_Stack = platform->GetContext()->GetMatrixStack(M3D_MATRIX_WORLD);
+    hostGxControlSetRasterizer(false);
+    hostGxControlSetLogging(false);
+    Sparkle* sparkle = new Sparkle();
+    sparkle->SetName(kSampleEffect);
+    g_Scene.GetInventory()->Store(sparkle);
+}
+
+// The drawable in its rest pose, then in a bent pose of its skeleton; the matrix stack must come
+// back to where it was.
+void Show(tDrawablePose* drawable) {
+    g_Stack->LoadIdentity();
+    const OrvanicMathLibrary::Matrix* base = g_Stack->GetMatrix();
+    drawable->Display();
+    tSkeleton* skeleton = drawable->GetSkeleton();
+    tPose* bent = skeleton ? skeleton->NewPose() : nullptr;
+    if (bent) {
+        bent->AddRef();
+        for (int j = 0; j < bent->GetNumJoints(); ++j) {
+            OrvanicMathLibrary::Matrix turn = OrvanicMathLibrary::identity;
+            turn.FillRotateYZX(0.3f, 0.1f * j, -0.2f);
+            bent->GetJoint(j).local.Mult(turn, skeleton->GetJoint(j).restMatrix);
+        }
+        bent->SetEvaluated(false);
+        drawable->Display(bent);
+        if (auto* skin = dynamic_cast<tPolySkin*>(drawable)) skin->DisplayInstanced(bent, 2);
+        bent->Release();
+    }
+    if (g_Stack->GetMatrix() != base) std::abort();
+}
 
 
 // One skeleton's pose under every animation: each alone for a while, then each blended in over
@@ -113,11 +181,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<tSkeleton*> skeletons;
     std::vector<tPoseAnimation*> animations;
     std::vector<tPoseAnimationConcrete*> concrete;
+    std::vector<tDrawablePose*> drawables;
     tEntityTable::RawIterator it(loaded);
     for (tEntity* e = it.First(); e; e = it.Next()) {
         if (auto* s = dynamic_cast<tSkeleton*>(e); s && skeletons.size() < kMaxSkeletons) skeletons.push_back(s);
         if (auto* a = dynamic_cast<tPoseAnimation*>(e); a && animations.size() < kMaxAnimations) animations.push_back(a);
         if (auto* c = dynamic_cast<tPoseAnimationConcrete*>(e); c && concrete.size() < kMaxAnimations) concrete.push_back(c);
+        if (auto* d = dynamic_cast<tDrawablePose*>(e); d && drawables.size() < kMaxDrawables) drawables.push_back(d);
     }
     for (tSkeleton* skeleton : skeletons) {
         // Each concrete animation also mirrored through this skeleton, whichever it was made for.
@@ -132,6 +202,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Play(skeleton, played);
         for (tPoseAnimationMirrored* m : mirrors) m->Release();
     }
+    for (tDrawablePose* drawable : drawables) Show(drawable);
+    hostGxControlClearLog();
     g_Scene.Drop();
     return 0;
 }
