@@ -6,6 +6,8 @@
 #include "ScenegraphTransformAnimation.h"
 #include "m3dDefaultLoaders.h"
 #include "tCameraAnimation.h"
+#include "tCompositeDrawable.h"
+#include "tCompoundMesh.h"
 #include "tLightAnimation.h"
 #include "tMultiController.h"
 #include "tOpticEffect.h"
@@ -19,6 +21,7 @@
 #include "tParticleCollisionLoader.h"
 #include "tParticleForceLoader.h"
 #include "tParticleSystemLoader.h"
+#include "tPolySkin.h"
 #include "tPoseAnimationLoader.h"
 #include "tSequencer.h"
 #include "tSkeletonLoader.h"
@@ -84,6 +87,9 @@ void SetAnimationLoaderMakers() {
     SetDefaultLoaderMaker("tCoronaLoaderV13", NewLoader<tCoronaLoaderV13>);
     SetDefaultLoaderMaker("tLensFlareLoader", NewLoader<tLensFlareLoader>);
     SetDefaultLoaderMaker("tLensFlareLoaderV13", NewLoader<tLensFlareLoaderV13>);
+    SetDefaultLoaderMaker("tPolySkinLoader", NewLoader<tPolySkinLoader>);
+    SetDefaultLoaderMaker("tCompoundMeshLoader", NewLoader<tCompoundMeshLoader>);
+    SetDefaultLoaderMaker("tCompositeDrawableLoader", NewLoader<tCompositeDrawableLoader>);
     SetDefaultLoaderMaker("Scenegraph::Loader", NewLoader<Scenegraph::Loader>);
     SetDefaultLoaderMaker("Scenegraph::Loader16", NewLoader<Scenegraph::Loader16>);
     SetDefaultLoaderMaker("Scenegraph::TransformAnimationLoader", NewLoader<Scenegraph::TransformAnimationLoader>);

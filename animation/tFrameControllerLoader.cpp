@@ -112,6 +112,17 @@ tFrameController* tFrameControllerLoader::LoadFC(char* name, unsigned int, unsig
         }
         return controller;
     }
+    case COMPOSITE_VISIBILITY_CONTROLLER: {
+        auto* controller = new (std::nothrow) tCompDrawVisibilityAnimationController();
+        if (!controller) return nullptr;
+        controller->SetName(name);
+        if (tVisibilityAnimation* a = FindIn<tVisibilityAnimation>(store, animation)) {
+            tSafeEntityCaster<tCompositeDrawable> isComposite;
+            controller->SetDrawable(tSafeEntityCaster<tCompositeDrawable>::As(store->Find(isComposite, a->GetSceneUID())));
+            controller->SetAnimation(a);
+        }
+        return controller;
+    }
     case TEXTURE_CONTROLLER: {
         tTextureAnimationController* controller = new (std::nothrow) tTextureAnimationController();
         if (!controller) return nullptr;
@@ -136,7 +147,6 @@ tFrameController* tFrameControllerLoader::LoadFC(char* name, unsigned int, unsig
         break;
     }
     // Type 7 builds nothing. The other built-in types build the controllers of the pose (4, 5,
-    // 14) and composite-drawable visibility (15) animations, which are read here once their
-    // classes (and composite drawables) exist; until then no object.
+    // 14) animations, which are read here once their classes exist; until then no object.
     return nullptr;
 }

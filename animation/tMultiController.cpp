@@ -1,6 +1,7 @@
 #include "tMultiController.h"
 
 #include <cmath>
+#include <limits>
 #include <new>
 
 #include "m3dFrameRate.h"
@@ -75,7 +76,8 @@ void tMultiController::SetTrack(unsigned int index, tFrameController* controller
 }
 
 void tMultiController::Update() {
-    if (!(clock >= 0.0f)) clock = 0.0f;  // below 0, or not a number
+    // Below 0, not a number, or infinite (a step that overflowed): the sequence starts again.
+    if (!(clock >= 0.0f && clock <= std::numeric_limits<float>::max())) clock = 0.0f;
     const float length = 1000.0f * (numFrames / frameRate);
     if (clock > length) {
         if (!cyclic) {

@@ -67,6 +67,10 @@ void tPoseAnimationConcrete::GetRotationChannelQuaternion(int joint, float frame
     if (HasRotationChannel(joint)) rotationChannels[joint]->GetQuaternion(frame, out);
 }
 
+bool tPoseAnimationConcrete::GetRotationChannelAngles(int joint, float frame, Vector* out) {
+    return HasRotationChannel(joint) && rotationChannels[joint]->GetQuaternionAngles(frame, out);
+}
+
 void tPoseAnimationConcrete::GetRotationChannelMatrix(int joint, float frame, Matrix* out) {
     if (HasRotationChannel(joint)) rotationChannels[joint]->GetMatrix(frame, out);
 }
@@ -138,6 +142,14 @@ void tPoseAnimationMirrored::GetRotationChannelQuaternion(int joint, float frame
     Vector e = skeleton->GetJoint(joint).restAngles;
     MirroredEuler(joint, frame, &e);
     out->BuildFromAngleYZX(e.x, e.y, e.z);
+}
+
+bool tPoseAnimationMirrored::GetRotationChannelAngles(int joint, float frame, Vector* out) {
+    if (!source->HasRotationChannel(joint) || !InSkeleton(*skeleton, joint)) return false;
+    if (MirrorOf(*skeleton, joint) == -1) return source->GetRotationChannelAngles(joint, frame, out);
+    *out = skeleton->GetJoint(joint).restAngles;
+    MirroredEuler(joint, frame, out);
+    return true;
 }
 
 void tPoseAnimationMirrored::GetRotationChannelMatrix(int joint, float frame, Matrix* out) {

@@ -25,6 +25,9 @@ public:
     // The getters write nothing for a joint without a channel: the output keeps what it held.
     virtual void GetRotationChannelEuler(int joint, float frame, Vector* out) = 0;
     virtual void GetRotationChannelQuaternion(int joint, float frame, Quaternion* out) = 0;
+    // The Euler angles the quaternion getter turns into its quaternion, for callers that convert
+    // many rotations at once; false (nothing written) where it takes no angles.
+    virtual bool GetRotationChannelAngles(int /*joint*/, float /*frame*/, Vector* /*out*/) { return false; }
     // Writes the upper 3 x 3 only.
     virtual void GetRotationChannelMatrix(int joint, float frame, Matrix* out) = 0;
     // Writes out[0..2] (x, y, z).
@@ -53,6 +56,7 @@ public:
     bool HasTranslationChannel(int joint) const override;
     void GetRotationChannelEuler(int joint, float frame, Vector* out) override;
     void GetRotationChannelQuaternion(int joint, float frame, Quaternion* out) override;
+    bool GetRotationChannelAngles(int joint, float frame, Vector* out) override;
     void GetRotationChannelMatrix(int joint, float frame, Matrix* out) override;
     void GetTranslationChannelValue(int joint, float frame, float* out) override;
 
@@ -83,6 +87,7 @@ public:
     // When the source has a rotation channel for the joint: the mirrored Euler angles as a
     // rotation, the joint's rest angles where the mirror joint has no channel.
     void GetRotationChannelQuaternion(int joint, float frame, Quaternion* out) override;
+    bool GetRotationChannelAngles(int joint, float frame, Vector* out) override;
     void GetRotationChannelMatrix(int joint, float frame, Matrix* out) override;
     void GetTranslationChannelValue(int joint, float frame, float* out) override;
 

@@ -23,6 +23,27 @@ void SetTranslation(const float* t, Matrix* to) {
     to->m[14] = t[2];
 }
 
+constexpr int kBlock = 16;
+
+// The rotations of the n joints from `base` on in the animation at the frame, into out[b] for
+// every joint b with a channel (has[b]); the others keep out[b]. Rotations kept as angles are
+// turned into quaternions together, four at a time, with the results of the quaternion getter.
+void SampleRotations(tPoseAnimation* animation, float frame, int base, int n, const bool* has, Quaternion* out) {
+    OrvanicMathLibrary::Vector angles[kBlock];
+    int of[kBlock];
+    int count = 0;
+    for (int b = 0; b < n; ++b) {
+        if (!has[b]) continue;
+        if (animation->GetRotationChannelAngles(base + b, frame, &angles[count]))
+            of[count++] = b;
+        else
+            animation->GetRotationChannelQuaternion(base + b, frame, &out[b]);
+    }
+    Quaternion built[kBlock];
+    OrvanicMathLibrary::BuildEachFromAngleYZX(built, angles, count);
+    for (int i = 0; i < count; ++i) out[of[i]] = built[i];
+}
+
 }  // namespace
 
 tPoseAnimationController::~tPoseAnimationController() {
@@ -101,19 +122,19 @@ void tPoseAnimationController::UpdateWithBlending() {
 
     // Rotations a block of joints at a time: each later slot's slerps over the block are
     // independent of one another, so they run four at a time, in the same order per joint.
-    constexpr int kBlock = 16;
     for (int base = 0; base < joints; base += kBlock) {
         const int n = joints - base < kBlock ? joints - base : kBlock;
         Quaternion q[kBlock];
+        bool has[kBlock];
         for (int b = 0; b < n; ++b) {
             const int j = base + b;
-            if (first && first->HasRotationChannel(j)) {
+            has[b] = first && first->HasRotationChannel(j);
+            if (has[b])
                 q[b].Identity();
-                first->GetRotationChannelQuaternion(j, frames[0], &q[b]);
-            } else {
+            else
                 q[b].BuildFromMatrix(skeleton.GetJoint(j).restMatrix);
-            }
         }
+        if (first) SampleRotations(first, frames[0], base, n, has, q);
         for (int i = 1; i < active; ++i) {
             if (!animations[i]) continue;
             // A joint without a channel in this slot slerps onto itself by 0, which keeps it.
@@ -121,11 +142,10 @@ void tPoseAnimationController::UpdateWithBlending() {
             float weights[kBlock];
             for (int b = 0; b < n; ++b) {
                 towards[b] = q[b];
-                weights[b] = 0.0f;
-                if (!animations[i]->HasRotationChannel(base + b)) continue;
-                animations[i]->GetRotationChannelQuaternion(base + b, frames[i], &towards[b]);
-                weights[b] = slots[i].weight;
+                has[b] = animations[i]->HasRotationChannel(base + b);
+                weights[b] = has[b] ? slots[i].weight : 0.0f;
             }
+            SampleRotations(animations[i], frames[i], base, n, has, towards);
             OrvanicMathLibrary::SlerpEach(q, towards, weights, n);
         }
         for (int b = 0; b < n; ++b) {

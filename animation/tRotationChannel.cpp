@@ -25,7 +25,14 @@ float Vector::* const kComponents[3] = {&Vector::x, &Vector::y, &Vector::z};
 
 }  // namespace
 
+bool tRotationChannel::GetQuaternionAngles(float, Vector*) { return false; }
+
 void tStaticEulerChannel::GetEuler(float, Vector* out) { *out = angles; }
+
+bool tStaticEulerChannel::GetQuaternionAngles(float, Vector* out) {
+    *out = angles;
+    return true;
+}
 
 void tStaticEulerChannel::GetQuaternion(float, Quaternion* out) { out->BuildFromAngleYZX(angles.x, angles.y, angles.z); }
 
@@ -88,6 +95,12 @@ void tEulerChannel3DOF::GetQuaternion(float frame, Quaternion* out) {
     out->BuildFromAngleYZX(angles.x, angles.y, angles.z);
 }
 
+bool tEulerChannel3DOF::GetQuaternionAngles(float frame, Vector* out) {
+    if (keyCount <= 0) return false;
+    GetEuler(frame, out);
+    return true;
+}
+
 void tEulerChannel3DOF::GetMatrix(float frame, Matrix* out) {
     if (keyCount <= 0) return;
     Vector angles;
@@ -120,6 +133,14 @@ void tEulerChannel1DOF::GetQuaternion(float frame, Quaternion* out) {
     Vector angles;
     GetEuler(frame, &angles);
     out->BuildFromAngleYZX(angles.x, angles.y, angles.z);
+}
+
+bool tEulerChannel1DOF::GetQuaternionAngles(float frame, Vector* out) {
+    if (keyCount <= 0) return false;
+    Vector angles;
+    GetEuler(frame, &angles);
+    *out = angles;
+    return true;
 }
 
 void tEulerChannel1DOF::GetMatrix(float frame, Matrix* out) {

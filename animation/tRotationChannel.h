@@ -29,6 +29,9 @@ public:
     virtual void GetQuaternion(float frame, Quaternion* out) = 0;
     // Writes the rotation into the upper 3 x 3 only.
     virtual void GetMatrix(float frame, Matrix* out) = 0;
+    // The Euler angles GetQuaternion turns into its quaternion, for callers that convert many
+    // rotations at once; false (nothing written) where GetQuaternion takes no angles.
+    virtual bool GetQuaternionAngles(float frame, Vector* out);
 };
 
 class tStaticEulerChannel : public tRotationChannel {
@@ -37,6 +40,7 @@ public:
     void GetEuler(float frame, Vector* out) override;
     void GetQuaternion(float frame, Quaternion* out) override;
     void GetMatrix(float frame, Matrix* out) override;
+    bool GetQuaternionAngles(float frame, Vector* out) override;
 
 private:
     Vector angles;
@@ -78,6 +82,7 @@ public:
     void GetEuler(float frame, Vector* out) override;
     void GetQuaternion(float frame, Quaternion* out) override;
     void GetMatrix(float frame, Matrix* out) override;
+    bool GetQuaternionAngles(float frame, Vector* out) override;
     // Stores the key when 0 <= index < key count, else nothing. The last key's value is also the
     // end entry's.
     virtual void SetValue(int index, int frame, tKey3DOFAngle value);
@@ -98,6 +103,7 @@ public:
     void GetEuler(float frame, Vector* out) override;
     void GetQuaternion(float frame, Quaternion* out) override;
     void GetMatrix(float frame, Matrix* out) override;
+    bool GetQuaternionAngles(float frame, Vector* out) override;
 
     int GetMode() const { return mode; }
     int GetComponent() const { return component; }

@@ -1225,9 +1225,14 @@ careful:
 
 int QELexer::LexFull(SQEToken& token) { return LexFast<false>(token); }
 
-// A scan that had to stop has freed its buffer, so the fast scan, which needs bytes read ahead,
-// goes on the careful way then.
-int QELexer::Lex(SQEToken& token) { return LexFast<true>(token); }
+int QELexer::LexQuick(SQEToken& token) { return LexFast<true>(token); }
+
+constinit const QELexer::OneByteTokens QELexer::kOneByteToken = [] {
+    OneByteTokens t{};
+    for (int c = 0; c < 256; ++c)
+        t.of[c] = kByteKinds.of[c] == kOperator ? kByteKinds.op[c] : kByteKinds.of[c] == kDigit ? uint8_t(TOK_INT) : 0;
+    return t;
+}();
 
 int QELexer::LexCareful(SQEToken& token) {
     for (;;) {

@@ -180,7 +180,7 @@ public:
     // Scans the next token into `token` and returns its type; TOK_END at the end of input and
     // on every later call, TOK_ERROR (with GetStatus) once the scanner had to stop, and on every
     // later call. The buffer is freed as soon as the scan ends either way.
-    int Lex(SQEToken& token);
+    inline int Lex(SQEToken& token);
 
     EQEStatus GetStatus() const { return m_Status; }
     // Line of the next character to scan, from 1; every newline of the input counts.
@@ -206,6 +206,14 @@ private:
     // but the full form and the careful scan, which take what it leaves.
     template <bool kQuick>
     int LexFast(SQEToken& token);
+    // The quick scan of the tokens Lex leaves.
+    __attribute__((noinline)) int LexQuick(SQEToken& token);
+    // By byte: the token an operator byte is by itself, TOK_INT for a digit; 0 for the others
+    // (blanks, letters, quotes and the bytes that may start a longer token or a comment).
+    struct OneByteTokens {
+        uint8_t of[256];
+    };
+    static const OneByteTokens kOneByteToken;
     // The fast scan of the tokens the quick one leaves.
     __attribute__((noinline)) int LexFull(SQEToken& token);
     // The scan with a look-ahead call for every byte, which reads more input as it needs it.
@@ -233,3 +241,30 @@ private:
     uint32_t m_Skipped = 0;
     int m_FirstSkippedLine = 0;
 };
+
+// Operators and one-digit numbers, after at most one blank, are most tokens: they are scanned
+// inline with so little state that nothing has to be saved; the rest goes to the quick scan. A
+// scan that had to stop has freed its buffer, so the fast scans, which need bytes read ahead,
+// go on the careful way then.
+inline int QELexer::Lex(SQEToken& token) {
+    size_t pos = m_Pos;
+    if (m_End - pos < kFastAhead) return LexQuick(token);
+    const char* const base = m_Buffer;
+    pos += base[pos] == ' ';
+    const char* const p = base + pos;
+    const int c = static_cast<unsigned char>(p[0]);
+    const int type = kOneByteToken.of[c];
+    const int next = static_cast<unsigned char>(p[1]);
+    // A digit followed by a digit or a point is a longer number.
+    if (type == 0 || (type == TOK_INT && (kOneByteToken.of[next] == TOK_INT || next == '.'))) return LexQuick(token);
+    token.type = type;
+    token.line = m_Line;
+    token.intValue = type == TOK_INT ? c - '0' : 0;
+    token.realValue = 0;
+    token.length = 1;
+    token.text[0] = char(c);
+    token.text[1] = '\0';
+    m_Pos = pos + 1;
+    m_AtLineStart = false;
+    return type;
+}

@@ -23,6 +23,30 @@ inline Floats Select(Ints m, Floats yes, Floats no) {
     return reinterpret_cast<Floats>((reinterpret_cast<Ints>(yes) & m) | (reinterpret_cast<Ints>(no) & ~m));
 }
 
+// True when every lane of m holds.
+inline bool All(Ints m) {
+#if defined(__SSE__)
+    return _mm_movemask_ps(reinterpret_cast<__m128>(m)) == 0xF;
+#else
+    return (m[0] & m[1] & m[2] & m[3]) != 0;
+#endif
+}
+
+// Four quaternions from four lanes of each component (a transposition), stored at q: all four,
+// or the first `lanes` of them.
+inline void StoreQuaternions(Floats w, Floats x, Floats y, Floats z, Quaternion* q, int lanes) {
+    static_assert(sizeof(Quaternion) == 16, "a quaternion is four floats w, x, y, z");
+#if defined(__SSE__)
+    __m128 r0 = reinterpret_cast<__m128>(w), r1 = reinterpret_cast<__m128>(x);
+    __m128 r2 = reinterpret_cast<__m128>(y), r3 = reinterpret_cast<__m128>(z);
+    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+    const __m128 rows[4] = {r0, r1, r2, r3};
+    for (int lane = 0; lane < lanes; ++lane) _mm_storeu_ps(&q[lane].w, rows[lane]);
+#else
+    for (int lane = 0; lane < lanes; ++lane) q[lane] = Quaternion(w[lane], x[lane], y[lane], z[lane]);
+#endif
+}
+
 inline Floats SquareRoot(Floats v) {
 #if defined(__SSE__)
     return reinterpret_cast<Floats>(_mm_sqrt_ps(reinterpret_cast<__m128>(v)));
@@ -53,7 +77,7 @@ inline void SinCos(Floats x, Floats* s, Floats* c) {
     const Ints odd = (k & 1) != 0;
     *s = reinterpret_cast<Floats>(reinterpret_cast<Ints>(Select(odd, cr, sr)) ^ ((k & 2) << 30));
     *c = reinterpret_cast<Floats>(reinterpret_cast<Ints>(Select(odd, sr, cr)) ^ (((k + 1) & 2) << 30));
-    if ((inReach[0] & inReach[1] & inReach[2] & inReach[3]) == 0) {
+    if (!All(inReach)) {
         for (int lane = 0; lane < 4; ++lane) {
             if (inReach[lane]) continue;
             (*s)[lane] = std::sin(x[lane]);
@@ -238,6 +262,27 @@ void Quaternion::BuildFromAngleYZX(float ax, float ay, float az) {
     z = cy * sz * cx + sy * cz * sx;
 }
 
+void BuildEachFromAngleYZX(Quaternion* q, const Vector* angles, int count) {
+    for (int base = 0; base < count; base += 4) {
+        const int lanes = count - base < 4 ? count - base : 4;
+        // One angle of four rotations a lane group; missing lanes hold 0 and are not stored.
+        Vector a[4];
+        for (int lane = 0; lane < lanes; ++lane) a[lane] = angles[base + lane];
+        const Floats ax = {a[0].x, a[1].x, a[2].x, a[3].x};
+        const Floats ay = {a[0].y, a[1].y, a[2].y, a[3].y};
+        const Floats az = {a[0].z, a[1].z, a[2].z, a[3].z};
+        Floats sx, cx, sy, cy, sz, cz;
+        SinCos(ax * 0.5f, &sx, &cx);
+        SinCos(ay * 0.5f, &sy, &cy);
+        SinCos(az * 0.5f, &sz, &cz);
+        const Floats w = cy * cz * cx + sy * sz * sx;
+        const Floats x = cy * cz * sx - sy * sz * cx;
+        const Floats y = sy * cz * cx - cy * sz * sx;
+        const Floats z = cy * sz * cx + sy * cz * sx;
+        StoreQuaternions(w, x, y, z, q + base, lanes);
+    }
+}
+
 void Quaternion::ConvertToMatrix(Matrix* out) const {
     float* m = out->m;
     m[0] = 1.0f - 2.0f * y * y - 2.0f * z * z;
@@ -300,18 +345,26 @@ void SlerpEach(Quaternion* q, const Quaternion* to, const float* t, int count) {
     for (int base = 0; base < count; base += 4) {
         const int lanes = count - base < 4 ? count - base : 4;
         // Missing lanes of the last group slerp the identity onto itself and are not stored.
-        Floats from[4] = {{1, 1, 1, 1}, {}, {}, {}}, towards[4] = {{1, 1, 1, 1}, {}, {}, {}}, weight = {};
+        Quaternion a[4], b[4];
+        float weights[4] = {};
+        for (int lane = 0; lane < 4; ++lane) a[lane].Identity(), b[lane].Identity();
         for (int lane = 0; lane < lanes; ++lane) {
-            const Quaternion& a = q[base + lane];
-            const Quaternion& b = to[base + lane];
-            from[0][lane] = a.w, from[1][lane] = a.x, from[2][lane] = a.y, from[3][lane] = a.z;
-            towards[0][lane] = b.w, towards[1][lane] = b.x, towards[2][lane] = b.y, towards[3][lane] = b.z;
-            weight[lane] = t[base + lane];
+            a[lane] = q[base + lane];
+            b[lane] = to[base + lane];
+            weights[lane] = t[base + lane];
         }
+        const Floats from[4] = {{a[0].w, a[1].w, a[2].w, a[3].w},
+                                {a[0].x, a[1].x, a[2].x, a[3].x},
+                                {a[0].y, a[1].y, a[2].y, a[3].y},
+                                {a[0].z, a[1].z, a[2].z, a[3].z}};
+        const Floats towards[4] = {{b[0].w, b[1].w, b[2].w, b[3].w},
+                                   {b[0].x, b[1].x, b[2].x, b[3].x},
+                                   {b[0].y, b[1].y, b[2].y, b[3].y},
+                                   {b[0].z, b[1].z, b[2].z, b[3].z}};
+        const Floats weight = {weights[0], weights[1], weights[2], weights[3]};
         Floats out[4];
         SlerpLanes(from, towards, weight, out);
-        for (int lane = 0; lane < lanes; ++lane)
-            q[base + lane] = Quaternion(out[0][lane], out[1][lane], out[2][lane], out[3][lane]);
+        StoreQuaternions(out[0], out[1], out[2], out[3], q + base, lanes);
     }
 }
 

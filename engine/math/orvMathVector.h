@@ -188,4 +188,8 @@ struct Quaternion {
 // q[i] as it is.
 void SlerpEach(Quaternion* q, const Quaternion* to, const float* t, int count);
 
+// q[i].BuildFromAngleYZX(angles[i].x, angles[i].y, angles[i].z) for i below count, with the
+// same results, four rotations at a time.
+void BuildEachFromAngleYZX(Quaternion* q, const Vector* angles, int count);
+
 }  // namespace OrvanicMathLibrary

@@ -338,6 +338,47 @@ TEST(MathQuaternion, SlerpEndsShorterArcAndLinearNearThreshold) {
     EXPECT_NEAR(over.z, b.z, kTolerance);
 }
 
+// The four-at-a-time conversion and slerp give the one-at-a-time results bit for bit, for every
+// count (whole and part groups of four), angles beyond the sine's reduction and NaN included,
+// and write nothing past the count.
+TEST(MathQuaternion, FourAtATimeFormsMatchOneAtATime) {
+    std::vector<Vector> angles;
+    std::vector<float> weights;
+    Randomizer random(11);
+    for (int i = 0; i < 40; ++i) {
+        angles.emplace_back(random.FloatSigned() * 7, random.FloatSigned() * 7, random.FloatSigned() * 7);
+        weights.push_back(random.Float());
+    }
+    angles[3] = Vector(9000.0f, -1e6f, 0.5f);
+    angles[6] = Vector(std::nanf(""), 0.25f, -3.0f);
+    angles[9] = Vector(0.0f, -0.0f, 8191.9f);
+    weights[5] = 0;
+    weights[7] = 1;
+    auto same = [](const Quaternion& a, const Quaternion& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    for (int count = 0; count <= 9; ++count) {
+        std::vector<Quaternion> each(count + 1, Quaternion(7, 7, 7, 7));
+        BuildEachFromAngleYZX(each.data(), angles.data() + count, count);
+        std::vector<Quaternion> from(count + 1, Quaternion(7, 7, 7, 7)), to(count);
+        for (int i = 0; i < count; ++i) {
+            const Vector& a = angles[count + i];
+            Quaternion one;
+            one.BuildFromAngleYZX(a.x, a.y, a.z);
+            EXPECT_TRUE(same(one, each[i])) << "build, count " << count << ", rotation " << i;
+            from[i] = one;
+            to[i].BuildFromAngleYZX(a.y, -a.z, a.x + 1);
+        }
+        EXPECT_EQ(each[count].w, 7.0f) << "count " << count;
+        std::vector<Quaternion> slerped = from;
+        SlerpEach(slerped.data(), to.data(), weights.data() + count, count);
+        for (int i = 0; i < count; ++i) {
+            Quaternion one;
+            one.Slerp(from[i], to[i], weights[count + i]);
+            EXPECT_TRUE(same(one, slerped[i])) << "slerp, count " << count << ", rotation " << i;
+        }
+        EXPECT_EQ(slerped[count].w, 7.0f) << "count " << count;
+    }
+}
+
 TEST(MathRandomizer, SeedsSequenceAndRanges) {
     // Seed 0 stands for 0xFC7D2BA2; the first values of its sequence.
     Randomizer zero(0), stand(0xFC7D2BA2u), reseeded(5);
