@@ -266,9 +266,7 @@ tEntity* tExpressionMixerLoader::LoadObject(tChunkFile* chunks, tEntityStore* st
     chunks->GetString(groupName);
     tExpressionMixer* mixer = nullptr;
     if (type == POSE_MIXER) mixer = new (std::nothrow) tPoseExpressionMixer();
-#if __has_include("tPolySkin.h")
     else if (type == VERTEX_OFFSET_MIXER) mixer = new (std::nothrow) tVertexOffsetExpressionMixer();
-#endif
     else {
         status = LOAD_ERROR;
         return nullptr;

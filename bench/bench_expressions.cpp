@@ -1,9 +1,13 @@
-// Expressions: a pose mixer of 32 expressions on a 60-joint pose, every weight changing each
-// frame, beside one update of the same pose from a single pose animation. Each iteration times a
+// Expressions: a vertex-offset mixer of 32 expressions with 6,016 offsets over a 3,000-vertex
+// skin, every weight changing each frame, beside a bare loop that rebuilds the same positions from
+// the rest positions and a flat array of the same offsets and writes them to the prim group; a
+// pose mixer of 32 expressions on a 60-joint pose beside one update of the same pose from a
+// single pose animation. Each iteration times a
 // batch of the project's work and then a batch of the baseline, so both see the same machine;
 // figures per batch element: ns (the project), base_ns (the baseline) and ratio (ns / base_ns).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <vector>
 
@@ -16,7 +20,9 @@
 #include "tRotationChannel.h"
 #include "tSkeleton.h"
 #include "tVectorChannel.h"
-#include "tDrawablePose.h"
+#include "tPolySkin.h"
+#include "tPrimGroup.h"
+#include "tVertexOffsetExpression.h"
 
 namespace {
 
@@ -87,17 +93,6 @@ tPoseAnimationConcrete* MakeAnimation(int joints, int first, int stride, unsigne
     return animation;
 }
 
-class Face final : public tDrawablePose {
-public:
-    explicit Face(tSkeleton* s) {
-        s->AddRef();
-        skeleton = s;
-    }
-    ~Face() override { skeleton->Release(); }
-    using tDrawablePose::Display;
-    void Display(tPose*) override {}
-};
-
 // 32 expressions, each keying every fourth joint (so 15 joints each, every joint reached by 8
 // expressions), in sets 0 and 1; all weights and states change every update. The baseline plays
 // one animation keying all 60 joints.
@@ -106,8 +101,9 @@ void BM_PoseMixer(benchmark::State& state) {
     constexpr int kExpressions = 32;
     tSkeleton* skeleton = MakeSkeleton(kJoints);
     skeleton->AddRef();
-    Face* face = new Face(skeleton);
+    tPolySkin* face = new tPolySkin();
     face->AddRef();
+    face->SetSkeleton(skeleton);
     tExpressionGroup* group = new tExpressionGroup();
     group->Allocate(kExpressions, 0);
     std::vector<uint64_t> uids;
@@ -160,6 +156,96 @@ void BM_PoseMixer(benchmark::State& state) {
     skeleton->Release();
 }
 BENCHMARK(BM_PoseMixer);
+
+// Expression e moves 188 vertices spread over the skin (6,016 offsets, so most vertices take two)
+// through one key; the sets alternate 0, 1, 2.
+void BM_VertexOffsetMixer(benchmark::State& state) {
+    constexpr int kVertices = 3000;
+    constexpr int kExpressions = 32;
+    constexpr int kPerExpression = 188;
+    tSkeleton* skeleton = MakeSkeleton(1);
+    skeleton->AddRef();
+    tPolySkin* skin = new tPolySkin();
+    skin->AddRef();
+    skin->SetSkeleton(skeleton);
+    skin->SetNumPrimGroups(1);
+    auto* vertices = new tPrimGroupSkinnedStreamed::SkinVertex[kVertices];
+    Randomizer random(5);
+    std::vector<Vector> rest(kVertices), working(kVertices);
+    for (int i = 0; i < kVertices; ++i) {
+        vertices[i].position = Vector(random.FloatSigned(), random.FloatSigned(), random.FloatSigned());
+        rest[i] = vertices[i].position;
+    }
+    auto* prims = new tPrimGroupSkinnedStreamed(nullptr, PRIM_TRIANGLES, 0, kVertices, nullptr, vertices);
+    struct Flat {
+        uint32_t index;
+        int expression;
+        Vector offset;
+    };
+    std::vector<Flat> flat;
+    tExpressionGroup* group = new tExpressionGroup();
+    group->Allocate(kExpressions, 0);
+    std::vector<uint64_t> uids;
+    for (int e = 0; e < kExpressions; ++e) {
+        auto* list = new tPrimGroupSkinned::OffsetList();
+        list->key = static_cast<uint32_t>(e);
+        list->count = kPerExpression;
+        list->offsets = new tPrimGroupSkinned::Offset[kPerExpression];
+        for (int o = 0; o < kPerExpression; ++o) {
+            const uint32_t index = static_cast<uint32_t>((o * 16 + e * 7) % kVertices);
+            const Vector offset(random.FloatSigned() * 0.1f, random.FloatSigned() * 0.1f, random.FloatSigned() * 0.1f);
+            list->offsets[o] = {index, offset};
+            flat.push_back({index, e, offset});
+        }
+        prims->AddOffsetList(list);
+        auto* expression = new tVertexOffsetExpression();
+        expression->SetUID(2000 + e);
+        expression->SetNumKeys(1);
+        expression->SetKey(0, static_cast<uint32_t>(e), 1.0f);
+        group->SetExpression(e, expression);
+        group->SetSet(e, e % 3);
+        uids.push_back(2000 + e);
+    }
+    skin->SetPrimGroup(0, prims);
+    tVertexOffsetExpressionMixer* mixer = new tVertexOffsetExpressionMixer();
+    mixer->AddRef();
+    mixer->SetExpressionGroup(group);
+    mixer->SetTarget(skin);
+    float weights[kExpressions];
+    float phase = 0.0f;
+    RunRatio(
+        state,
+        [&] {
+            phase += 0.01f;
+            if (phase > 0.5f) phase = 0.0f;
+            for (int e = 0; e < kExpressions; ++e) mixer->SetExpressionWeight(uids[e], 0.25f + phase + 0.01f * e);
+            mixer->Update();
+            benchmark::DoNotOptimize(vertices[kVertices - 1].position);
+            benchmark::ClobberMemory();
+        },
+        [&] {
+            for (int e = 0; e < kExpressions; ++e) weights[e] = 0.25f + phase + 0.01f * e;
+            std::copy(rest.begin(), rest.end(), working.begin());
+            for (const Flat& f : flat) {
+                const float w = weights[f.expression];
+                Vector& v = working[f.index];
+                v.x += f.offset.x * w;
+                v.y += f.offset.y * w;
+                v.z += f.offset.z * w;
+            }
+            prims->SetVertices(0, kVertices, working.data());
+            benchmark::DoNotOptimize(vertices[kVertices - 1].position);
+            benchmark::ClobberMemory();
+        });
+    state.counters["offsets"] = mixer->GetNumOffsets();
+    // Vertices deformed per second (millions), the mixer's and the bare loop's.
+    state.counters["Mvertices_s"] = kVertices * 1e3 / state.counters["ns"].value;
+    state.counters["base_Mvertices_s"] = kVertices * 1e3 / state.counters["base_ns"].value;
+    mixer->Release();
+    skin->Release();
+    skeleton->Release();
+}
+BENCHMARK(BM_VertexOffsetMixer);
 
 }  // namespace
 

@@ -109,4 +109,101 @@ SceneChunk PoseFaceScene(int joints, int expressions, int stride, uint32_t seed)
     return root;
 }
 
+namespace {
+
+constexpr int kFaceColumns = 6;
+constexpr int kFaceRows = 6;
+
+std::vector<CharacterJoint> FaceBones() {
+    std::vector<CharacterJoint> bones(3);
+    const char* names[] = {"root", "jaw", "brow"};
+    for (int j = 0; j < 3; ++j) {
+        bones[j].name = names[j];
+        bones[j].parent = j == 0 ? -1 : 0;
+        bones[j].translation = {0.0f, j == 2 ? 0.5f : 0.0f, 0.0f};
+        bones[j].angles = {0, 0, 0};
+        bones[j].mirror = j;
+    }
+    return bones;
+}
+
+std::vector<std::pair<uint32_t, Vec3>> RowOffsets(int first, int last, const Vec3& offset, int lastVertex = -1) {
+    std::vector<std::pair<uint32_t, Vec3>> out;
+    for (int r = first; r <= last; ++r)
+        for (int c = 0; c < kFaceColumns; ++c) out.push_back({static_cast<uint32_t>(r * kFaceColumns + c), offset});
+    if (lastVertex >= 0) out.push_back({static_cast<uint32_t>(lastVertex), offset});
+    return out;
+}
+
+SceneChunk FaceSkin(int badVertex) {
+    SceneChunk group = SkinPrimGroup(GridSkinMesh(3, kFaceColumns, kFaceRows), false);
+    AddOffsetList(group, 1, RowOffsets(1, 2, {0.0f, -0.0625f, 0.0f}, badVertex));
+    AddOffsetList(group, 2, RowOffsets(1, 2, {0.0625f, 0.0f, 0.0f}));
+    AddOffsetList(group, 3, RowOffsets(5, 5, {0.0f, 0.0625f, 0.0f}));
+    AddOffsetList(group, 4, {{0, {0.0f, 0.0f, 0.25f}}});
+    return SkinChunk("face", "faceBones", {group});
+}
+
+struct FaceFaults {
+    uint32_t raiseSet = 1;
+    bool extraSubChunks = false;
+    bool unknownChannel = false;
+    int badVertex = -1;
+    bool setTwoOnly = false;
+};
+
+SceneChunk Face(const FaceFaults& faults) {
+    SceneChunk root;
+    root.Add(SkeletonChunk("faceBones", FaceBones()));
+    root.Add(FaceSkin(faults.badVertex));
+    std::vector<uint32_t> sets = {0, 1, 0, faults.raiseSet, 2};
+    if (faults.setTwoOnly) sets = {2, 2, 2, 2, 2};
+    SceneChunk group = ExpressionGroupChunk("faceExpressions", "face", sets, 1);
+    group.Add(ExpressionPresetChunk("happy", {{"smile", 0.0f, 1.0f}, {"raise", 0.0f, 0.5f}}));
+    SceneChunk jaw = PoseAnimationChunk("jawOpen", "faceBones", 10, 30.0f, 0);
+    jaw.Add(ChannelGroupChunk(kRotationGroup, {JointChannelChunk(1, EulerKeysChunk({0, 10}, {{0, 0, 0}, {0.4f, 0, 0}}))}));
+    group.Add(jaw);
+    SceneChunk brow = PoseAnimationChunk("browUp", "faceBones", 10, 30.0f, 0);
+    brow.Add(ChannelGroupChunk(kTranslationGroup, {JointChannelChunk(2, VectorKeysChunk({0, 10}, {{0, 0.5f, 0}, {0, 0.6f, 0}}))}));
+    group.Add(brow);
+    group.Add(VertexOffsetExpressionChunk("smile", {{0.5f, 1}, {1.0f, 2}}));
+    group.Add(VertexOffsetExpressionChunk("raise", {{1.0f, 3}}));
+    group.Add(VertexOffsetExpressionChunk("poke", {{1.0f, 4}}));
+    if (faults.extraSubChunks) {
+        group.Add(VertexOffsetExpressionChunk("extra", {{1.0f, 1}}));
+        group.Add(ExpressionPresetChunk("sad", {{"smile", 0.0f, -1.0f}}));
+    }
+    root.Add(group);
+    root.Add(ExpressionMixerChunk("facePose", 1, "face", "faceExpressions"));
+    root.Add(ExpressionMixerChunk("faceShape", 3, "face", "faceExpressions"));
+    SceneChunk talk = ExpressionAnimationChunk("talk", 40, 30.0f, 1, faults.unknownChannel ? 6 : 5);
+    talk.Add(ExpressionChannelChunk("jawOpen", {{0, 0, 0}, {20, 10, 1}, {40, 0, 0}}));
+    talk.Add(ExpressionChannelChunk("browUp", {{0, 0, 1}, {40, 10, 1}}));
+    talk.Add(ExpressionChannelChunk("smile", {{0, 0, 0}, {20, 0, 1}, {40, 0, 0.25f}}));
+    talk.Add(ExpressionChannelChunk("raise", {{0, 0, 0.5f}, {30, 0, -0.5f}}));
+    talk.Add(ExpressionChannelChunk("poke", {{0, 0, 2.0f}}));
+    if (faults.unknownChannel) talk.Add(ExpressionChannelChunk("nobody", {{0, 1, 1}}));
+    root.Add(talk);
+    root.Add(VertexOffsetAnimationChunk("drift", {{0, 0, 0, 0.1f}, {7, 0, 0.1f, 0}}));
+    return root;
+}
+
+}  // namespace
+
+SceneChunk SampleFace() { return Face({}); }
+
+std::vector<NamedScene> BrokenFaces() {
+    std::vector<NamedScene> out;
+    auto add = [&](const char* what, const FaceFaults& faults) { out.push_back({what, Face(faults)}); };
+    add("a channel naming an unknown expression", {.unknownChannel = true});
+    add("more sub-chunks than the header counts", {.extraSubChunks = true});
+    add("set number 3", {.raiseSet = 3});
+    add("offsets past the prim group", {.badVertex = kFaceColumns * kFaceRows + 5});
+    add("a group using set 2 only", {.setTwoOnly = true});
+    SceneChunk typeTwo = Face({});
+    typeTwo.Add(ExpressionMixerChunk("faceOdd", 2, "face", "faceExpressions"));
+    out.push_back({"a mixer of type 2", typeTwo});
+    return out;
+}
+
 }  // namespace zvtools

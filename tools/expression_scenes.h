@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "character_drawables.h"
 #include "character_scenes.h"
 #include "scene_writer.h"
 
@@ -69,5 +70,19 @@ SceneChunk VertexOffsetAnimationChunk(const std::string& name, const std::vector
 SceneChunk PoseFaceScene(int joints, int expressions, int stride, uint32_t seed);
 // The name of expression i of the face scenes.
 std::string FaceExpressionName(int i);
+
+// The face: skeleton "faceBones" (root, jaw, brow), skin "face" of one grid-shaped skinned prim
+// group (6 x 6 vertices, row r at height r / 8) whose offset lists have keys 1 (the mouth rows
+// down by 1/16 at full strength), 2 (the mouth rows wide), 3 (the brow row up) and 4 (vertex 0
+// forward); group "faceExpressions" (target "face") of pose expressions "jawOpen" (set 0) and
+// "browUp" (set 1) and vertex-offset expressions "smile" (keys 1 at 0.5 and 2 at 1.0, set 0),
+// "raise" (key 3, set 1) and "poke" (key 4, set 2), with the preset "happy"; mixers "facePose"
+// (type 1) and "faceShape" (type 3) on the skin; expression animation "talk" (all five, with a
+// channel "nobody" that names none) and vertex-offset animation "drift".
+SceneChunk SampleFace();
+// The face with one fault each: a channel naming an unknown expression, more expression and
+// preset sub-chunks than the header counts, a set number of 3, offsets whose vertex indices lie
+// past the prim group, a group that uses set 2 only, and a mixer chunk of type 2.
+std::vector<NamedScene> BrokenFaces();
 
 }  // namespace zvtools
