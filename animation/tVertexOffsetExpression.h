@@ -118,6 +118,9 @@ private:
     // Buffers for the skin's prim groups; false (none kept) when memory runs out.
     bool BuildBuffers(tPolySkin* skin);
     bool SameGeometry(tPolySkin* skin) const;
+    // The sums of one vertex whose offsets include several keys of one expression.
+    static void WalkRun(const Offset* first, const Offset* end, uint32_t active, const float* w, const float* a,
+                        const float* K, const float* partScale, const int* set, float* sumA, Vector* sumV);
 
     int32_t primGroupCount = 0;
     int32_t* vertexCounts = nullptr;
@@ -128,6 +131,17 @@ private:
     Offset* offsets = nullptr;
     int32_t setCount = 0;
     int32_t offsetCount = 0;
+    // The offsets of each vertex, found once with the sort. Update takes the common kinds fast:
+    // SEPARATE when each offset belongs to an expression of a set of its own (no averaging),
+    // SIMPLE when no two belong to one expression (one key each), else KEYED.
+    enum RunKind : uint8_t { KEYED, SIMPLE, SEPARATE };
+    struct Run {
+        int32_t first;
+        int32_t count;
+        RunKind kind;
+    };
+    Run* runs = nullptr;
+    int32_t runCount = 0;
 };
 
 // Chunk 0x4A82: name, key count, key weights, key numbers (no version word).

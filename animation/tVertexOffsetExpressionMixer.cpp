@@ -28,6 +28,7 @@ bool OffsetBefore(const Offset& a, const Offset& b) {
 tVertexOffsetExpressionMixer::~tVertexOffsetExpressionMixer() {
     FreeBuffers();
     delete[] offsets;
+    delete[] runs;
     if (target) target->Release();
 }
 
@@ -132,8 +133,11 @@ void tVertexOffsetExpressionMixer::PreprocessAnimations() {
 
 void tVertexOffsetExpressionMixer::AddExpressionGroup() {
     delete[] offsets;
+    delete[] runs;
     offsets = nullptr;
+    runs = nullptr;
     offsetCount = 0;
+    runCount = 0;
     if (!group || !skin) return;
     const int n = group->GetNumExpressions();
     // Two passes over the same nesting: count, then fill.
@@ -188,6 +192,29 @@ void tVertexOffsetExpressionMixer::AddExpressionGroup() {
     }
     offsetCount = static_cast<int32_t>(total);
     std::sort(offsets, offsets + offsetCount, OffsetBefore);
+    int32_t vertices = 0;
+    for (int32_t i = 0; i < offsetCount; ++i) vertices += i == 0 || offsets[i].vertex != offsets[i - 1].vertex;
+    runs = new (std::nothrow) Run[vertices];
+    if (!runs) {
+        delete[] offsets;
+        offsets = nullptr;
+        offsetCount = 0;
+        return;
+    }
+    unsigned setsSeen = 0;
+    for (int32_t i = 0; i < offsetCount; ++i) {
+        const unsigned setBit = 1u << std::min<uint32_t>(group->GetSet(offsets[i].expression), MAX_SETS - 1);
+        if (i == 0 || offsets[i].vertex != offsets[i - 1].vertex) {
+            runs[runCount++] = {i, 0, SEPARATE};
+            setsSeen = 0;
+        } else if (offsets[i].expression == offsets[i - 1].expression) {
+            runs[runCount - 1].kind = KEYED;
+        } else if ((setsSeen & setBit) && runs[runCount - 1].kind == SEPARATE) {
+            runs[runCount - 1].kind = SIMPLE;
+        }
+        setsSeen |= setBit;
+        ++runs[runCount - 1].count;
+    }
 }
 
 void tVertexOffsetExpressionMixer::ResetTarget() {
@@ -202,10 +229,9 @@ void tVertexOffsetExpressionMixer::ResetTarget() {
 
 void tVertexOffsetExpressionMixer::Update() {
     if (upToDate) return;
-    ResetTarget();
     // Per active expression: its weight, the weight's size, its set, the key weight K it moves
-    // towards and the key weight P below it.
-    float w[MAX_ACTIVE], a[MAX_ACTIVE], K[MAX_ACTIVE], P[MAX_ACTIVE];
+    // towards, and the scale of an offset at K when it lies at or above the weight's size.
+    float w[MAX_ACTIVE], a[MAX_ACTIVE], K[MAX_ACTIVE], P[MAX_ACTIVE], partScale[MAX_ACTIVE];
     int set[MAX_ACTIVE];
     uint32_t active = 0;
     const int n = std::min(GetNumExpressions(), MAX_ACTIVE);
@@ -232,54 +258,120 @@ void tVertexOffsetExpressionMixer::Update() {
                 break;
             }
         }
+        partScale[e] = (a[e] - P[e]) / (K[e] - P[e]) * w[e];
     }
     if (!active) {
+        // The prim groups and the working positions back to rest.
+        ResetTarget();
         upToDate = true;
         return;
     }
+    // The working positions start from rest; the prim groups are written once, at the end.
+    for (int i = 0; i < primGroupCount; ++i)
+        if (working[i]) std::memcpy(working[i], rest[i], static_cast<size_t>(vertexCounts[i]) * sizeof(Vector));
+
+    // For a vertex's one key of an expression: it adds only when it is the key moved towards, in
+    // full when below the weight's size, else scaled from the key below. Inactive expressions add
+    // nothing (size and scale 0).
+    // Alone in its set at a vertex, such a key moves the vertex by its offset x scale / size.
+    float simpleA[MAX_ACTIVE], simpleScale[MAX_ACTIVE], alone[MAX_ACTIVE];
+    for (int e = 0; e < MAX_ACTIVE; ++e) {
+        const bool on = e < n && (active & (1u << e));
+        simpleA[e] = on ? a[e] : 0.0f;
+        simpleScale[e] = on ? (K[e] < a[e] ? w[e] : partScale[e]) : 0.0f;
+        alone[e] = on ? simpleScale[e] / simpleA[e] : 0.0f;
+        if (!on) {
+            set[e] = 0;
+            K[e] = 0.0f;
+        }
+    }
     float sumA[MAX_SETS] = {0.0f, 0.0f, 0.0f};
     Vector sumV[MAX_SETS];
-    const Offset* const end = offsets + offsetCount;
-    for (const Offset* run = offsets; run < end;) {
-        Vector* vertex = run->vertex;
-        const Offset* vertexEnd = run;
-        while (vertexEnd < end && vertexEnd->vertex == vertex) ++vertexEnd;
-        bool touched = false;
-        for (const Offset* entry = run; entry < vertexEnd;) {
-            const int e = entry->expression;
-            const Offset* expressionEnd = entry;
-            while (expressionEnd < vertexEnd && expressionEnd->expression == e) ++expressionEnd;
-            if (e < 0 || e >= MAX_ACTIVE || !(active & (1u << e))) {
-                entry = expressionEnd;
-                continue;
+    for (int32_t r = 0; r < runCount; ++r) {
+        const Run& run = runs[r];
+        const Offset* const first = offsets + run.first;
+        const Offset* const end = first + run.count;
+        Vector* const vertex = first->vertex;
+        if (run.kind == SEPARATE) {
+            for (const Offset* it = first; it < end; ++it) {
+                const int e = it->expression;
+                if (static_cast<unsigned>(e) >= static_cast<unsigned>(MAX_ACTIVE)) continue;
+                const float scale = it->keyWeight == K[e] ? alone[e] : 0.0f;
+                vertex->x += it->offset.x * scale;
+                vertex->y += it->offset.y * scale;
+                vertex->z += it->offset.z * scale;
             }
+            continue;
+        }
+        if (run.kind == SIMPLE) {
+            for (const Offset* it = first; it < end; ++it) {
+                const int e = it->expression;
+                if (static_cast<unsigned>(e) >= static_cast<unsigned>(MAX_ACTIVE)) continue;
+                const float m = it->keyWeight == K[e] ? 1.0f : 0.0f;
+                const float scale = simpleScale[e] * m;
+                const int s = set[e];
+                sumA[s] += simpleA[e] * m;
+                sumV[s].x += it->offset.x * scale;
+                sumV[s].y += it->offset.y * scale;
+                sumV[s].z += it->offset.z * scale;
+            }
+        } else {
+            WalkRun(first, end, active, w, a, K, partScale, set, sumA, sumV);
+        }
+        for (int s = 0; s < MAX_SETS; ++s) {
+            if (s < setCount && sumA[s] > 0.0f) {
+                const float inverse = 1.0f / sumA[s];
+                vertex->x += sumV[s].x * inverse;
+                vertex->y += sumV[s].y * inverse;
+                vertex->z += sumV[s].z * inverse;
+            }
+            sumA[s] = 0.0f;
+            sumV[s] = Vector(0.0f, 0.0f, 0.0f);
+        }
+    }
+    for (int i = 0; i < primGroupCount; ++i) {
+        if (!working[i]) continue;
+        if (tPrimGroupSkinned* primGroup = skin->GetPrimGroup(i))
+            primGroup->SetVertices(0, static_cast<unsigned>(vertexCounts[i]), working[i]);
+    }
+    upToDate = true;
+}
+
+void tVertexOffsetExpressionMixer::WalkRun(const Offset* first, const Offset* end, uint32_t active, const float* w,
+                                           const float* a, const float* K, const float* partScale, const int* set,
+                                           float* sumA, Vector* sumV) {
+    // One expression run at a time: the entries of one expression at this vertex, in ascending
+    // key weight.
+    for (const Offset* it = first; it < end;) {
+        const int e = it->expression;
+        const Offset* runEnd = it + 1;
+        while (runEnd < end && runEnd->expression == e) ++runEnd;
+        if (e >= 0 && e < MAX_ACTIVE && (active & (1u << e))) {
             const float we = w[e], ae = a[e], Ke = K[e];
             float& A = sumA[set[e]];
             Vector& V = sumV[set[e]];
             const Offset* last = nullptr;
             bool stopped = false;
-            for (const Offset* it = entry; it < expressionEnd; ++it) {
-                const float kappa = it->keyWeight;
+            for (const Offset* entry = it; entry < runEnd; ++entry) {
+                const float kappa = entry->keyWeight;
                 if (kappa < ae) {
-                    last = it;
+                    last = entry;
                     continue;
                 }
                 if (!last) {
-                    // A key that is not the one moved towards adds nothing.
                     if (kappa == Ke) {
                         A += ae;
-                        const float scale = (ae - P[e]) / (kappa - P[e]) * we;
-                        V.x += it->offset.x * scale;
-                        V.y += it->offset.y * scale;
-                        V.z += it->offset.z * scale;
+                        V.x += entry->offset.x * partScale[e];
+                        V.y += entry->offset.y * partScale[e];
+                        V.z += entry->offset.z * partScale[e];
                     }
                 } else {
                     A += ae;
                     const float f = (ae - last->keyWeight) / (kappa - last->keyWeight);
                     if (kappa == Ke) {
-                        V.x += (last->offset.x * (1.0f - f) + it->offset.x * f) * we;
-                        V.y += (last->offset.y * (1.0f - f) + it->offset.y * f) * we;
-                        V.z += (last->offset.z * (1.0f - f) + it->offset.z * f) * we;
+                        V.x += (last->offset.x * (1.0f - f) + entry->offset.x * f) * we;
+                        V.y += (last->offset.y * (1.0f - f) + entry->offset.y * f) * we;
+                        V.z += (last->offset.z * (1.0f - f) + entry->offset.z * f) * we;
                     } else {
                         V.x += last->offset.x * (f * we);
                         V.y += last->offset.y * (f * we);
@@ -296,27 +388,7 @@ void tVertexOffsetExpressionMixer::Update() {
                 V.y += last->offset.y * we;
                 V.z += last->offset.z * we;
             }
-            touched = true;
-            entry = expressionEnd;
         }
-        if (touched) {
-            for (int s = 0; s < MAX_SETS; ++s) {
-                if (s < setCount && sumA[s] > 0.0f) {
-                    const float inverse = 1.0f / sumA[s];
-                    vertex->x += sumV[s].x * inverse;
-                    vertex->y += sumV[s].y * inverse;
-                    vertex->z += sumV[s].z * inverse;
-                }
-                sumA[s] = 0.0f;
-                sumV[s] = Vector(0.0f, 0.0f, 0.0f);
-            }
-        }
-        run = vertexEnd;
+        it = runEnd;
     }
-    for (int i = 0; i < primGroupCount; ++i) {
-        if (!working[i]) continue;
-        if (tPrimGroupSkinned* primGroup = skin->GetPrimGroup(i))
-            primGroup->SetVertices(0, static_cast<unsigned>(vertexCounts[i]), working[i]);
-    }
-    upToDate = true;
 }
