@@ -621,14 +621,21 @@ void TevSpan(const Pipe& pipe, const Tev& tev, uint32_t compare, uint32_t* pixel
                 continue;
             }
             // Where each sample reads first, its texels fetched meanwhile, then the samples.
-            Rgba8Taps taps[kRun];
-            for (int k = 0; k < count; ++k) {
-                const Rgba c = TevProject(f[k][st.coord]);
-                taps[k] = Rgba8Locate(st.sampler.level[0], st.sampler.wrapS, st.sampler.wrapT, c[0], c[1]);
-                __builtin_prefetch(taps[k].row[0] + taps[k].column[0]);
-                __builtin_prefetch(taps[k].row[1] + taps[k].column[1] + 33);
-            }
-            for (int k = 0; k < count; ++k) tex[k][s] = TevTexel(Rgba8Mix(taps[k]));
+            const auto sample = [&](auto locate) {
+                Rgba8Taps taps[kRun];
+                for (int k = 0; k < count; ++k) {
+                    taps[k] = locate(TevProject(f[k][st.coord]));
+                    __builtin_prefetch(taps[k].row[0] + taps[k].column[0]);
+                    __builtin_prefetch(taps[k].row[1] + taps[k].column[1] + 33);
+                }
+                for (int k = 0; k < count; ++k) tex[k][s] = Rgba8MixLanes(taps[k]);
+            };
+            if (st.repeat)
+                sample([&st](Rgba c) { return Rgba8LocateRepeat(st.repeating, c[0], c[1]); });
+            else
+                sample([&st](Rgba c) {
+                    return Rgba8Locate(st.sampler.level[0], st.sampler.wrapS, st.sampler.wrapT, c[0], c[1]);
+                });
         }
         for (int k = 0; k < count; ++k) {
             uint32_t* const color = first + 2 * at[k];

@@ -208,6 +208,8 @@ void PrepareTev(const HostGxState& m, const float* const var[3], double pixelAre
         st.coord = st.sampler.valid ? Group(out, coord) : -1;
         st.rgba8 = st.sampler.valid && st.sampler.format == HOST_GX_TF_RGBA8 && st.sampler.bilinear &&
                    st.sampler.blend == 0;
+        st.repeat = st.rgba8 && st.sampler.wrapS == HOST_GX_REPEAT && st.sampler.wrapT == HOST_GX_REPEAT &&
+                    MakeRgba8Repeat(st.sampler.level[0], &st.repeating);
         st.textureAlpha = false, st.rasterisedAlpha = false;
         for (int j = 0; j < 4; ++j) {
             st.colourIn[j] = ColourSource(st.state.color.in[j]);

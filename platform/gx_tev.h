@@ -89,6 +89,8 @@ struct Tev {
         int rasterised;  // group of the rasterised colour, or -1: none
         Sampler sampler;
         bool rgba8;                       // the sampler is bilinear on one RGBA8 level, sampled inline
+        bool repeat;                      // and that level repeats, its sides powers of two
+        Rgba8Repeat repeating;
         uint8_t colourIn[4], alphaIn[4];  // the values inputs a, b, c, d take
         uint8_t colourOut, alphaOut;      // the registers the sides write
         // Per lane: the comparison instead of the blend, subtraction, the bias, the scale (1, 2
@@ -177,9 +179,8 @@ typedef uint16_t TevShorts __attribute__((vector_size(16)));
 [[gnu::always_inline]] inline TevInts TevTexture(const Tev::Stage& st, TevFloats f) {
     if (!st.sampler.valid) return TevInts{0, 0, 0, 0};
     const TevFloats c = TevProject(f);
-    return TevTexel(st.rgba8
-                        ? Rgba8Bilinear(st.sampler.level[0], st.sampler.wrapS, st.sampler.wrapT, c[0], c[1])
-                        : Sample(st.sampler, c[0], c[1]));
+    if (st.rgba8) return Rgba8MixLanes(Rgba8Locate(st.sampler.level[0], st.sampler.wrapS, st.sampler.wrapT, c[0], c[1]));
+    return TevTexel(Sample(st.sampler, c[0], c[1]));
 }
 
 // The stages over one fragment: `groups` its varyings as Tev::groupVarying lists them, `tex` the

@@ -8,6 +8,10 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "gx_control.h"
 
@@ -183,6 +187,44 @@ struct Rgba8Taps {
             static_cast<uint32_t>(v & 255)};
 }
 
+// Rgba8Locate for a level whose sides are powers of two, repeating on both: the coordinates
+// scaled to 1/256 texels in float (exact, as Fixed), the texels found by masks and shifts.
+struct Rgba8Repeat {
+    const uint8_t* base = nullptr;
+    float scaleS = 0.0f, scaleT = 0.0f;  // 256 x the sides
+    uint32_t maskS = 0, maskT = 0;       // the sides less 1
+    uint32_t rowShift = 0;               // log2 of the bytes of a row of tiles
+};
+// The constants for `l`; false when its sides are not powers of two.
+inline bool MakeRgba8Repeat(const TexLevel& l, Rgba8Repeat* out) {
+    const auto power = [](uint32_t n) { return n != 0 && (n & (n - 1)) == 0; };
+    if (!power(l.width) || !power(l.height)) return false;
+    out->base = l.base;
+    out->scaleS = static_cast<float>(l.width * 256u), out->scaleT = static_cast<float>(l.height * 256u);
+    out->maskS = l.width - 1, out->maskT = l.height - 1;
+    out->rowShift = static_cast<uint32_t>(__builtin_ctz(l.tilesWide * 64u));
+    return true;
+}
+[[gnu::always_inline]] inline Rgba8Taps Rgba8LocateRepeat(const Rgba8Repeat& r, float s, float t) {
+    // As Fixed: held within a million repetitions (NaN to the lower end), rounded down.
+    const auto fixed = [](float v, float scale) {
+        v = v > -1048576.0f ? v : -1048576.0f;
+        v = v < 1048576.0f ? v : 1048576.0f;
+        const float f = v * scale;
+        const auto i = static_cast<int64_t>(f);
+        return i - (f < static_cast<float>(i) ? 1 : 0) - 128;
+    };
+    const int64_t u = fixed(s, r.scaleS), v = fixed(t, r.scaleT);
+    const auto x0 = static_cast<uint32_t>(u >> 8) & r.maskS, x1 = static_cast<uint32_t>((u >> 8) + 1) & r.maskS;
+    const auto y0 = static_cast<uint32_t>(v >> 8) & r.maskT, y1 = static_cast<uint32_t>((v >> 8) + 1) & r.maskT;
+    const auto column = [](uint32_t x) { return size_t{((x & ~3u) << 4) | ((x & 3u) << 1)}; };
+    const auto row = [&r](uint32_t y) { return r.base + ((size_t{y >> 2} << r.rowShift) | ((y & 3u) << 3)); };
+    return {{row(y0), row(y1)},
+            {column(x0), column(x1)},
+            static_cast<uint32_t>(u & 255),
+            static_cast<uint32_t>(v & 255)};
+}
+
 // The sample from its taps. The four texels are weighed with their bytes in 16-bit fields of
 // one word (alpha, red, green, blue): first across, where no field can reach 2^16, then down
 // with the fields split in two words of 32-bit ones. The sums are those of the four weights of
@@ -201,6 +243,44 @@ struct Rgba8Taps {
     const uint64_t rb = ((top >> 16) & kLow) * (256 - fv) + ((bottom >> 16) & kLow) * fv + kHalf;
     return Texel{static_cast<uint8_t>(rb >> 16), static_cast<uint8_t>(ag >> 48),
                  static_cast<uint8_t>(rb >> 48), static_cast<uint8_t>(ag >> 16)};
+}
+
+// Red, green, blue and alpha in four 32-bit lanes.
+typedef int32_t TexelLanes __attribute__((vector_size(16)));
+
+// Rgba8Mix in lanes: the same sums, worked with each texel's bytes in 16-bit lanes, the two
+// rows side by side (across: at most 255 x 256, so the 16-bit products are exact), then down
+// in 32-bit lanes from the low and high halves of the 16-bit products.
+[[gnu::always_inline]] inline TexelLanes Rgba8MixLanes(const Rgba8Taps& taps) {
+#if defined(__SSE2__)
+    // A texel's alpha, red, green and blue bytes as one word.
+    const auto texel = [](const uint8_t* p) {
+        uint16_t ar, gb;
+        std::memcpy(&ar, p, 2);
+        std::memcpy(&gb, p + 32, 2);
+        return _mm_cvtsi32_si128(static_cast<int>(ar | uint32_t{gb} << 16));
+    };
+    // The left and the right texels of both rows, 16 bits a byte.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i left = _mm_unpacklo_epi8(
+        _mm_unpacklo_epi32(texel(taps.row[0] + taps.column[0]), texel(taps.row[1] + taps.column[0])), zero);
+    const __m128i right = _mm_unpacklo_epi8(
+        _mm_unpacklo_epi32(texel(taps.row[0] + taps.column[1]), texel(taps.row[1] + taps.column[1])), zero);
+    // left (256 - fu) + right fu as 256 left + (right - left) fu, the same modulo 2^16.
+    const __m128i across = _mm_add_epi16(_mm_slli_epi16(left, 8), _mm_mullo_epi16(_mm_sub_epi16(right, left),
+                                                                                  _mm_set1_epi16(static_cast<short>(taps.fu))));
+    // 256 - fv in the lower four lanes, fv in the upper four.
+    __m128i down = _mm_shuffle_epi32(_mm_cvtsi32_si128(static_cast<int>((256 - taps.fv) | taps.fv << 16)), 0);
+    down = _mm_shufflehi_epi16(_mm_shufflelo_epi16(down, 0x00), 0x55);
+    const __m128i low = _mm_mullo_epi16(across, down), high = _mm_mulhi_epu16(across, down);
+    const __m128i sum = _mm_add_epi32(_mm_add_epi32(_mm_unpacklo_epi16(low, high), _mm_unpackhi_epi16(low, high)),
+                                      _mm_set1_epi32(32768));
+    // Alpha, red, green, blue to red, green, blue, alpha.
+    return reinterpret_cast<TexelLanes>(_mm_shuffle_epi32(_mm_srli_epi32(sum, 16), _MM_SHUFFLE(0, 3, 2, 1)));
+#else
+    const Texel t = Rgba8Mix(taps);
+    return TexelLanes{t.r, t.g, t.b, t.a};
+#endif
 }
 
 // The rasteriser's common sample: bilinear on one RGBA8 level.
