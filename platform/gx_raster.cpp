@@ -419,23 +419,27 @@ int BlendComponent(const Pipe& p, int src, int dst, int srcAlpha) {
 using Rgba = TevFloats;
 using Rgba32 = TevInts;
 
-// The colour update of a fragment that passed the alpha test: `q` its red, green and blue and
-// `alpha` its alpha, each 0..255; blending (none, blend or subtract; logic operations, which the
-// device never asks for, replace), and the write masks.
-[[gnu::always_inline]] inline void Write(const Pipe& p, uint32_t* color, Rgba32 q, int alpha) {
-    uint32_t out;
-    if (p.blendType != HOST_GX_BM_BLEND && p.blendType != HOST_GX_BM_SUBTRACT) {
-        const Rgba32 shifted = q << Rgba32{0, 8, 16, 0};
-        out = static_cast<uint32_t>(shifted[0] | shifted[1] | shifted[2]) | static_cast<uint32_t>(alpha) << 24;
-    } else {
-        const int src[4] = {q[0], q[1], q[2], alpha};
+// The colour update of a fragment that passed the alpha test: `word` its red, green, blue and
+// alpha bytes (red in the low byte); blending (none, blend or subtract; logic operations, which
+// the device never asks for, replace), and the write masks.
+[[gnu::always_inline]] inline void Write(const Pipe& p, uint32_t* color, uint32_t word) {
+    uint32_t out = word;
+    if (p.blendType == HOST_GX_BM_BLEND || p.blendType == HOST_GX_BM_SUBTRACT) {
         const uint32_t old = *color;
+        const int alpha = static_cast<int>(word >> 24);
         out = 0;
         for (int k = 0; k < 4; ++k)
-            out |= static_cast<uint32_t>(BlendComponent(p, src[k], static_cast<int>((old >> (8 * k)) & 0xFF), alpha))
+            out |= static_cast<uint32_t>(BlendComponent(p, static_cast<int>((word >> (8 * k)) & 0xFF),
+                                                        static_cast<int>((old >> (8 * k)) & 0xFF), alpha))
                    << (8 * k);
     }
     *color = (out & p.writeMask) | (*color & ~p.writeMask);
+}
+
+// Four bytes (red, green, blue, alpha lanes) in a word, red in the low byte.
+[[gnu::always_inline]] inline uint32_t Pack(Rgba32 q) {
+    const auto shifted = reinterpret_cast<TevWords>(q) << TevWords{0, 8, 16, 24};
+    return shifted[0] | shifted[1] | shifted[2] | shifted[3];
 }
 
 // A fragment that passed the depth test: its depth written before the alpha test or after it,
@@ -453,8 +457,8 @@ using Rgba32 = TevInts;
         const Rgba fog = {p.fogColor[0], p.fogColor[1], p.fogColor[2], c[3]};
         c = c + (fog - c) * f;
     }
-    // Each component held to 0..1 (NaN gives 0), then to the nearest of 0..255.
-    Write(p, color, TevBytes(c), alpha);
+    // Each component held to 0..1 (NaN gives 0), then to the nearest of 0..255; alpha as tested.
+    Write(p, color, (Pack(TevBytes(c)) & 0x00FFFFFFu) | static_cast<uint32_t>(alpha) << 24);
 }
 
 // A byte n taken to n / 255 and back to the nearest of 0..255 is n again: so a fragment whose
@@ -469,20 +473,22 @@ constexpr bool BytesRoundTrip() {
 }
 static_assert(BytesRoundTrip());
 
-// Shade for a colour in bytes (0..255 each): the same pixels as Shade given each byte / 255.
+// Shade for a colour in bytes (red, green, blue, alpha in a word, red in the low byte): the same
+// pixels as Shade given each byte / 255.
 [[gnu::always_inline]] inline void ShadeBytes(const Pipe& p, uint32_t* color, uint32_t* depth, uint32_t z,
-                                              Rgba32 c, float eye) {
+                                              uint32_t word, float eye) {
     if (p.fog) {
-        const Rgba f = __builtin_convertvector(c, Rgba) / Rgba{255.0f, 255.0f, 255.0f, 255.0f};
-        Shade(p, color, depth, z, f, eye);
+        const Rgba32 c = {static_cast<int>(word & 0xFF), static_cast<int>((word >> 8) & 0xFF),
+                          static_cast<int>((word >> 16) & 0xFF), static_cast<int>(word >> 24)};
+        Shade(p, color, depth, z, __builtin_convertvector(c, Rgba) / Rgba{255.0f, 255.0f, 255.0f, 255.0f}, eye);
         return;
     }
     if (p.zWriteEarly) *depth = z;
-    const int alpha = c[3];
+    const uint32_t alpha = word >> 24;
     if (!p.alphaAlways && !((p.alphaPass[alpha >> 5] >> (alpha & 31)) & 1u)) return;
     if (p.zWriteLate) *depth = z;
     if (!p.writes) return;
-    Write(p, color, c, alpha);
+    Write(p, color, word);
 }
 
 uint32_t DepthOf(double z) {
@@ -571,11 +577,9 @@ struct TevValues {
 // varyings of the fragments that pass it, then each stage's texture over them, then the stages
 // and the pixel pipeline; short loops whose iterations the processor can overlap.
 template <bool kPerspective, int kStages>
-void TevSpan(const Pipe& pipe, const Tev& tev, uint32_t compare, uint32_t* pixel, int32_t n, TevValues v,
+void TevSpan(const Pipe& pipe, Tev& tev, uint32_t compare, uint32_t* pixel, int32_t n, TevValues v,
              const TevValues& d) {
     constexpr int kRun = 32;
-    TevInts values[kTevValues];
-    for (int k = 0; k < kTevValues; ++k) values[k] = tev.values[k];
     // One stage reads at most a channel and a coordinate: loops over the groups bounded when
     // the code is compiled.
     constexpr int kGroups = kStages == 1 ? 2 : Tev::kMaxGroups;
@@ -588,7 +592,9 @@ void TevSpan(const Pipe& pipe, const Tev& tev, uint32_t compare, uint32_t* pixel
         int at[kRun];
         uint32_t zs[kRun];
         float eyes[kRun];
-        Rgba f[kRun][Tev::kMaxGroups];
+        // The fragments' groups and textures, with room for a last quad's unused lanes.
+        Rgba f[kRun + 3][Tev::kMaxGroups];
+        TevInts tex[kRun + 3][kMaxStages];
         for (int i = 0; i < run; ++i) {
             const uint32_t zi =
                 v.z <= 0 ? 0u : (v.z >= kMaxFixedDepth ? kMaxDepth : static_cast<uint32_t>((v.z + 0x8000) >> 16));
@@ -609,7 +615,10 @@ void TevSpan(const Pipe& pipe, const Tev& tev, uint32_t compare, uint32_t* pixel
             v.q += d.q, v.eye += d.eye;
             for (int g = 0; g < kGroups && g < groups; ++g) v.group[g] += d.group[g];
         }
-        TevInts tex[kRun][kMaxStages];
+        for (int k = count; k < count + 3; ++k) {
+            for (int g = 0; g < kGroups && g < groups; ++g) f[k][g] = Rgba{0.0f, 0.0f, 0.0f, 0.0f};
+            for (int s = 0; s < stages; ++s) tex[k][s] = TevInts{0, 0, 0, 0};
+        }
         for (int s = 0; s < stages; ++s) {
             const Tev::Stage& st = tev.stage[s];
             if (st.coord < 0) {
@@ -637,14 +646,24 @@ void TevSpan(const Pipe& pipe, const Tev& tev, uint32_t compare, uint32_t* pixel
                     return Rgba8Locate(st.sampler.level[0], st.sampler.wrapS, st.sampler.wrapT, c[0], c[1]);
                 });
         }
-        for (int k = 0; k < count; ++k) {
-            uint32_t* const color = first + 2 * at[k];
-            ShadeBytes(pipe, color, color + 1, zs[k], RunTev<kStages>(tev, f[k], tex[k], values), eyes[k]);
+        // The stages four fragments at a time, then the pixel pipeline fragment by fragment.
+        for (int k = 0; k < count; k += 4) {
+            TevQuad rasterised[2], texture[kMaxStages];
+            for (int c = 0; c < tev.channels; ++c)
+                rasterised[c] = TevTranspose(TevBytes(f[k][c]), TevBytes(f[k + 1][c]), TevBytes(f[k + 2][c]),
+                                             TevBytes(f[k + 3][c]));
+            for (int s = 0; s < stages; ++s)
+                texture[s] = TevTranspose(tex[k][s], tex[k + 1][s], tex[k + 2][s], tex[k + 3][s]);
+            const TevWords words = RunTev<kStages>(tev, rasterised, texture);
+            for (int j = 0; j < 4 && k + j < count; ++j) {
+                uint32_t* const color = first + 2 * at[k + j];
+                ShadeBytes(pipe, color, color + 1, zs[k + j], words[j], eyes[k + j]);
+            }
         }
     }
 }
 
-using TevSpanFn = void (*)(const Pipe&, const Tev&, uint32_t, uint32_t*, int32_t, TevValues, const TevValues&);
+using TevSpanFn = void (*)(const Pipe&, Tev&, uint32_t, uint32_t*, int32_t, TevValues, const TevValues&);
 
 // By perspective, then one, two or any number of stages.
 constexpr TevSpanFn kTevSpans[2][3] = {
@@ -824,7 +843,7 @@ void RasterTriangle(State& s, const Screen* v0, const Screen* v1, const Screen* 
 
 // ---- Lines and points --------------------------------------------------------------------------
 
-void Plot(State& s, const Tev& tev, int32_t x, int32_t y, double z, const float* var) {
+void Plot(State& s, Tev& tev, int32_t x, int32_t y, double z, const float* var) {
     const Pipe& pipe = s.raster.pipe;
     if (x < pipe.left || x >= pipe.right || y < pipe.top || y >= pipe.bottom) return;
     ++s.mirror.fragments;
@@ -840,7 +859,7 @@ void Plot(State& s, const Tev& tev, int32_t x, int32_t y, double z, const float*
 
 // A line by an integer stepper from the first end's pixel, one pixel a step along the longer
 // axis, the last pixel left to the next line; attributes linear along it.
-void RasterLine(State& s, const Tev& tev, const Screen& a, const Screen& b) {
+void RasterLine(State& s, Tev& tev, const Screen& a, const Screen& b) {
     const int32_t xa = a.x >> 4, ya = a.y >> 4, xb = b.x >> 4, yb = b.y >> 4;
     const int32_t dx = std::abs(xb - xa), dy = std::abs(yb - ya);
     const int32_t sx = xb < xa ? -1 : 1, sy = yb < ya ? -1 : 1;

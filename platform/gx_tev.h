@@ -9,6 +9,9 @@
 // -1024..1023); the stages' last output register is the fragment's colour.
 #pragma once
 #include <cstdint>
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 #include "gx_control.h"
 #include "gx_texture.h"
@@ -56,9 +59,14 @@ inline int ActiveVaryings(const HostGxState& m) {
 typedef float TevFloats __attribute__((vector_size(16)));
 typedef int32_t TevInts __attribute__((vector_size(16)));
 
-// The values a stage's inputs select from, four lanes each: the four registers, each register's
-// alpha in every lane, the texture and its alpha, the rasterised colour and its alpha, then
-// one, half and zero. A colour input takes lanes 0 to 2 of one value, an alpha input lane 3 of
+// Four fragments at a time: a vector for each of red, green, blue and alpha, a lane a fragment.
+struct TevQuad {
+    TevInts c[4];
+};
+
+// The values a stage's inputs select from, as quads: the four registers, each register's alpha
+// in every channel, the texture and its alpha, the rasterised colour and its alpha, then one,
+// half and zero. A colour input takes channels 0 to 2 of one value, an alpha input channel 3 of
 // another.
 constexpr uint8_t kTevRegister = 0;
 constexpr uint8_t kTevRegisterAlpha = 4;
@@ -93,9 +101,12 @@ struct Tev {
         Rgba8Repeat repeating;
         uint8_t colourIn[4], alphaIn[4];  // the values inputs a, b, c, d take
         uint8_t colourOut, alphaOut;      // the registers the sides write
-        // Per lane: the comparison instead of the blend, subtraction, the bias, the scale (1, 2
-        // or 4; halving where `halve`), and the clamp's range.
-        TevInts compare, negate, bias, scale, halve, low, high;
+        // Per side (colour, alpha), in every lane: the comparison instead of the blend,
+        // subtraction, the bias, the scale (1, 2 or 4; halving where `halve`), and the clamp's
+        // range.
+        struct Side {
+            TevInts compare, negate, bias, scale, halve, low, high;
+        } side[2];
         // What the ranges of the inputs allow to leave out: clamping a, b and c (none can leave
         // 0..255), the a term (a is 0), everything but d + the blend (no lane compares,
         // subtracts, biases or scales), and the clamp of the result (it cannot leave it).
@@ -103,8 +114,11 @@ struct Tev {
         // An input takes the texture's or the colour's alpha in every lane.
         bool textureAlpha, rasterisedAlpha;
     } stage[kMaxStages];
-    bool clampOutput = true;     // the last stage's result can leave 0..255
-    TevInts values[kTevValues];  // registers and constants; texture and rasterised set per fragment
+    bool clampOutput = true;  // the last stage's result can leave 0..255
+    // Registers and constants; texture and rasterised set for each quad of fragments, and the
+    // registers from `registers` where an earlier stage writes them.
+    TevQuad values[kTevValues];
+    TevQuad registers[2 * HOST_GX_MAX_TEVREG];
 };
 
 // Prepares the stages for a primitive whose three vertices (`var`: their varyings) cover
@@ -114,7 +128,7 @@ struct Tev {
 void PrepareTev(const HostGxState& m, const float* const var[3], double pixelArea, Tev* out);
 
 // The colour of a fragment from its interpolated varyings (red, green, blue, alpha in 0..1).
-void ShadeTev(const Tev& tev, const float* var, float out[4]);
+void ShadeTev(Tev& tev, const float* var, float out[4]);
 
 // v held to low..high, lane by lane.
 [[gnu::always_inline]] inline TevInts TevClamp(TevInts v, TevInts low, TevInts high) {
@@ -140,15 +154,10 @@ typedef uint16_t TevShorts __attribute__((vector_size(16)));
     return reinterpret_cast<TevInts>(p) & TevInts{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
 }
 
-// One stage over values `v`: lanes 0 to 2 from its colour side, lane 3 from its alpha side, each
-// d + ((256 - c) a + c b) / 256 (or minus it, or d + (a > b ? c : 0)), biased, scaled, clamped.
-[[gnu::always_inline]] inline TevInts TevStage(const Tev::Stage& st, const TevInts* v) {
-    const TevInts alphaLane = {0, 0, 0, -1};
-    const auto input = [&](int j) {
-        return (v[st.colourIn[j]] & ~alphaLane) | (v[st.alphaIn[j]] & alphaLane);
-    };
-    const TevInts in[4] = {input(0), input(1), input(2), input(3)};
-    TevInts a = in[0], b = in[1], c = in[2];
+// One side of a stage over four fragments, one channel: d + ((256 - c) a + c b) / 256 (or minus
+// it, or d + (a > b ? c : 0)), biased, scaled, clamped.
+[[gnu::always_inline]] inline TevInts TevCombine(const Tev::Stage& st, const Tev::Stage::Side& k, TevInts a,
+                                                 TevInts b, TevInts c, TevInts d) {
     if (st.clampInputs) {
         const TevInts zero = {0, 0, 0, 0}, top = {255, 255, 255, 255};
         a = TevClamp(a, zero, top), b = TevClamp(b, zero, top), c = TevClamp(c, zero, top);
@@ -156,13 +165,80 @@ typedef uint16_t TevShorts __attribute__((vector_size(16)));
     const TevInts cc = c + (c >> 7);
     const TevInts lerp =
         st.aZero ? TevProduct(b, cc) >> 8 : (TevProduct(a, 256 - cc) + TevProduct(b, cc)) >> 8;
-    if (st.plain) return st.clampResult ? TevClamp(in[3] + lerp, st.low, st.high) : in[3] + lerp;
-    const TevInts blend = (lerp ^ st.negate) - st.negate;
+    if (st.plain) return st.clampResult ? TevClamp(d + lerp, k.low, k.high) : d + lerp;
+    const TevInts blend = (lerp ^ k.negate) - k.negate;
     const TevInts greater = (a > b) & c;
-    const TevInts r = in[3] + ((greater & st.compare) | (blend & ~st.compare)) + st.bias;
+    const TevInts r = d + ((greater & k.compare) | (blend & ~k.compare)) + k.bias;
     const TevInts halved = (r - (r < 0)) >> 1;  // toward zero
-    const TevInts scaled = (halved & st.halve) | ((r * st.scale) & ~st.halve);
-    return st.clampResult ? TevClamp(scaled, st.low, st.high) : scaled;
+    const TevInts scaled = (halved & k.halve) | ((r * k.scale) & ~k.halve);
+    return st.clampResult ? TevClamp(scaled, k.low, k.high) : scaled;
+}
+
+// One stage over the values `v`: channels 0 to 2 from its colour side, channel 3 from its alpha
+// side.
+[[gnu::always_inline]] inline TevQuad TevStage(const Tev::Stage& st, const TevQuad* v) {
+    const auto channel = [&](int ch, const uint8_t* in, const Tev::Stage::Side& k) {
+        return TevCombine(st, k, v[in[0]].c[ch], v[in[1]].c[ch], v[in[2]].c[ch], v[in[3]].c[ch]);
+    };
+    return TevQuad{{channel(0, st.colourIn, st.side[0]), channel(1, st.colourIn, st.side[0]),
+                    channel(2, st.colourIn, st.side[0]), channel(3, st.alphaIn, st.side[1])}};
+}
+
+// Four colours (red, green, blue, alpha lanes) as a quad, and back.
+[[gnu::always_inline]] inline TevQuad TevTranspose(TevInts p0, TevInts p1, TevInts p2, TevInts p3) {
+#if defined(__SSE2__)
+    __m128 r0 = reinterpret_cast<__m128>(p0), r1 = reinterpret_cast<__m128>(p1);
+    __m128 r2 = reinterpret_cast<__m128>(p2), r3 = reinterpret_cast<__m128>(p3);
+    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+    return TevQuad{{reinterpret_cast<TevInts>(r0), reinterpret_cast<TevInts>(r1), reinterpret_cast<TevInts>(r2),
+                    reinterpret_cast<TevInts>(r3)}};
+#else
+    const TevInts p[4] = {p0, p1, p2, p3};
+    TevQuad q;
+    for (int ch = 0; ch < 4; ++ch) q.c[ch] = TevInts{p[0][ch], p[1][ch], p[2][ch], p[3][ch]};
+    return q;
+#endif
+}
+
+// The stages over four fragments: `rasterised` the fragments' colour channels as
+// Tev::groupVarying lists them, in bytes, `tex` the texture each stage reads (0 where it has
+// none), `tev.values` the values (texture and rasterised overwritten here). `kStages` is the
+// count of stages when known when compiled, else 0. The result is red, green, blue and alpha in
+// 0..255, each fragment's packed in a word (red in the low byte).
+typedef uint32_t TevWords __attribute__((vector_size(16)));
+template <int kStages>
+[[gnu::always_inline]] inline TevWords RunTev(Tev& tev, const TevQuad* rasterised, const TevQuad* tex) {
+    const int stages = kStages > 0 ? kStages : tev.stages;
+    TevQuad* const v = tev.values;
+    if (stages > 1)
+        for (int r = 0; r < 8; ++r) v[r] = tev.registers[r];
+    TevQuad r;
+    for (int i = 0; i < stages; ++i) {
+        const Tev::Stage& st = tev.stage[i];
+        if (st.rasterised >= 0) {
+            v[kTevRasterised] = rasterised[st.rasterised];
+            if (st.rasterisedAlpha) {
+                const TevInts a = rasterised[st.rasterised].c[3];
+                v[kTevRasterisedAlpha] = TevQuad{{a, a, a, a}};
+            }
+        } else {
+            v[kTevRasterised] = v[kTevZero];
+            if (st.rasterisedAlpha) v[kTevRasterisedAlpha] = v[kTevZero];
+        }
+        v[kTevTexture] = tex[i];
+        if (st.textureAlpha) v[kTevTextureAlpha] = TevQuad{{tex[i].c[3], tex[i].c[3], tex[i].c[3], tex[i].c[3]}};
+        r = TevStage(st, v);
+        if (i + 1 == stages) break;  // the last stage's sides are the fragment's colour
+        for (int ch = 0; ch < 3; ++ch) v[kTevRegister + st.colourOut].c[ch] = r.c[ch];
+        v[kTevRegister + st.alphaOut].c[3] = r.c[3];
+        v[kTevRegisterAlpha + st.alphaOut] = TevQuad{{r.c[3], r.c[3], r.c[3], r.c[3]}};
+    }
+    const auto byte = [&](int ch) {
+        const TevInts c = tev.clampOutput ? TevClamp(r.c[ch], TevInts{0, 0, 0, 0}, TevInts{255, 255, 255, 255})
+                                          : r.c[ch];
+        return reinterpret_cast<TevWords>(c) << (8 * ch);
+    };
+    return byte(0) | byte(1) | byte(2) | byte(3);
 }
 
 // A texture coordinate group (s, t, q) divided by q (1 where q is 0): s and t in lanes 0 and 1.
@@ -181,37 +257,6 @@ typedef uint16_t TevShorts __attribute__((vector_size(16)));
     const TevFloats c = TevProject(f);
     if (st.rgba8) return Rgba8MixLanes(Rgba8Locate(st.sampler.level[0], st.sampler.wrapS, st.sampler.wrapT, c[0], c[1]));
     return TevTexel(Sample(st.sampler, c[0], c[1]));
-}
-
-// The stages over one fragment: `groups` its varyings as Tev::groupVarying lists them, `tex` the
-// texture each stage reads (TevTexture, or 0 where it has no coordinate), `v` the values,
-// prepared as Tev::values (the registers the stages write are put back first when more than the
-// last stage writes any). `kStages` is the count of stages when known when compiled, else 0.
-// The result is red, green, blue and alpha in 0..255.
-template <int kStages>
-[[gnu::always_inline]] inline TevInts RunTev(const Tev& tev, const TevFloats* groups, const TevInts* tex,
-                                             TevInts* v) {
-    const int stages = kStages > 0 ? kStages : tev.stages;
-    if (stages > 1)
-        for (int r = 0; r < 8; ++r) v[r] = tev.values[r];
-    TevInts rasterised[2];
-    for (int c = 0; c < tev.channels; ++c) rasterised[c] = TevBytes(groups[c]);
-    TevInts r = {0, 0, 0, 0};
-    for (int i = 0; i < stages; ++i) {
-        const Tev::Stage& st = tev.stage[i];
-        const TevInts ras = st.rasterised >= 0 ? rasterised[st.rasterised] : TevInts{0, 0, 0, 0};
-        v[kTevRasterised] = ras;
-        if (st.rasterisedAlpha) v[kTevRasterisedAlpha] = TevInts{ras[3], ras[3], ras[3], ras[3]};
-        v[kTevTexture] = tex[i];
-        if (st.textureAlpha) v[kTevTextureAlpha] = TevInts{tex[i][3], tex[i][3], tex[i][3], tex[i][3]};
-        r = TevStage(st, v);
-        if (i + 1 == stages) break;  // the last stage's sides are the fragment's colour
-        const TevInts alphaLane = {0, 0, 0, -1};
-        v[kTevRegister + st.colourOut] = (r & ~alphaLane) | (v[kTevRegister + st.colourOut] & alphaLane);
-        v[kTevRegister + st.alphaOut] = (r & alphaLane) | (v[kTevRegister + st.alphaOut] & ~alphaLane);
-        v[kTevRegisterAlpha + st.alphaOut] = TevInts{r[3], r[3], r[3], r[3]};
-    }
-    return tev.clampOutput ? TevClamp(r, TevInts{0, 0, 0, 0}, TevInts{255, 255, 255, 255}) : r;
 }
 
 }  // namespace hostgx
