@@ -630,21 +630,30 @@ void TevSpan(const Pipe& pipe, Tev& tev, uint32_t compare, uint32_t* pixel, int3
                 continue;
             }
             // Where each sample reads first, its texels fetched meanwhile, then the samples.
-            const auto sample = [&](auto locate) {
-                Rgba8Taps taps[kRun];
-                for (int k = 0; k < count; ++k) {
-                    taps[k] = locate(TevProject(f[k][st.coord]));
-                    __builtin_prefetch(taps[k].row[0] + taps[k].column[0]);
-                    __builtin_prefetch(taps[k].row[1] + taps[k].column[1] + 33);
-                }
-                for (int k = 0; k < count; ++k) tex[k][s] = Rgba8MixLanes(taps[k]);
+            const uint8_t* const base = st.sampler.level[0].base;
+            Rgba8Taps taps[kRun + 1];
+            const auto prefetch = [base](const Rgba8Taps& t) {
+                __builtin_prefetch(base + t.offset[0]);
+                __builtin_prefetch(base + t.offset[3] + 33);
             };
-            if (st.repeat)
-                sample([&st](Rgba c) { return Rgba8LocateRepeat(st.repeating, c[0], c[1]); });
-            else
-                sample([&st](Rgba c) {
-                    return Rgba8Locate(st.sampler.level[0], st.sampler.wrapS, st.sampler.wrapT, c[0], c[1]);
-                });
+            for (int k = 0; k < count; ++k) {
+                if (st.repeat) {
+                    // Two at a time (the one after the last is a spare).
+                    const Rgba a = f[k][st.coord], b = f[k + 1][st.coord];
+                    const float qa = a[2] != 0.0f ? a[2] : 1.0f, qb = b[2] != 0.0f ? b[2] : 1.0f;
+                    if (Rgba8LocateRepeat2(st.repeating, Rgba{a[0], a[1], b[0], b[1]} / Rgba{qa, qa, qb, qb},
+                                           &taps[k])) {
+                        prefetch(taps[k]);
+                        prefetch(taps[++k]);
+                        continue;
+                    }
+                }
+                const Rgba c = TevProject(f[k][st.coord]);
+                taps[k] = st.repeat ? Rgba8LocateRepeat(st.repeating, c[0], c[1])
+                                    : Rgba8Locate(st.sampler.level[0], st.sampler.wrapS, st.sampler.wrapT, c[0], c[1]);
+                prefetch(taps[k]);
+            }
+            for (int k = 0; k < count; ++k) tex[k][s] = Rgba8MixLanes(base, taps[k]);
         }
         // The stages four fragments at a time, then the pixel pipeline fragment by fragment.
         for (int k = 0; k < count; k += 4) {

@@ -255,7 +255,8 @@ template <int kStages>
 [[gnu::always_inline]] inline TevInts TevTexture(const Tev::Stage& st, TevFloats f) {
     if (!st.sampler.valid) return TevInts{0, 0, 0, 0};
     const TevFloats c = TevProject(f);
-    if (st.rgba8) return Rgba8MixLanes(Rgba8Locate(st.sampler.level[0], st.sampler.wrapS, st.sampler.wrapT, c[0], c[1]));
+    const TexLevel& l = st.sampler.level[0];
+    if (st.rgba8) return Rgba8MixLanes(l.base, Rgba8Locate(l, st.sampler.wrapS, st.sampler.wrapT, c[0], c[1]));
     return TevTexel(Sample(st.sampler, c[0], c[1]));
 }
 
