@@ -571,19 +571,20 @@ struct TevValues {
     Rgba group[Tev::kMaxGroups];
 };
 
-// A span with TEV stages on, for perspective and a count of stages (0: any) known when the code
-// is compiled: each fragment's colour from the stages; depth as in the spans above, held in its
-// range. The span is worked in runs of pixels, each in three passes: the depth test and the
+// A span with TEV stages on, for perspective, a count of stages and of groups (0: any) known
+// when the code is compiled: each fragment's colour from the stages; depth as in the spans
+// above, held in its range. The span is worked in runs of pixels, each in three passes: the depth test and the
 // varyings of the fragments that pass it, then each stage's texture over them, then the stages
 // and the pixel pipeline; short loops whose iterations the processor can overlap.
-template <bool kPerspective, int kStages>
+template <bool kPerspective, int kStages, int kGroupCount>
 void TevSpan(const Pipe& pipe, Tev& tev, uint32_t compare, uint32_t* pixel, int32_t n, TevValues v,
              const TevValues& d) {
     constexpr int kRun = 32;
     // One stage reads at most a channel and a coordinate: loops over the groups bounded when
-    // the code is compiled.
-    constexpr int kGroups = kStages == 1 ? 2 : Tev::kMaxGroups;
-    const int groups = tev.groups;
+    // the code is compiled. One stage with two groups reads one channel.
+    constexpr int kGroups = kGroupCount > 0 ? kGroupCount : (kStages == 1 ? 2 : Tev::kMaxGroups);
+    const int groups = kGroupCount > 0 ? kGroupCount : tev.groups;
+    const int channels = kStages == 1 && kGroupCount == 2 ? 1 : tev.channels;
     const int stages = kStages > 0 ? kStages : tev.stages;
     for (int32_t start = 0; start < n; start += kRun) {
         const int run = n - start < kRun ? static_cast<int>(n - start) : kRun;
@@ -658,7 +659,7 @@ void TevSpan(const Pipe& pipe, Tev& tev, uint32_t compare, uint32_t* pixel, int3
         // The stages four fragments at a time, then the pixel pipeline fragment by fragment.
         for (int k = 0; k < count; k += 4) {
             TevQuad rasterised[2], texture[kMaxStages];
-            for (int c = 0; c < tev.channels; ++c)
+            for (int c = 0; c < channels; ++c)
                 rasterised[c] = TevTranspose(TevBytes(f[k][c]), TevBytes(f[k + 1][c]), TevBytes(f[k + 2][c]),
                                              TevBytes(f[k + 3][c]));
             for (int s = 0; s < stages; ++s)
@@ -674,10 +675,11 @@ void TevSpan(const Pipe& pipe, Tev& tev, uint32_t compare, uint32_t* pixel, int3
 
 using TevSpanFn = void (*)(const Pipe&, Tev&, uint32_t, uint32_t*, int32_t, TevValues, const TevValues&);
 
-// By perspective, then one, two or any number of stages.
-constexpr TevSpanFn kTevSpans[2][3] = {
-    {TevSpan<false, 1>, TevSpan<false, 2>, TevSpan<false, 0>},
-    {TevSpan<true, 1>, TevSpan<true, 2>, TevSpan<true, 0>},
+// By perspective, then one stage reading a channel and a coordinate, one, two or any number of
+// stages.
+constexpr TevSpanFn kTevSpans[2][4] = {
+    {TevSpan<false, 1, 2>, TevSpan<false, 1, 0>, TevSpan<false, 2, 0>, TevSpan<false, 0, 0>},
+    {TevSpan<true, 1, 2>, TevSpan<true, 1, 0>, TevSpan<true, 2, 0>, TevSpan<true, 0, 0>},
 };
 
 // ---- Triangles ---------------------------------------------------------------------------------
@@ -777,7 +779,8 @@ void RasterTriangle(State& s, const Screen* v0, const Screen* v1, const Screen* 
 
     const uint32_t compare = pipe.zTest ? pipe.zCompare : HOST_GX_ALWAYS;
     const SpanFn spans[2] = {kSpans[perspective][0][compare], kSpans[perspective][1][compare]};
-    const TevSpanFn tevSpan = kTevSpans[perspective][tev.stages == 1 ? 0 : (tev.stages == 2 ? 1 : 2)];
+    const TevSpanFn tevSpan =
+        kTevSpans[perspective][tev.stages == 1 ? (tev.groups == 2 ? 0 : 1) : (tev.stages == 2 ? 2 : 3)];
     // The values the spans step, four lanes at a time: with stages the groups they read (the
     // unused lane of a coordinate 0), else channel 0. At vertex 0, and their differences to
     // vertices 1 and 2 and from one pixel to the next.
