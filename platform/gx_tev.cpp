@@ -217,6 +217,8 @@ void PrepareTev(const HostGxState& m, const float* const var[3], double pixelAre
         for (int j = 0; j < 4; ++j) {
             st.colourIn[j] = ColourSource(st.state.color.in[j]);
             st.alphaIn[j] = AlphaSource(st.state.alpha.in[j]);
+            st.colourFrom[j] = &out->values[st.colourIn[j]];
+            st.alphaFrom[j] = &out->values[st.alphaIn[j]];
             st.textureAlpha = st.textureAlpha || st.colourIn[j] == kTevTextureAlpha;
             st.rasterisedAlpha = st.rasterisedAlpha || st.colourIn[j] == kTevRasterisedAlpha;
         }

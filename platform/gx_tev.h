@@ -83,6 +83,9 @@ constexpr int kTevValues = 15;
 // combiners lane by lane, and the varyings they read. Off when the processor has no stage set
 // (the rasterised colour of channel 0 then passes as it is).
 struct Tev {
+    Tev() = default;
+    Tev(const Tev&) = delete;  // the stages point into its values
+    Tev& operator=(const Tev&) = delete;
     bool on = false;
     int stages = 0;
     // The varyings the stages read, four at a time: the colour channels they use first
@@ -100,6 +103,8 @@ struct Tev {
         bool repeat;                      // and that level repeats, its sides powers of two
         Rgba8Repeat repeating;
         uint8_t colourIn[4], alphaIn[4];  // the values inputs a, b, c, d take
+        const TevQuad* colourFrom[4];     // and where they are in `values`
+        const TevQuad* alphaFrom[4];
         uint8_t colourOut, alphaOut;      // the registers the sides write
         // Per side (colour, alpha), in every lane: the comparison instead of the blend,
         // subtraction, the bias, the scale (1, 2 or 4; halving where `halve`), and the clamp's
@@ -174,14 +179,15 @@ typedef uint16_t TevShorts __attribute__((vector_size(16)));
     return st.clampResult ? TevClamp(scaled, k.low, k.high) : scaled;
 }
 
-// One stage over the values `v`: channels 0 to 2 from its colour side, channel 3 from its alpha
+// One stage over its values: channels 0 to 2 from its colour side, channel 3 from its alpha
 // side.
-[[gnu::always_inline]] inline TevQuad TevStage(const Tev::Stage& st, const TevQuad* v) {
-    const auto channel = [&](int ch, const uint8_t* in, const Tev::Stage::Side& k) {
-        return TevCombine(st, k, v[in[0]].c[ch], v[in[1]].c[ch], v[in[2]].c[ch], v[in[3]].c[ch]);
-    };
-    return TevQuad{{channel(0, st.colourIn, st.side[0]), channel(1, st.colourIn, st.side[0]),
-                    channel(2, st.colourIn, st.side[0]), channel(3, st.alphaIn, st.side[1])}};
+[[gnu::always_inline]] inline TevQuad TevStage(const Tev::Stage& st) {
+    const TevQuad *const a = st.colourFrom[0], *const b = st.colourFrom[1], *const c = st.colourFrom[2],
+                         *const d = st.colourFrom[3];
+    const auto colour = [&](int ch) { return TevCombine(st, st.side[0], a->c[ch], b->c[ch], c->c[ch], d->c[ch]); };
+    return TevQuad{{colour(0), colour(1), colour(2),
+                    TevCombine(st, st.side[1], st.alphaFrom[0]->c[3], st.alphaFrom[1]->c[3], st.alphaFrom[2]->c[3],
+                               st.alphaFrom[3]->c[3])}};
 }
 
 // Four colours (red, green, blue, alpha lanes) as a quad, and back.
@@ -227,7 +233,7 @@ template <int kStages>
         }
         v[kTevTexture] = tex[i];
         if (st.textureAlpha) v[kTevTextureAlpha] = TevQuad{{tex[i].c[3], tex[i].c[3], tex[i].c[3], tex[i].c[3]}};
-        r = TevStage(st, v);
+        r = TevStage(st);
         if (i + 1 == stages) break;  // the last stage's sides are the fragment's colour
         for (int ch = 0; ch < 3; ++ch) v[kTevRegister + st.colourOut].c[ch] = r.c[ch];
         v[kTevRegister + st.alphaOut].c[3] = r.c[3];
