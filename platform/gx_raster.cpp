@@ -9,9 +9,14 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <type_traits>
 #include <utility>
 #include <cstdlib>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 #include "byte_order.h"
 #include "gx_internal.h"
@@ -474,21 +479,31 @@ constexpr bool BytesRoundTrip() {
 static_assert(BytesRoundTrip());
 
 // Shade for a colour in bytes (red, green, blue, alpha in a word, red in the low byte): the same
-// pixels as Shade given each byte / 255.
+// pixels as Shade given each byte / 255. `kPlain` where the pipeline is known to have no fog, no
+// early depth write, no blend or subtract, and colour or alpha updates on (Plain).
+template <bool kPlain = false>
 [[gnu::always_inline]] inline void ShadeBytes(const Pipe& p, uint32_t* color, uint32_t* depth, uint32_t z,
                                               uint32_t word, float eye) {
-    if (p.fog) {
+    if (!kPlain && p.fog) {
         const Rgba32 c = {static_cast<int>(word & 0xFF), static_cast<int>((word >> 8) & 0xFF),
                           static_cast<int>((word >> 16) & 0xFF), static_cast<int>(word >> 24)};
         Shade(p, color, depth, z, __builtin_convertvector(c, Rgba) / Rgba{255.0f, 255.0f, 255.0f, 255.0f}, eye);
         return;
     }
-    if (p.zWriteEarly) *depth = z;
+    if (!kPlain && p.zWriteEarly) *depth = z;
     const uint32_t alpha = word >> 24;
     if (!p.alphaAlways && !((p.alphaPass[alpha >> 5] >> (alpha & 31)) & 1u)) return;
     if (p.zWriteLate) *depth = z;
+    if (kPlain) {
+        *color = (word & p.writeMask) | (*color & ~p.writeMask);
+        return;
+    }
     if (!p.writes) return;
     Write(p, color, word);
+}
+bool Plain(const Pipe& p) {
+    return !p.fog && !p.zWriteEarly && p.writes && p.blendType != HOST_GX_BM_BLEND &&
+           p.blendType != HOST_GX_BM_SUBTRACT;
 }
 
 uint32_t DepthOf(double z) {
@@ -562,6 +577,17 @@ constexpr std::array<std::array<std::array<SpanFn, 8>, 2>, 2> kSpans = {{
       SpanTable<true, true>(std::make_integer_sequence<uint32_t, 8>{})}},
 }};
 
+// Lanes i and j of a, then lanes i and j of b.
+template <int i, int j>
+[[gnu::always_inline]] inline Rgba TevPair(Rgba a, Rgba b) {
+#if defined(__SSE2__)
+    return reinterpret_cast<Rgba>(_mm_shuffle_ps(reinterpret_cast<__m128>(a), reinterpret_cast<__m128>(b),
+                                                 _MM_SHUFFLE(j, i, j, i)));
+#else
+    return Rgba{a[i], a[j], b[i], b[j]};
+#endif
+}
+
 // The varyings a span with TEV stages steps: depth (24.16), 1 / w, the eye distance and the
 // groups the stages read (gx_tev.h), at its first pixel or their steps from one pixel to the next;
 // all but depth divided by w when perspective.
@@ -586,6 +612,7 @@ void TevSpan(const Pipe& pipe, Tev& tev, uint32_t compare, uint32_t* pixel, int3
     const int groups = kGroupCount > 0 ? kGroupCount : tev.groups;
     const int channels = kStages == 1 && kGroupCount == 2 ? 1 : tev.channels;
     const int stages = kStages > 0 ? kStages : tev.stages;
+    const bool plain = Plain(pipe);
     for (int32_t start = 0; start < n; start += kRun) {
         const int run = n - start < kRun ? static_cast<int>(n - start) : kRun;
         uint32_t* const first = pixel + 2 * start;
@@ -640,10 +667,11 @@ void TevSpan(const Pipe& pipe, Tev& tev, uint32_t compare, uint32_t* pixel, int3
             for (int k = 0; k < count; ++k) {
                 if (st.repeat) {
                     // Two at a time (the one after the last is a spare).
+                    // s and t of both over their q (1 where q is 0), as TevProject gives them.
                     const Rgba a = f[k][st.coord], b = f[k + 1][st.coord];
-                    const float qa = a[2] != 0.0f ? a[2] : 1.0f, qb = b[2] != 0.0f ? b[2] : 1.0f;
-                    if (Rgba8LocateRepeat2(st.repeating, Rgba{a[0], a[1], b[0], b[1]} / Rgba{qa, qa, qb, qb},
-                                           &taps[k])) {
+                    Rgba q = TevPair<2, 2>(a, b);
+                    q = q != Rgba{0.0f, 0.0f, 0.0f, 0.0f} ? q : Rgba{1.0f, 1.0f, 1.0f, 1.0f};
+                    if (Rgba8LocateRepeat2(st.repeating, TevPair<0, 1>(a, b) / q, &taps[k])) {
                         prefetch(taps[k]);
                         prefetch(taps[++k]);
                         continue;
@@ -657,6 +685,7 @@ void TevSpan(const Pipe& pipe, Tev& tev, uint32_t compare, uint32_t* pixel, int3
             for (int k = 0; k < count; ++k) tex[k][s] = Rgba8MixLanes(base, taps[k]);
         }
         // The stages four fragments at a time, then the pixel pipeline fragment by fragment.
+        uint32_t words[kRun + 3];
         for (int k = 0; k < count; k += 4) {
             TevQuad rasterised[2], texture[kMaxStages];
             for (int c = 0; c < channels; ++c)
@@ -664,12 +693,19 @@ void TevSpan(const Pipe& pipe, Tev& tev, uint32_t compare, uint32_t* pixel, int3
                                              TevBytes(f[k + 3][c]));
             for (int s = 0; s < stages; ++s)
                 texture[s] = TevTranspose(tex[k][s], tex[k + 1][s], tex[k + 2][s], tex[k + 3][s]);
-            const TevWords words = RunTev<kStages>(tev, rasterised, texture);
-            for (int j = 0; j < 4 && k + j < count; ++j) {
-                uint32_t* const color = first + 2 * at[k + j];
-                ShadeBytes(pipe, color, color + 1, zs[k + j], words[j], eyes[k + j]);
-            }
+            const TevWords quad = RunTev<kStages>(tev, rasterised, texture);
+            std::memcpy(words + k, &quad, sizeof quad);
         }
+        const auto shade = [&](auto plain) {
+            for (int k = 0; k < count; ++k) {
+                uint32_t* const color = first + 2 * at[k];
+                ShadeBytes<decltype(plain)::value>(pipe, color, color + 1, zs[k], words[k], eyes[k]);
+            }
+        };
+        if (plain)
+            shade(std::true_type{});
+        else
+            shade(std::false_type{});
     }
 }
 
