@@ -624,15 +624,17 @@ void TevSpan(const Pipe& pipe, Tev& tev, uint32_t compare, uint32_t* pixel, int3
         Rgba f[kRun + 3][Tev::kMaxGroups];
         TevInts tex[kRun + 3][kMaxStages];
         for (int i = 0; i < run; ++i) {
-            const uint32_t zi =
-                v.z <= 0 ? 0u : (v.z >= kMaxFixedDepth ? kMaxDepth : static_cast<uint32_t>((v.z + 0x8000) >> 16));
+            // Rounded, then held in the range: the same as rounding within it, 0 at or below
+            // 0 and the largest depth at or above it.
+            const int64_t rounded = (v.z + 0x8000) >> 16;
+            const uint32_t zi = static_cast<uint32_t>(std::clamp<int64_t>(rounded, 0, kMaxDepth));
             if (Compare(compare, zi, first[2 * i + 1])) {
                 at[count] = i;
                 zs[count] = zi;
                 if (kPerspective) {
                     const float inv = 1.0f / v.q;
                     for (int g = 0; g < kGroups && g < groups; ++g) f[count][g] = v.group[g] * inv;
-                    eyes[count] = pipe.fog ? v.eye * inv : 0.0f;  // only fog reads it
+                    eyes[count] = v.eye * inv;  // only fog reads it
                 } else {
                     for (int g = 0; g < kGroups && g < groups; ++g) f[count][g] = v.group[g];
                     eyes[count] = v.eye;

@@ -143,11 +143,17 @@ void ShadeTev(Tev& tev, const float* var, float out[4]);
 
 // A colour in 0..1 (NaN gives 0) to the nearest of 0..255, lane by lane.
 [[gnu::always_inline]] inline TevInts TevBytes(TevFloats c) {
-    const TevFloats zero = {0.0f, 0.0f, 0.0f, 0.0f}, one = {1.0f, 1.0f, 1.0f, 1.0f};
     const TevFloats scale = {255.0f, 255.0f, 255.0f, 255.0f}, half = {0.5f, 0.5f, 0.5f, 0.5f};
-    TevFloats low = c > zero ? c : zero;
-    low = low < one ? low : one;
-    return __builtin_convertvector(low * scale + half, TevInts);
+#if defined(__SSE2__)
+    // c > 0 ? c : 0, then c < 1 ? c : 1, as the instructions order their operands.
+    const TevFloats held = reinterpret_cast<TevFloats>(
+        _mm_min_ps(_mm_max_ps(reinterpret_cast<__m128>(c), _mm_setzero_ps()), _mm_set1_ps(1.0f)));
+#else
+    const TevFloats zero = {0.0f, 0.0f, 0.0f, 0.0f}, one = {1.0f, 1.0f, 1.0f, 1.0f};
+    TevFloats held = c > zero ? c : zero;
+    held = held < one ? held : one;
+#endif
+    return __builtin_convertvector(held * scale + half, TevInts);
 }
 
 typedef uint16_t TevShorts __attribute__((vector_size(16)));

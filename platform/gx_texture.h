@@ -227,9 +227,9 @@ typedef int32_t TexelLanes __attribute__((vector_size(16)));  // also red, green
 // cannot hold.
 [[gnu::always_inline]] inline bool Rgba8LocateRepeat2(const Rgba8Repeat& r, TexFloats st, Rgba8Taps out[2]) {
 #if defined(__SSE2__)
-    const TexFloats low = {-1048576.0f, -1048576.0f, -1048576.0f, -1048576.0f};
-    TexFloats v = st > low ? st : low;
-    v = v < -low ? v : -low;
+    // v > low ? v : low, then v < high ? v : high, as the instructions order their operands.
+    const __m128 low = _mm_set1_ps(-1048576.0f), high = _mm_set1_ps(1048576.0f);
+    const TexFloats v = reinterpret_cast<TexFloats>(_mm_min_ps(_mm_max_ps(reinterpret_cast<__m128>(st), low), high));
     const TexFloats f = v * TexFloats{r.scaleS, r.scaleT, r.scaleS, r.scaleT};
     const TexFloats limit = {2147483648.0f, 2147483648.0f, 2147483648.0f, 2147483648.0f};
     if (_mm_movemask_ps(_mm_cmpge_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), f), limit)) != 0) return false;
@@ -286,17 +286,22 @@ typedef int32_t TexelLanes __attribute__((vector_size(16)));  // also red, green
 // in 32-bit lanes from the low and high halves of the 16-bit products.
 [[gnu::always_inline]] inline TexelLanes Rgba8MixLanes(const uint8_t* base, const Rgba8Taps& taps) {
 #if defined(__SSE2__)
-    // A texel's alpha, red, green and blue bytes as one word.
-    const auto texel = [base](uint32_t offset) {
-        uint16_t ar, gb;
-        std::memcpy(&ar, base + offset, 2);
-        std::memcpy(&gb, base + offset + 32, 2);
-        return _mm_cvtsi32_si128(static_cast<int>(ar | uint32_t{gb} << 16));
+    // Two texels' alpha, red, green and blue bytes, the first's in the low four.
+    const auto texels = [base](uint32_t first, uint32_t second) {
+        const auto half = [base](uint32_t offset) {
+            uint16_t v;
+            std::memcpy(&v, base + offset, 2);
+            return static_cast<int>(v);
+        };
+        __m128i v = _mm_cvtsi32_si128(half(first));
+        v = _mm_insert_epi16(v, half(first + 32), 1);
+        v = _mm_insert_epi16(v, half(second), 2);
+        return _mm_insert_epi16(v, half(second + 32), 3);
     };
     // The left and the right texels of both rows, 16 bits a byte.
     const __m128i zero = _mm_setzero_si128();
-    const __m128i left = _mm_unpacklo_epi8(_mm_unpacklo_epi32(texel(taps.offset[0]), texel(taps.offset[2])), zero);
-    const __m128i right = _mm_unpacklo_epi8(_mm_unpacklo_epi32(texel(taps.offset[1]), texel(taps.offset[3])), zero);
+    const __m128i left = _mm_unpacklo_epi8(texels(taps.offset[0], taps.offset[2]), zero);
+    const __m128i right = _mm_unpacklo_epi8(texels(taps.offset[1], taps.offset[3]), zero);
     // left (256 - fu) + right fu as 256 left + (right - left) fu, the same modulo 2^16.
     const __m128i across = _mm_add_epi16(_mm_slli_epi16(left, 8), _mm_mullo_epi16(_mm_sub_epi16(right, left),
                                                                                   _mm_set1_epi16(static_cast<short>(taps.fu))));
