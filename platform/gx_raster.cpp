@@ -480,7 +480,7 @@ static_assert(BytesRoundTrip());
 
 // Shade for a colour in bytes (red, green, blue, alpha in a word, red in the low byte): the same
 // pixels as Shade given each byte / 255. `kPlain` where the pipeline is known to have no fog, no
-// early depth write, no blend or subtract, and colour or alpha updates on (Plain).
+// blend or subtract, and colour or alpha updates on (Plain).
 template <bool kPlain = false>
 [[gnu::always_inline]] inline void ShadeBytes(const Pipe& p, uint32_t* color, uint32_t* depth, uint32_t z,
                                               uint32_t word, float eye) {
@@ -490,7 +490,7 @@ template <bool kPlain = false>
         Shade(p, color, depth, z, __builtin_convertvector(c, Rgba) / Rgba{255.0f, 255.0f, 255.0f, 255.0f}, eye);
         return;
     }
-    if (!kPlain && p.zWriteEarly) *depth = z;
+    if (p.zWriteEarly) *depth = z;
     const uint32_t alpha = word >> 24;
     if (!p.alphaAlways && !((p.alphaPass[alpha >> 5] >> (alpha & 31)) & 1u)) return;
     if (p.zWriteLate) *depth = z;
@@ -502,7 +502,7 @@ template <bool kPlain = false>
     Write(p, color, word);
 }
 bool Plain(const Pipe& p) {
-    return !p.fog && !p.zWriteEarly && p.writes && p.blendType != HOST_GX_BM_BLEND &&
+    return !p.fog && p.writes && p.blendType != HOST_GX_BM_BLEND &&
            p.blendType != HOST_GX_BM_SUBTRACT;
 }
 
