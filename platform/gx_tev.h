@@ -165,35 +165,47 @@ typedef uint16_t TevShorts __attribute__((vector_size(16)));
     return reinterpret_cast<TevInts>(p) & TevInts{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
 }
 
-// One side of a stage over four fragments, one channel: d + ((256 - c) a + c b) / 256 (or minus
-// it, or d + (a > b ? c : 0)), biased, scaled, clamped.
-[[gnu::always_inline]] inline TevInts TevCombine(const Tev::Stage& st, const Tev::Stage::Side& k, TevInts a,
-                                                 TevInts b, TevInts c, TevInts d) {
-    if (st.clampInputs) {
-        const TevInts zero = {0, 0, 0, 0}, top = {255, 255, 255, 255};
-        a = TevClamp(a, zero, top), b = TevClamp(b, zero, top), c = TevClamp(c, zero, top);
-    }
-    const TevInts cc = c + (c >> 7);
-    const TevInts lerp =
-        st.aZero ? TevProduct(b, cc) >> 8 : (TevProduct(a, 256 - cc) + TevProduct(b, cc)) >> 8;
-    if (st.plain) return st.clampResult ? TevClamp(d + lerp, k.low, k.high) : d + lerp;
-    const TevInts blend = (lerp ^ k.negate) - k.negate;
-    const TevInts greater = (a > b) & c;
-    const TevInts r = d + ((greater & k.compare) | (blend & ~k.compare)) + k.bias;
-    const TevInts halved = (r - (r < 0)) >> 1;  // toward zero
-    const TevInts scaled = (halved & k.halve) | ((r * k.scale) & ~k.halve);
-    return st.clampResult ? TevClamp(scaled, k.low, k.high) : scaled;
+// `op` of each channel, as a quad.
+template <typename Op>
+[[gnu::always_inline]] inline TevQuad TevEach(Op op) {
+    return TevQuad{{op(0), op(1), op(2), op(3)}};
 }
 
-// One stage over its values: channels 0 to 2 from its colour side, channel 3 from its alpha
-// side.
+// One stage over four fragments: channels 0 to 2 from its colour side, channel 3 from its alpha
+// side, each d + ((256 - c) a + c b) / 256 (or minus it, or d + (a > b ? c : 0)), biased,
+// scaled, clamped.
 [[gnu::always_inline]] inline TevQuad TevStage(const Tev::Stage& st) {
-    const TevQuad *const a = st.colourFrom[0], *const b = st.colourFrom[1], *const c = st.colourFrom[2],
-                         *const d = st.colourFrom[3];
-    const auto colour = [&](int ch) { return TevCombine(st, st.side[0], a->c[ch], b->c[ch], c->c[ch], d->c[ch]); };
-    return TevQuad{{colour(0), colour(1), colour(2),
-                    TevCombine(st, st.side[1], st.alphaFrom[0]->c[3], st.alphaFrom[1]->c[3], st.alphaFrom[2]->c[3],
-                               st.alphaFrom[3]->c[3])}};
+    const auto input = [&st](int j) {
+        const TevQuad &colour = *st.colourFrom[j], &alpha = *st.alphaFrom[j];
+        return TevQuad{{colour.c[0], colour.c[1], colour.c[2], alpha.c[3]}};
+    };
+    TevQuad a = input(0), b = input(1), c = input(2);
+    const TevQuad d = input(3);
+    const auto side = [&st](int ch) -> const Tev::Stage::Side& { return st.side[ch < 3 ? 0 : 1]; };
+    if (st.clampInputs) {
+        const TevInts zero = {0, 0, 0, 0}, top = {255, 255, 255, 255};
+        a = TevEach([&](int ch) { return TevClamp(a.c[ch], zero, top); });
+        b = TevEach([&](int ch) { return TevClamp(b.c[ch], zero, top); });
+        c = TevEach([&](int ch) { return TevClamp(c.c[ch], zero, top); });
+    }
+    const TevQuad lerp = TevEach([&](int ch) {
+        const TevInts cc = c.c[ch] + (c.c[ch] >> 7);
+        return st.aZero ? TevProduct(b.c[ch], cc) >> 8
+                        : (TevProduct(a.c[ch], 256 - cc) + TevProduct(b.c[ch], cc)) >> 8;
+    });
+    if (st.plain) {
+        if (!st.clampResult) return TevEach([&](int ch) { return d.c[ch] + lerp.c[ch]; });
+        return TevEach([&](int ch) { return TevClamp(d.c[ch] + lerp.c[ch], side(ch).low, side(ch).high); });
+    }
+    return TevEach([&](int ch) {
+        const Tev::Stage::Side& k = side(ch);
+        const TevInts blend = (lerp.c[ch] ^ k.negate) - k.negate;
+        const TevInts greater = (a.c[ch] > b.c[ch]) & c.c[ch];
+        const TevInts r = d.c[ch] + ((greater & k.compare) | (blend & ~k.compare)) + k.bias;
+        const TevInts halved = (r - (r < 0)) >> 1;  // toward zero
+        const TevInts scaled = (halved & k.halve) | ((r * k.scale) & ~k.halve);
+        return st.clampResult ? TevClamp(scaled, k.low, k.high) : scaled;
+    });
 }
 
 // Four colours (red, green, blue, alpha lanes) as a quad, and back.
