@@ -80,7 +80,7 @@ constexpr uint8_t kTevZero = 14;
 constexpr int kTevValues = 15;
 
 // What the stages need for one primitive: the stages in use with their samplers and their
-// combiners lane by lane, and the varyings they read. Off when the processor has no stage set
+// combiners by side, and the varyings they read. Off when the processor has no stage set
 // (the rasterised colour of channel 0 then passes as it is).
 struct Tev {
     Tev() = default;
@@ -208,7 +208,7 @@ template <typename Op>
     });
 }
 
-// Four colours (red, green, blue, alpha lanes) as a quad, and back.
+// Four fragments' colours (red, green, blue, alpha lanes) as a quad of their channels.
 [[gnu::always_inline]] inline TevQuad TevTranspose(TevInts p0, TevInts p1, TevInts p2, TevInts p3) {
 #if defined(__SSE2__)
     __m128 r0 = reinterpret_cast<__m128>(p0), r1 = reinterpret_cast<__m128>(p1);
