@@ -8,6 +8,7 @@
 #include "tCameraAnimation.h"
 #include "tLightAnimation.h"
 #include "tMultiController.h"
+#include "tOpticEffect.h"
 #include "tTextureAnimation.h"
 #include "tVisibilityAnimation.h"
 #include "tDebug.h"
@@ -74,6 +75,11 @@ void SetAnimationLoaderMakers() {
     SetDefaultLoaderMaker("tParticleCollisionLoader", NewLoader<tParticleCollisionLoader>);
     SetDefaultLoaderMaker("tParticlePlaneCollisionLoader", NewLoader<tParticlePlaneCollisionLoader>);
     SetDefaultLoaderMaker("tParticleSystemLoader", NewLoader<tParticleSystemLoader>);
+    SetDefaultLoaderMaker("tParticleSystemLoaderV13", NewLoader<tParticleSystemLoaderV13>);
+    SetDefaultLoaderMaker("tCoronaLoader", NewLoader<tCoronaLoader>);
+    SetDefaultLoaderMaker("tCoronaLoaderV13", NewLoader<tCoronaLoaderV13>);
+    SetDefaultLoaderMaker("tLensFlareLoader", NewLoader<tLensFlareLoader>);
+    SetDefaultLoaderMaker("tLensFlareLoaderV13", NewLoader<tLensFlareLoaderV13>);
     SetDefaultLoaderMaker("Scenegraph::Loader", NewLoader<Scenegraph::Loader>);
     SetDefaultLoaderMaker("Scenegraph::Loader16", NewLoader<Scenegraph::Loader16>);
     SetDefaultLoaderMaker("Scenegraph::TransformAnimationLoader", NewLoader<Scenegraph::TransformAnimationLoader>);

@@ -58,13 +58,16 @@ void tEventAnimation::SetEvent(int index, tEvent* event, float time) {
     sorted = -1;
 }
 
-int tEventAnimation::FirstAbove(float lo) const {
+int tEventAnimation::FirstAbove(float lo, int hint) const {
     if (sorted < 0) {
         sorted = 1;
         for (int i = 1; i < count && sorted; ++i)
             if (!(times[i - 1] <= times[i])) sorted = 0;
     }
     if (sorted != 1) return 0;
+    // Playing on, the next firing starts where the last one stopped.
+    if (hint >= 0 && hint <= count && (hint == 0 || times[hint - 1] <= lo) && (hint == count || lo < times[hint]))
+        return hint;
     // Binary search: the first time above lo.
     int first = 0, last = count;
     while (first < last) {
@@ -109,10 +112,13 @@ void tEventController::Fire(const tEventAnimation& animationEvents, float lo, fl
     hi = tAnimation::MakePhysicalFrame(hi, -1.0f, -1.0f);
     // Events at frame 0 belong to the first step.
     if (lo == 0.0f) lo = -1e-5f;
-    animationEvents.ForEachIn(lo, hi, [this](tEvent* event) {
-        // A recipient may take itself away while it is handed an event.
-        if (recipient) recipient->OnEvent(event, origin);
-    });
+    nextEvent = animationEvents.ForEachIn(
+        lo, hi,
+        [this](tEvent* event) {
+            // A recipient may take itself away while it is handed an event.
+            if (recipient) recipient->OnEvent(event, origin);
+        },
+        nextEvent);
 }
 
 void tEventController::Update() {

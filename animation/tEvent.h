@@ -70,13 +70,16 @@ public:
     void SetEvent(int index, tEvent* event, float time);
     tEvent* GetEvent(int index) const { return index >= 0 && index < count ? events[index] : nullptr; }
     float GetEventTime(int index) const { return index >= 0 && index < count ? times[index] : 0.0f; }
-    // Calls fire(event) for every event set, in array order, whose time t has lo < t <= hi.
+    // Calls fire(event) for every event set, in array order, whose time t has lo < t <= hi. The
+    // result is a hint for a next call whose lo is this hi: where this walk stopped. A hint is
+    // only taken when it is the place the search would find.
     template <class Fire>
-    void ForEachIn(float lo, float hi, Fire&& fire) const;
+    int ForEachIn(float lo, float hi, Fire&& fire, int hint = -1) const;
 
 private:
-    // The first index whose time is above lo when the times rise along the array; else 0.
-    int FirstAbove(float lo) const;
+    // The first index whose time is above lo when the times rise along the array (the hint when
+    // it is that index); else 0.
+    int FirstAbove(float lo, int hint) const;
 
     mutable int8_t sorted = -1;  // times rising along the array: 1, not: 0, not known: -1
     int32_t count = 0;
@@ -85,12 +88,14 @@ private:
 };
 
 template <class Fire>
-void tEventAnimation::ForEachIn(float lo, float hi, Fire&& fire) const {
-    for (int i = FirstAbove(lo); i < count; ++i) {
+int tEventAnimation::ForEachIn(float lo, float hi, Fire&& fire, int hint) const {
+    int i = FirstAbove(lo, hint);
+    for (; i < count; ++i) {
         const float t = times[i];
         if (sorted == 1 && !(t <= hi)) break;
         if (events[i] && lo < t && t <= hi) fire(events[i]);
     }
+    return i;
 }
 
 class tEventOrigin {
@@ -134,4 +139,5 @@ private:
     tEventOrigin* origin = nullptr;        // no reference
     float previousFrame = 0.0f;
     const tEventAnimation* events = nullptr;  // the animation when it is an event animation
+    int nextEvent = -1;                       // where the last firing stopped (a hint)
 };

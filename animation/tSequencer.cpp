@@ -26,8 +26,63 @@ void Print(const char* format, ...) {
     else std::fputs(text, stdout);
 }
 
+// The token as the conversions see it: its first 127 characters (none at the end of the text).
+int CutLength(const TextDataParser* parser) {
+    if (parser->AtEnd()) return 0;
+    const int n = parser->TokenLength();
+    return n < TextDataParser::TOKEN_BUFFER - 1 ? n : TextDataParser::TOKEN_BUFFER - 1;
+}
+
+// A whole token of a sign and up to 9 digits, whose value needs no library conversion.
+bool ShortInt(const char* s, int n, int* value) {
+    int i = 0;
+    const bool negative = n > 0 && s[0] == '-';
+    if (n > 0 && (s[0] == '-' || s[0] == '+')) ++i;
+    if (i == n || n - i > 9) return false;
+    int v = 0;
+    for (; i < n; ++i) {
+        const unsigned d = static_cast<unsigned char>(s[i]) - static_cast<unsigned>('0');
+        if (d > 9) return false;
+        v = v * 10 + static_cast<int>(d);
+    }
+    *value = negative ? -v : v;
+    return true;
+}
+
+// A whole token of a sign, digits and a point with at most 10 digits after it, whose digits make
+// a whole number below 2^24: both that number and the power of ten are exact floats, so their one
+// quotient is the correctly rounded value strtof gives.
+bool ShortDecimal(const char* s, int n, float* value) {
+    static constexpr float kPowers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+    int i = 0;
+    const bool negative = n > 0 && s[0] == '-';
+    if (n > 0 && (s[0] == '-' || s[0] == '+')) ++i;
+    uint32_t m = 0;
+    int fraction = 0;
+    bool digits = false, point = false;
+    for (; i < n; ++i) {
+        const char c = s[i];
+        if (c == '.' && !point) {
+            point = true;
+            continue;
+        }
+        const unsigned d = static_cast<unsigned char>(c) - static_cast<unsigned>('0');
+        if (d > 9) return false;
+        m = m * 10 + d;
+        if (m >= (1u << 24)) return false;
+        digits = true;
+        if (point && ++fraction > 10) return false;
+    }
+    if (!digits) return false;
+    const float v = static_cast<float>(m) / kPowers[fraction];
+    *value = negative ? -v : v;
+    return true;
+}
+
 // The token as an integer as atoi reads it; numbers beyond the 32-bit range are held at its ends.
 int ToInt(const TextDataParser* parser) {
+    int fast;
+    if (ShortInt(parser->Token(), CutLength(parser), &fast)) return fast;
     char buffer[TextDataParser::TOKEN_BUFFER];
     parser->CopyToken(buffer);
     const long long value = std::strtoll(buffer, nullptr, 10);
@@ -37,6 +92,8 @@ int ToInt(const TextDataParser* parser) {
 }
 
 float ToFloat(const TextDataParser* parser) {
+    float fast;
+    if (ShortDecimal(parser->Token(), CutLength(parser), &fast)) return fast;
     char buffer[TextDataParser::TOKEN_BUFFER];
     parser->CopyToken(buffer);
     return std::strtof(buffer, nullptr);
@@ -62,6 +119,8 @@ bool FindOpenBrace(TextDataParser* parser) {
 
 // The entries of the block at the parser's "{" named `word`, at the block's own level.
 int CountEntries(TextDataParser* parser, const char* word) {
+    const int counted = parser->CountAtDepth(word);
+    if (counted >= 0) return counted;
     parser->BeginLookAhead();
     const int d = parser->Depth();
     int count = 0;
@@ -123,33 +182,14 @@ tSequencer::~tSequencer() {
 
 TextDataParser::TextDataParser(char* bytes, int bytesSize) : text(bytes), size(bytes ? bytesSize : 0) {
     if (size < 0) size = 0;
+    endsInSeparator = size > 0 && IsSeperator(text[size - 1]);
     // Look-aheads read parts of the text again and again: the tokens are cut once. Without memory
     // for them, every read scans the text.
-    int capacity = 0;
-    while (Scan()) {
-        if (tokenCount == capacity) {
-            capacity = capacity ? capacity * 2 : size / 8 + 64;
-            Cut* grown = new (std::nothrow) Cut[static_cast<size_t>(capacity)];
-            if (!grown) {
-                delete[] tokens;
-                tokens = nullptr;
-                tokenCount = 0;
-                break;
-            }
-            if (tokenCount) std::memcpy(grown, tokens, sizeof(Cut) * static_cast<size_t>(tokenCount));
-            delete[] tokens;
-            tokens = grown;
-        }
-        tokens[tokenCount++] = {position, length, line, depth};
+    if (text && !CutTokens()) {
+        delete[] tokens;
+        tokens = nullptr;
     }
-    endLine = line;
-    position = -1;
-    length = 0;
-    line = 1;
-    depth = 0;
-    atEnd = false;
-    if (tokens) return;
-    tokenCount = 0;
+    if (!tokens) tokenCount = 0;
 }
 
 TextDataParser::~TextDataParser() {
@@ -179,25 +219,81 @@ bool TextDataParser::IsCurrentTokenComment() const {
     return position >= 0 && length >= 2 && text[position] == '/' && text[position + 1] == '/';
 }
 
-bool TextDataParser::Advance() {
-    if (tokens) {
-        if (index < tokenCount) ++index;
-        if (index >= tokenCount) {
-            position = size;
-            length = 0;
-            line = endLine;
-            atEnd = true;
+bool TextDataParser::AdvancePastEnd() {
+    position = size;
+    length = 0;
+    line = endLine;
+    atEnd = true;
+    return false;
+}
+
+int TextDataParser::CountAtDepth(const char* word) {
+    if (!tokens) return -1;
+    const int32_t d = depth;
+    const size_t n = std::strlen(word);
+    int count = 0;
+    // Each token of the block's own level is compared; the walk ends after the block's "}".
+    for (int32_t i = index + 1; i < tokenCount; ++i) {
+        const Cut& t = tokens[i];
+        if (t.depth == d && Matches(t.position, t.length, word, n)) ++count;
+        if (t.depth < d) break;
+    }
+    return count;
+}
+
+namespace {
+
+// From `at` on, the next token's first byte and the byte past it, comments passed over, with the
+// newlines passed counted into `line`; false at the end of the text, `start` then where the
+// search stopped. With `guarded` (the text ends in a separator) a token's own bytes are scanned
+// without a bound test.
+inline bool NextToken(const unsigned char* bytes, int32_t size, bool guarded, int32_t at, int32_t& line,
+                      int32_t& start, int32_t& end) {
+    const unsigned char* const is = kTokenCharacters.is;
+    for (;;) {
+        while (at < size && !is[bytes[at]]) {
+            line += bytes[at] == '\n';
+            ++at;
+        }
+        if (at >= size) {
+            start = at;
             return false;
         }
-        const Cut& token = tokens[index];
-        position = token.position;
-        length = token.length;
-        line = token.line;
-        depth = token.depth;
-        return true;
+        end = at + 1;
+        if (guarded)
+            while (is[bytes[end]]) ++end;
+        else
+            while (end < size && is[bytes[end]]) ++end;
+        if (bytes[at] != '/' || end - at < 2 || bytes[at + 1] != '/') {
+            start = at;
+            return true;
+        }
+        // A comment runs to its line's end; the search goes on past the newline.
+        const void* newline = std::memchr(bytes + end, '\n', static_cast<size_t>(size - end));
+        if (!newline) {
+            start = size;
+            return false;
+        }
+        at = static_cast<int32_t>(static_cast<const unsigned char*>(newline) - bytes) + 1;
+        ++line;
     }
-    return Scan();
 }
+
+// Past a token ending at `end` and the byte after it (a token is never followed by a token
+// character).
+inline int32_t PastToken(const unsigned char* bytes, int32_t size, int32_t end, int32_t& line) {
+    if (end < size) {
+        line += bytes[end] == '\n';
+        ++end;
+    }
+    return end;
+}
+
+inline int32_t DepthChange(const unsigned char* bytes, int32_t start, int32_t length) {
+    return length == 1 ? (bytes[start] == '{') - (bytes[start] == '}') : 0;
+}
+
+}  // namespace
 
 bool TextDataParser::Scan() {
     if (!text) {
@@ -205,43 +301,44 @@ bool TextDataParser::Scan() {
         length = 0;
         return false;
     }
-    // Past the token and the byte after it (a token is never followed by a token character).
-    int at = 0;
-    if (position >= 0) {
-        at = position + length;
-        if (at < size) {
-            if (text[at] == '\n') ++line;
-            ++at;
-        }
-    }
-    length = 0;
-    for (;;) {
-        while (at < size && IsSeperator(text[at])) {
-            if (text[at] == '\n') ++line;
-            ++at;
-        }
-        position = at;
-        if (at >= size) {
-            atEnd = true;
-            return false;
-        }
-        int end = at;
-        while (end < size && !IsSeperator(text[end])) ++end;
-        length = end - at;
-        if (!IsCurrentTokenComment()) break;
-        // A comment runs to its line's end; the search goes on past the newline.
-        const void* newline = std::memchr(text + end, '\n', static_cast<size_t>(size - end));
+    const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(text);
+    int32_t ln = line;
+    const int32_t from = position >= 0 ? PastToken(bytes, size, position + length, ln) : 0;
+    int32_t start = 0, end = 0;
+    const bool found = NextToken(bytes, size, endsInSeparator, from, ln, start, end);
+    position = start;
+    line = ln;
+    if (!found) {
         length = 0;
-        if (!newline) {
-            position = size;
-            atEnd = true;
-            return false;
-        }
-        at = static_cast<int>(static_cast<const char*>(newline) - text) + 1;
-        ++line;
+        atEnd = true;
+        return false;
     }
-    if (length == 1 && text[position] == '{') ++depth;
-    if (length == 1 && text[position] == '}') --depth;
+    length = end - start;
+    depth += DepthChange(bytes, start, length);
+    return true;
+}
+
+// Scan's walk over the whole text, each token kept with its line and depth.
+bool TextDataParser::CutTokens() {
+    const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(text);
+    int32_t capacity = 0;
+    int32_t at = 0, ln = 1, dp = 0, start = 0, end = 0;
+    while (NextToken(bytes, size, endsInSeparator, at, ln, start, end)) {
+        const int32_t n = end - start;
+        dp += DepthChange(bytes, start, n);
+        if (tokenCount == capacity) {
+            // A token and the separator after it take two bytes at least; most take five or more.
+            capacity = capacity ? capacity * 2 : size / 4 + 64;
+            Cut* grown = new (std::nothrow) Cut[static_cast<size_t>(capacity)];
+            if (!grown) return false;
+            if (tokenCount) std::memcpy(grown, tokens, sizeof(Cut) * static_cast<size_t>(tokenCount));
+            delete[] tokens;
+            tokens = grown;
+        }
+        tokens[tokenCount++] = {start, n, ln, dp};
+        at = PastToken(bytes, size, end, ln);
+    }
+    endLine = ln;
     return true;
 }
 

@@ -103,13 +103,26 @@ public:
     TextDataParser& operator=(const TextDataParser&) = delete;
 
     // Moves to the next token; false at the end of the text (the token is then empty).
-    bool Advance();
+    bool Advance() {
+        if (!tokens) return Scan();
+        if (index < tokenCount) ++index;
+        if (index >= tokenCount) return AdvancePastEnd();
+        const Cut& token = tokens[index];
+        position = token.position;
+        length = token.length;
+        line = token.line;
+        depth = token.depth;
+        return true;
+    }
     static bool IsSeperator(char c);
     bool IsCurrentTokenComment() const;
     bool AtEnd() const { return atEnd; }
 
     void BeginLookAhead();
     void EndLookAhead();
+    // The tokens `word` after the current one at its depth, up to the end of its block (the
+    // look-ahead CountEntries makes); -1 when the tokens were not cut in advance.
+    int CountAtDepth(const char* word);
 
     // The token, cut to 127 characters, zero-terminated.
     void CopyToken(char (&buffer)[TOKEN_BUFFER]) const;
@@ -120,6 +133,12 @@ public:
         // Most comparisons fail on the first character.
         if (n == 0 || text[position] != word[0]) return n == 0 && word[0] == 0;
         return std::strlen(word) == n && std::memcmp(text + position, word, n) == 0;
+    }
+    // The token at that place compared on its first 127 characters with a word of n characters.
+    bool Matches(int32_t at, int32_t tokenLength, const char* word, size_t n) const {
+        const size_t cut = static_cast<size_t>(tokenLength < TOKEN_BUFFER - 1 ? tokenLength : TOKEN_BUFFER - 1);
+        if (cut == 0) return n == 0;
+        return cut == n && text[at] == word[0] && std::memcmp(text + at, word, n) == 0;
     }
     const char* Token() const { return text + (position < 0 ? 0 : position); }
     int TokenLength() const { return length; }
@@ -132,6 +151,10 @@ private:
     };
     // The next token straight from the text.
     bool Scan();
+    // The end of the cut tokens reached.
+    bool AdvancePastEnd();
+    // Cuts the whole text into tokens; false when there is no memory for them.
+    bool CutTokens();
 
     char* text;
     int32_t size;
@@ -141,6 +164,7 @@ private:
     int32_t depth = 0;
     bool lookAhead = false;
     bool atEnd = false;
+    bool endsInSeparator = false;
     int32_t savedPosition = 0, savedLength = 0, savedLine = 0, savedDepth = 0;
     bool savedAtEnd = false;
     // The tokens cut in advance (null when there was no memory for them), with the line at the

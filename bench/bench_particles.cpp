@@ -17,13 +17,25 @@
 //   particle updates of the whole system; system_over_bare is the ratio of the rates (goal: at
 //   least 0.25); sprite_display_ns is the sprite emitter's display per frame; update_only_per_s
 //   and update_only_over_bare the same for the update without the display.
+// - BM_OlderLoadRatio: one in-memory scene file of 100 particle systems in the older layout
+//   (0x2100: a point, a line and a sprite emitter each, every channel present, some keyed)
+//   loaded through the load manager with the default loaders, beside a file of the same systems
+//   in the current layout (0x15000) loaded in the same run; older_ms and current_ms per file,
+//   older_over_current the ratio (goal: at most 1.5).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstring>
+#include <string>
 #include <type_traits>
 #include <vector>
 
 #include "bench_engine_start.h"
+#include "m3dAnimationLoaders.h"
+#include "m3dDefaultLoaders.h"
+#include "particle_scenes.h"
+#include "tFile.h"
+#include "tLoadManager.h"
 #include "gx_control.h"
 #include "math/orvMath.h"
 #include "tCamera.h"
@@ -388,8 +400,80 @@ void BM_SystemRatio(benchmark::State& state) {
     system->Release();
 }
 
+// ---- Loading older and current systems ----
+
+zvtools::ParticleSystemV13Fields OlderSystem(int index) {
+    using zvtools::FloatKeys;
+    zvtools::ParticleSystemV13Fields f;
+    f.name = "system" + std::to_string(index);
+    f.cyclic = 1;
+    for (uint32_t type = 0; type < 3; ++type) {
+        zvtools::EmitterV13Fields e = zvtools::EmitterV13("emitter" + std::to_string(type), type, static_cast<uint16_t>(type));
+        e.emissionRate = FloatKeys{{0, 1.0f}, {30, 3.0f}, {60, 0.5f}};
+        e.speed = FloatKeys{{0, 0.1f}, {50, 0.2f}};
+        e.speedLife = FloatKeys{{0, 1.0f}, {30, 0.5f}};
+        e.weightLife = FloatKeys{{0, 1.0f}, {30, 2.0f}};
+        e.opacityLife = FloatKeys{{0, 1.0f}, {30, 0.0f}};
+        e.colourLife = std::vector<std::pair<uint16_t, uint32_t>>{{0, 0xFFFFFFFFu}, {30, 0x00FF0000u}};
+        e.spin = zvtools::Key(0.1f), e.spinVariance = zvtools::Key(0.02f);
+        e.sizeLife = FloatKeys{{0, 0.5f}, {30, 2.0f}}, e.spinLife = FloatKeys{{0, 1.0f}, {30, 0.0f}};
+        e.numTexFrames = 4, e.framesPerTexFrame = 2.0f;
+        e.generators[0].kind = type == 0 ? zvtools::kPointGeneratorChunk
+                                         : type == 1 ? zvtools::kPlaneGeneratorChunk : zvtools::kSphereGeneratorChunk;
+        f.emitters.push_back(e);
+    }
+    return f;
+}
+
+tFile* InMemory(const std::string& bytes) {
+    auto* copy = new unsigned char[bytes.size()];
+    std::memcpy(copy, bytes.data(), bytes.size());
+    return new tFileMem(copy, static_cast<unsigned int>(bytes.size()), true);
+}
+
+void BM_OlderLoadRatio(benchmark::State& state) {
+    static const bool loaders = [] {
+        if (!bench_engine::StartEngine()) return false;
+        m3d::SetAnimationLoaderMakers();
+        m3d::InstallDefaultLoaders();
+        return true;
+    }();
+    if (!loaders) return state.SkipWithError("no engine");
+    hostGxControlSetLogging(false);
+    tContext* context = tPlatform::GetPlatform()->GetContext();
+    zvtools::SceneChunk older, current;
+    for (int i = 0; i < 100; ++i) {
+        const zvtools::ParticleSystemV13Fields f = OlderSystem(i);
+        older.Add(zvtools::ParticleSystemV13Chunk(f));
+        current.Add(zvtools::ParticleSystemChunk(zvtools::CurrentLayoutTwin(f)));
+    }
+    const std::string files[2] = {zvtools::WriteScene(older), zvtools::WriteScene(current)};
+    tInventory* inventory = context->GetInventory();
+    inventory->AddSection("bench");
+    double ns[2] = {0, 0};
+    for (auto _ : state) {
+        for (int k = 0; k < 2; ++k) {
+            inventory->PushSection("bench");
+            tFile* file = InMemory(files[k]);
+            const auto a = Clock::now();
+            if (context->GetLoadManager()->Load(file) != LOAD_OK) state.SkipWithError("the load failed");
+            const auto b = Clock::now();
+            tSafeEntityCaster<tParticleSystem> systems;
+            if (!inventory->Find(systems, tEntity::MakeUID("system99"))) state.SkipWithError("no system loaded");
+            inventory->PopSection();
+            inventory->RemoveSectionElements("bench");
+            ns[k] += bench_engine::Nanoseconds(a, b);
+        }
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["older_ms"] = ns[0] / n / 1e6;
+    state.counters["current_ms"] = ns[1] / n / 1e6;
+    state.counters["older_over_current"] = ns[0] / ns[1];
+}
+
 BENCHMARK(BM_PointForceRatio);
 BENCHMARK(BM_SystemRatio);
 BENCHMARK(BM_PlaneBounce);
 BENCHMARK(BM_BirthsDeathsRatio)->Arg(kParticles)->Arg(200);
+BENCHMARK(BM_OlderLoadRatio)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -5,6 +5,9 @@
 // - Firing: an event controller over 1,000 events advanced across the whole animation, beside a
 //   loop over the sorted event times; events fired per second and fire_over_baseline (goal: at
 //   least 0.5).
+// - Optics: 64 optic effects (coronas and three-flare lens flares, half of them fading) advanced
+//   and displayed per frame inside a view's rendering on the console context with the processor's
+//   call log on; microseconds per frame (reported, no goal).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -14,9 +17,18 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bench_engine_start.h"
+#include "math/orvMath.h"
 #include "sequencer_texts.h"
+#include "tCamera.h"
+#include "tContext.h"
 #include "tFile.h"
+#include "tInventory.h"
+#include "tMatrixStack.h"
+#include "tOpticEffect.h"
 #include "tSequencer.h"
+#include "tShader.h"
+#include "tView.h"
 
 namespace {
 
@@ -142,8 +154,71 @@ void BM_FireRatio(benchmark::State& state) {
     animation->Release();
 }
 
+constexpr int kOptics = 64;
+
+void BM_OpticFrame(benchmark::State& state) {
+    if (!bench_engine::StartEngine()) return state.SkipWithError("no render context");
+    tContext* context = tPlatform::GetPlatform()->GetContext();
+    tMatrixStack* stack = context->GetMatrixStack(M3D_MATRIX_WORLD);
+    tShader* shader = m3d::FindShader(context->GetInventory(), tEntity::MakeUID("m3d_default"));
+    tView* view = new tView();
+    view->AddRef();
+    auto* camera = new tVectorCamera();
+    camera->SetPosition(OrvanicMathLibrary::Vector(0, 2, -20));
+    view->SetCamera(camera);
+    std::vector<tOpticEffect*> optics;
+    OrvanicMathLibrary::Randomizer random(7);
+    for (int i = 0; i < kOptics; ++i) {
+        tOpticEffect* optic;
+        if (i % 2) {
+            auto* flare = new tLensFlare(3);
+            for (unsigned k = 0; k < 3; ++k) {
+                flare->SetShader(k, shader);
+                flare->SetDistance(k, 0.6f * static_cast<float>(k + 1));
+                flare->SetWidth(k, 0.1f);
+                flare->SetHeight(k, 0.1f);
+            }
+            optic = flare;
+        } else {
+            auto* corona = new tCorona();
+            corona->SetShader(shader);
+            corona->numCells = 4;
+            corona->orientation = i % 4 == 2 ? tCorona::HEADING_XZ : tCorona::FACE_CAMERA;
+            optic = corona;
+        }
+        optic->AddRef();
+        optic->edgeFade = 0.2f;
+        optic->fadeRate = i % 4 < 2 ? 0.05f : 0.0f;
+        optic->position = OrvanicMathLibrary::Vector(random.FloatSigned() * 15, random.FloatSigned() * 10, random.Float() * 40);
+        optics.push_back(optic);
+    }
+    int frame = 0;
+    double spent = 0;
+    for (auto _ : state) {
+        const auto a = Clock::now();
+        context->BeginFrame();
+        view->BeginRender();
+        for (tOpticEffect* optic : optics) {
+            // Every optic fades out and in again now and then.
+            if (++frame % 97 == 0) optic->SetVisibility(!optic->fadeOut);
+            optic->Advance(33.3f);
+            stack->Push();
+            optic->Display();
+            stack->Pop();
+        }
+        view->EndRender();
+        context->EndFrame(false);
+        spent += std::chrono::duration<double, std::micro>(Clock::now() - a).count();
+        hostGxControlClearLog();
+    }
+    state.counters["us_per_frame"] = spent / static_cast<double>(state.iterations());
+    for (tOpticEffect* optic : optics) optic->Release();
+    view->Release();
+}
+
 }  // namespace
 
 BENCHMARK(BM_LoadRatio)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FireRatio);
+BENCHMARK(BM_OpticFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

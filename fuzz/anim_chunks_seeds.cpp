@@ -1,7 +1,8 @@
 // Writes the seeds of fuzz_anim_chunks into a folder: the animation fixture scene (every chunk
 // the animation loaders read so far, anim_scene_fixture.h) in both byte orders, plain and packed,
 // scenes of its parts and the scene of a multi-controller driving camera, light, texture and
-// visibility animations (driven_scene_fixture.h); lists them, comma-separated, in DIR/list.txt.
+// visibility animations (driven_scene_fixture.h) and the sample scene of optic effects
+// (optic_scenes.h); lists them, comma-separated, in DIR/list.txt.
 //
 //   anim_chunks_seeds DIR
 #include <cstdio>
@@ -13,6 +14,7 @@
 
 #include "animation/anim_scene_fixture.h"
 #include "animation/driven_scene_fixture.h"
+#include "optic_scenes.h"
 
 namespace {
 
@@ -54,6 +56,7 @@ int main(int argc, char** argv) {
         {"wave", Scene({skeleton, WaveAnimationChunk("wave", "mino", 8, 60, 1),
                         Controller("waving", anim_scene::kPosedType, "mino", "wave")})},
         {"driven", driven_scene::DrivenScene()},
+        {"optics", SampleOpticScene()},
     };
     std::string list;
     for (const auto& [name, scene] : scenes) {

@@ -5,7 +5,10 @@
 // every channel kind, and a pose controller on a new pose of a loaded skeleton), beside a
 // loader of those test channel sets. Every loaded controller is then advanced and updated for
 // a few hundred frames at speeds and frame times drawn from the input, and its copy for a few
-// more; then the section is deleted.
+// more. Every optic effect loaded (coronas and lens flares, 0x16000, 0x16001, 0x2400, 0x2401) is
+// advanced and displayed for a few hundred frames inside a view's rendering on the console context
+// with the rasteriser off, moved now and then behind the camera, to the edge of the view and back,
+// with its range, frame and visibility changed along the way; then the section is deleted.
 //
 // Besides crashes and out-of-bounds accesses, a frame that is not finite after an advance is a
 // finding (it would reach a key search). Seeded with the fixture scenes (anim_chunks_seeds).
@@ -19,17 +22,29 @@
 #include <vector>
 
 #include "animation/anim_load_fixture.h"
+#include "gx_control.h"
 #include "os_control.h"
+#include "tCamera.h"
+#include "tContext.h"
 #include "tEntityTable.h"
 #include "tInventory.h"
+#include "tMatrixStack.h"
+#include "tOpticEffect.h"
+#include "tPlatform.h"
+#include "tShader.h"
+#include "tView.h"
+#include "vi_control.h"
 
 namespace {
 
 constexpr int kMaxControllers = 8;
 constexpr int kFrames = 300;
+constexpr int kMaxOptics = 8;
+constexpr int kOpticFrames = 120;
 
 tLoadManager* g_Manager;
 tInventory* g_Inventory;
+tView* g_View;
 
 void Setup() {
     hostOsControlSetReportSink([](const char*) {});
@@ -38,6 +53,19 @@ void Setup() {
     anim_load::InstallAnimationLoaders(g_Manager);
     g_Inventory = new tInventory();
     g_Inventory->AddRef();
+    // The platform after the load manager, which then has no load task: loads run at once.
+    hostOsControlSetVirtualTime(true);
+    hostGxControlReset();
+    hostViControlReset();
+    tPlatform* platform = tPlatform::Create();
+    if (!platform || !platform->CreateContext(nullptr)) std::abort();
+    hostGxControlSetRasterizer(false);
+    // The optics' shader fallback is found in the fuzz inventory.
+    tShader* shader = m3d::FindShader(platform->GetContext()->GetInventory(), tEntity::MakeUID("m3d_default"));
+    if (shader) g_Inventory->Store(shader);
+    g_View = new tView();
+    g_View->AddRef();
+    g_View->SetCamera(new tVectorCamera());
 }
 
 // A small generator seeded from the input's bytes (FNV-1a), so each input plays the same way.
@@ -101,6 +129,34 @@ void Play(tFrameController* controller, Draws& draws) {
     copy->Release();
 }
 
+// Displays through the view's rendering, at places drawn from the input: in front, behind the
+// camera, far to the side, at the edge.
+void Show(tOpticEffect* optic, Draws& draws) {
+    tContext* context = tPlatform::GetPlatform()->GetContext();
+    tMatrixStack* stack = context->GetMatrixStack(M3D_MATRIX_WORLD);
+    for (int frame = 0; frame < kOpticFrames; ++frame) {
+        optic->Advance(draws.Milliseconds());
+        if (frame % 37 == 0) optic->SetVisibility(draws.Next() % 2 == 0);
+        if (frame % 53 == 0) optic->SetFrameRange(draws.Unit() * 20.0f - 5.0f, draws.Unit() * 40.0f - 5.0f);
+        if (frame % 71 == 0) optic->SetFrame(frame % 2 ? 0.0f : draws.Unit() * 100.0f);
+        if (frame % 89 == 0) optic->Reset();
+        OrvanicMathLibrary::Matrix place = OrvanicMathLibrary::identity;
+        if (frame % 5 == 0)
+            place.FillTranslate(OrvanicMathLibrary::Vector(draws.Unit() * 20.0f - 10.0f, draws.Unit() * 20.0f - 10.0f,
+                                                           draws.Unit() * 30.0f - 10.0f));
+        context->BeginFrame();
+        g_View->BeginRender();
+        stack->Push();
+        stack->Multiply(place);
+        optic->Display();
+        stack->Pop();
+        g_View->EndRender();
+        context->EndFrame(false);
+        (void)optic->LastFrameReached();
+        hostGxControlClearLog();
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -116,11 +172,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     g_Manager->Load(file, g_Inventory);
 
     std::vector<tFrameController*> controllers;
+    std::vector<tOpticEffect*> optics;
     tEntityTable::RawIterator it(g_Inventory->GetSection(section));
-    for (tEntity* e = it.First(); e && controllers.size() < kMaxControllers; e = it.Next())
-        if (auto* controller = dynamic_cast<tFrameController*>(e)) controllers.push_back(controller);
+    for (tEntity* e = it.First(); e; e = it.Next()) {
+        if (auto* controller = dynamic_cast<tFrameController*>(e); controller && controllers.size() < kMaxControllers)
+            controllers.push_back(controller);
+        if (auto* optic = dynamic_cast<tOpticEffect*>(e); optic && optics.size() < kMaxOptics) optics.push_back(optic);
+    }
     Draws draws(data, size);
     for (tFrameController* controller : controllers) Play(controller, draws);
+    for (tOpticEffect* optic : optics) Show(optic, draws);
     g_Inventory->DeleteSection("fuzz");
     return 0;
 }

@@ -2,9 +2,10 @@
 // (0x15750, 0x15751) loaded through the load manager with the default loaders into a section of
 // their own; every loaded force and collision then acts on a pool of 200 particles for 200
 // frames (forces, the position step, collisions, ageing, births to refill the pool). Every
-// particle-system template (0x15000) loaded gets an instance that is advanced, updated and
-// displayed for 300 frames on the console context with the rasteriser off (blend ratios, biases,
-// frames and ranges changed along the way), and is released; then the section is deleted.
+// particle-system template loaded (0x15000, and the older 0x2100) gets an instance that is
+// advanced, updated and displayed for 300 frames on the console context with the rasteriser off
+// (blend ratios, biases, frames and ranges changed along the way), and is released; then the
+// section is deleted. Every temporary block the load takes must be given back by its end.
 // Inputs take the forms of fuzz_scene_section.h.
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +15,7 @@
 
 #include "fuzz_scene_section.h"
 #include "gx_control.h"
+#include "m3dTempAlloc.h"
 #include "particle_scenes.h"
 #include "tCamera.h"
 #include "tContext.h"
@@ -36,14 +38,24 @@ constexpr int kMaxObjects = 8;
 constexpr int kParticles = 200;
 constexpr int kFrames = 200;
 constexpr int kSystemFrames = 300;
-constexpr int kMaxSystems = 4;
+constexpr int kMaxSystems = 6;
 
 FuzzSceneSection g_Scene;
+long g_TempBlocks = 0;  // temporary blocks taken and not given back
+void* TempMalloc(unsigned long size) {
+    ++g_TempBlocks;
+    return std::malloc(size ? size : 1);
+}
+void TempFree(void* block) {
+    --g_TempBlocks;
+    std::free(block);
+}
 tPointParticleArray* g_Pool;
 
 tView* g_View;
 
 void Setup() {
+    m3d::SetTempAlloc(TempMalloc, TempFree);
     g_Scene.Setup(SampleParticleSystemScene());
     // The platform after the load manager, which then has no load task: loads run at once.
     hostOsControlSetVirtualTime(true);
@@ -149,6 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)ready;
     if (size < 1 || size > (1u << 16)) return 0;
     tEntityTable* loaded = g_Scene.Load(data, size);
+    if (g_TempBlocks != 0) std::abort();  // a temporary block outlived the load
 
     std::vector<tParticleForce*> forces;
     std::vector<tParticleCollision*> collisions;

@@ -176,13 +176,47 @@ QuadMesh Quad(float size, const Vec3& c) {
     return q;
 }
 
+QuadMesh Box(float edge, const Vec3& c, uint8_t alpha) {
+    // Corner k is at -/+ half the edge along x, y and z by its bits 0, 1 and 2; each face lists
+    // its four corners around it.
+    static const uint32_t colours[8] = {0xE03030, 0xE0A030, 0xE0E040, 0x40D040,
+                                        0x30C0C0, 0x3050E0, 0xA040E0, 0xF0F0F0};
+    static const int faces[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1},
+                                    {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
+    static const Vec2 uvs[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    QuadMesh box;
+    const float half = edge / 2;
+    for (const auto& face : faces) {
+        const auto base = static_cast<uint32_t>(box.positions.size());
+        // The normal lies along the axis whose bit all four corners share, set or clear.
+        const int all = face[0] & face[1] & face[2] & face[3], any = face[0] | face[1] | face[2] | face[3];
+        Vec3 normal{0, 0, 0};
+        for (size_t axis = 0; axis < 3; ++axis) {
+            const int bit = 1 << axis;
+            if (all & bit) normal[axis] = 1.0f;
+            if (!(any & bit)) normal[axis] = -1.0f;
+        }
+        for (int k = 0; k < 4; ++k) {
+            const int corner = face[k];
+            box.positions.push_back({c[0] + ((corner & 1) ? half : -half), c[1] + ((corner & 2) ? half : -half),
+                                     c[2] + ((corner & 4) ? half : -half)});
+            box.normals.push_back(normal);
+            box.colours.push_back(uint32_t{alpha} << 24 | colours[corner]);
+            box.uvs.push_back(uvs[k]);
+        }
+        for (uint32_t k : {0u, 1u, 2u, 0u, 2u, 3u}) box.indices.push_back(base + k);
+    }
+    return box;
+}
+
 SceneChunk QuadPrimGroup(const QuadMesh& quad, uint32_t format, bool indexed, const std::string& shader) {
+    const auto vertices = static_cast<uint32_t>(quad.positions.size());
     PrimGroupHeader h;
     h.shader = shader;
-    h.primType = indexed ? 0u : 1u;  // triangles by index, else a strip of the four corners
+    h.primType = indexed ? 0u : 1u;  // triangles by index, else a strip of the corners
     h.vertexFormat = format;
-    h.vertexCount = 4;
-    h.indexCount = indexed ? 6 : 0;
+    h.vertexCount = vertices;
+    h.indexCount = indexed ? static_cast<uint32_t>(quad.indices.size()) : 0;
     SceneChunk group = PrimGroupChunk(h);
     AddVectors(group, kPositionsChunk, quad.positions);
     if (format & kFormatNormal) AddVectors(group, kNormalsChunk, quad.normals);
@@ -192,8 +226,8 @@ SceneChunk QuadPrimGroup(const QuadMesh& quad, uint32_t format, bool indexed, co
         for (Vec2& uv : uvs) uv[0] += static_cast<float>(set);
         AddUVs(group, set, uvs);
     }
-    if (format & kFormatTangent) AddVectors(group, kTangentsChunk, std::vector<Vec3>(4, Vec3{1, 0, 0}));
-    if (format & kFormatBinormal) AddVectors(group, kBinormalsChunk, std::vector<Vec3>(4, Vec3{0, 1, 0}));
+    if (format & kFormatTangent) AddVectors(group, kTangentsChunk, std::vector<Vec3>(vertices, Vec3{1, 0, 0}));
+    if (format & kFormatBinormal) AddVectors(group, kBinormalsChunk, std::vector<Vec3>(vertices, Vec3{0, 1, 0}));
     if (indexed) AddIndices(group, quad.indices);
     return group;
 }

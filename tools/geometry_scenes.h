@@ -123,8 +123,13 @@ struct QuadMesh {
     std::vector<uint32_t> indices;
 };
 QuadMesh Quad(float size, const Vec3& centre);
+// A box of that edge about its centre in the same form: four corners a face with the face's
+// normal and texture coordinates 0 to 1, every corner of the box a colour of its own (alpha as
+// given), two triangles a face by index.
+QuadMesh Box(float edge, const Vec3& centre, uint8_t alpha = 0xFF);
 
-// A prim group of the quad: its format's attributes, indexed or not.
+// A prim group of the quad (or box): its format's attributes, indexed or not (a strip of the
+// corners in order).
 SceneChunk QuadPrimGroup(const QuadMesh& quad, uint32_t format, bool indexed, const std::string& shader = "m3d_default");
 
 // The quad as a memory image of a primitive buffer (positions and colours by 8-bit index, from

@@ -232,6 +232,26 @@ SceneChunk ColourChannel(uint32_t id, const std::vector<std::pair<uint16_t, uint
     return outer;
 }
 
+// A placement sub-chunk: one vector channel of the path's keys, or of one key at the position.
+SceneChunk Translation(uint32_t id, const std::array<float, 3>& position,
+                       const std::vector<std::pair<uint16_t, std::array<float, 3>>>& path) {
+    SceneChunk outer(id);
+    SceneChunk& t = outer.Child(0x4801);
+    std::vector<std::pair<uint16_t, std::array<float, 3>>> keys = path;
+    if (keys.empty()) keys.push_back({0, position});
+    t.U32(static_cast<uint32_t>(keys.size()));
+    for (const auto& k : keys) t.U16(k.first);
+    for (const auto& k : keys) t.F32(k.second[0]).F32(k.second[1]).F32(k.second[2]);
+    return outer;
+}
+
+// A rotation sub-chunk of one key of no turn.
+SceneChunk Rotation(uint32_t id) {
+    SceneChunk outer(id);
+    outer.Child(0x4803).U32(1).U16(0).U32(0);
+    return outer;
+}
+
 SceneChunk Base(const EmitterBaseFields& f) {
     SceneChunk c(kEmitterBaseChunk);
     c.U32(1).String(f.name).U32(f.particleType).U16(f.motionMode);
@@ -260,15 +280,8 @@ SceneChunk PointEmitterChunk(const PointEmitterFields& f, bool writeStates) {
     Float(c, 0x1521b, f.opacity);
     Float(c, 0x1521c, f.opacityVariance);
     Float(c, 0x1521d, f.opacityLife);
-    if (f.translation) {
-        SceneChunk& t = c.Child(0x15227).Child(0x4801);
-        std::vector<std::pair<uint16_t, std::array<float, 3>>> keys = f.path;
-        if (keys.empty()) keys.push_back({0, f.position});
-        t.U32(static_cast<uint32_t>(keys.size()));
-        for (const auto& k : keys) t.U16(k.first);
-        for (const auto& k : keys) t.F32(k.second[0]).F32(k.second[1]).F32(k.second[2]);
-    }
-    if (f.rotation) c.Child(0x15228).Child(0x4803).U32(1).U16(0).U32(0);
+    if (f.translation) c.Add(Translation(0x15227, f.position, f.path));
+    if (f.rotation) c.Add(Rotation(0x15228));
     if (f.base) c.Add(Base(*f.base));
     if (writeStates)
         for (const PointBlendFields& b : f.blendStates) c.Add(PointBlend(b));
@@ -318,6 +331,211 @@ SceneChunk ParticleSystemChunk(const ParticleSystemFields& f) {
     return c;
 }
 
+// ---- Older particle systems ----
+
+namespace {
+
+SceneChunk GeneratorV13(const GeneratorFields& f) {
+    const uint32_t id = f.kind == kPlaneGeneratorChunk ? 0x2129 : f.kind == kSphereGeneratorChunk ? 0x212a : 0x2128;
+    SceneChunk c(id);
+    c.U32(1);
+    if (f.kind == kPlaneGeneratorChunk) {
+        for (float v : f.uAxis) c.F32(v);
+        for (float v : f.vAxis) c.F32(v);
+    }
+    if (f.kind == kSphereGeneratorChunk) {
+        c.F32(f.radius);
+        Float(c, 0x212e, f.radiusChannel);
+        return c;
+    }
+    Float(c, 0x212e, f.thetaSpread);
+    Float(c, 0x212f, f.phiSpread);
+    return c;
+}
+
+SceneChunk EmitterV13Chunk(const EmitterV13Fields& f) {
+    SceneChunk c(kEmitterV13Chunk);
+    c.U32(1).String(f.name).U32(f.particleType).U32(f.rotationMode).F32(f.initialAngle).U32(0);
+    c.F32(f.framesPerTexFrame).U32(f.numTexFrames).String(f.shader);
+    if (f.emission) {
+        SceneChunk e(kEmissionV13Chunk);
+        e.U32(1).String(f.emissionName).U16(f.motionMode);
+        Float(e, 0x2110, f.life);
+        Float(e, 0x2111, f.speed);
+        Float(e, 0x2112, f.weight);
+        Float(e, 0x2113, f.lifeVariance);
+        Float(e, 0x2114, f.speedVariance);
+        Float(e, 0x2115, f.weightVariance);
+        Float(e, 0x2117, f.speedLife);
+        Float(e, 0x2118, f.weightLife);
+        Float(e, 0x2119, f.maxParticles);
+        Float(e, 0x211a, f.emissionRate);
+        Float(e, 0x212b, f.gravity);
+        for (const GeneratorFields& g : f.generators) e.Add(GeneratorV13(g));
+        if (f.translation) e.Add(Translation(0x2130, f.position, f.path));
+        if (f.rotation) e.Add(Rotation(0x2131));
+        for (const SceneChunk& extra : f.emissionExtra) e.Add(extra);
+        c.Add(std::move(e));
+    }
+    Float(c, 0x211b, f.size);
+    Float(c, 0x211c, f.spin);
+    Float(c, 0x211d, f.opacity);
+    if (f.colour) c.Add(ColourChannel(0x211e, {{0, *f.colour}}));
+    Float(c, 0x211f, f.sizeVariance);
+    Float(c, 0x2120, f.spinVariance);
+    Float(c, 0x2121, f.opacityVariance);
+    Float(c, 0x2122, f.colourVariance);
+    Float(c, 0x2123, f.sizeLife);
+    Float(c, 0x2124, f.spinLife);
+    Float(c, 0x2125, f.opacityLife);
+    if (f.colourLife) c.Add(ColourChannel(0x2126, *f.colourLife));
+    for (const SceneChunk& extra : f.emitterExtra) c.Add(extra);
+    return c;
+}
+
+}  // namespace
+
+SceneChunk ParticleSystemV13Chunk(const ParticleSystemV13Fields& f) {
+    SceneChunk c(kParticleSystemV13Chunk);
+    const uint32_t count = static_cast<uint32_t>(f.emitters.size());
+    c.String(f.name).U32(1).U16(0).U32(f.declaredEmitters < 0 ? count : static_cast<uint32_t>(f.declaredEmitters));
+    c.F32(f.frameRate).U32(static_cast<uint32_t>(f.numFrames)).U32(static_cast<uint32_t>(f.lifeFrames));
+    c.U32(static_cast<uint32_t>(f.preloadFrames)).U16(f.cyclic).U16(f.sortEmitters);
+    for (const EmitterV13Fields& e : f.emitters) c.Add(EmitterV13Chunk(e));
+    return c;
+}
+
+EmitterV13Fields EmitterV13(const std::string& name, uint32_t type, uint16_t mode) {
+    EmitterV13Fields e;
+    e.name = e.emissionName = name;
+    e.particleType = type;
+    e.motionMode = mode;
+    return e;
+}
+
+ParticleSystemFields CurrentLayoutTwin(const ParticleSystemV13Fields& v) {
+    ParticleSystemFields f;
+    f.name = v.name;
+    f.declaredEmitters = v.declaredEmitters;
+    f.frameRate = v.frameRate;
+    f.numFrames = v.numFrames == 0 ? v.lifeFrames : v.numFrames;
+    f.lifeFrames = v.lifeFrames;
+    f.preloadFrames = v.preloadFrames;
+    f.cyclic = v.cyclic;
+    f.sortEmitters = v.sortEmitters;
+    for (const EmitterV13Fields& e : v.emitters) {
+        PointEmitterFields p;
+        p.name = e.name;
+        p.shader = e.shader;
+        p.generators.clear();
+        if (!e.generators.empty()) {
+            GeneratorFields g = e.generators.back();
+            g.distanceSpread.reset(), g.width.reset(), g.depth.reset(), g.radiusChannel.reset();
+            p.generators.push_back(g);
+        }
+        p.colour = e.colour;
+        p.colourLife = e.colourLife;
+        p.opacity = e.opacity, p.colourVariance = e.colourVariance, p.opacityVariance = e.opacityVariance;
+        p.speedLife = e.speedLife, p.weightLife = e.weightLife, p.opacityLife = e.opacityLife;
+        p.translation = e.translation, p.position = e.position, p.path = e.path, p.rotation = e.rotation;
+        p.base->name = e.emission ? e.emissionName : e.name;
+        p.base->particleType = e.particleType;
+        p.base->motionMode = e.motionMode;
+        PointBlendFields b;
+        b.life = e.life, b.lifeVariance = e.lifeVariance, b.speed = e.speed, b.speedVariance = e.speedVariance;
+        b.weight = e.weight, b.weightVariance = e.weightVariance, b.maxParticles = e.maxParticles;
+        b.emissionRate = e.emissionRate, b.gravity = e.gravity, b.drag = Key(0.0f);
+        EmitterFields out;
+        if (e.particleType == 2) {
+            out.sprite = true;
+            SpriteEmitterFields& s = out.sprites;
+            s.name = e.name;
+            s.rotationMode = e.rotationMode;
+            s.initialAngle = e.initialAngle;
+            s.framesPerTexFrame = e.framesPerTexFrame >= 1.0f ? static_cast<int32_t>(e.framesPerTexFrame) : 1;
+            s.numTexFrames = e.numTexFrames;
+            s.point = p;
+            SpriteBlendFields sb;
+            sb.point = b;
+            sb.size = e.size, sb.sizeVariance = e.sizeVariance;
+            sb.spin = e.spin ? e.spin : Key(0.0f);
+            sb.spinVariance = e.spinVariance ? e.spinVariance : Key(0.0f);
+            s.blendStates = {sb};
+            s.sizeLife = e.sizeLife, s.spinLife = e.spinLife;
+        } else {
+            p.blendStates = {b};
+            out.point = p;
+        }
+        f.emitters.push_back(out);
+    }
+    return f;
+}
+
+std::vector<BrokenParticleSystemV13> BrokenParticleSystemsV13(const std::string& name) {
+    std::vector<BrokenParticleSystemV13> out;
+    auto add = [&](const std::string& what, const EmitterV13Fields& e, bool dropped, bool warns = true) {
+        ParticleSystemV13Fields f;
+        f.name = name + std::to_string(out.size());
+        f.emitters = {e};
+        out.push_back({what, f, dropped, warns});
+    };
+    const EmitterV13Fields point = EmitterV13("points", 0, 0), sprite = EmitterV13("sprites", 2, 0);
+    struct Gap {
+        const char* what;
+        Keys EmitterV13Fields::*keys;
+        bool sprite;
+    };
+    const Gap gaps[] = {
+        {"no life 0x2110", &EmitterV13Fields::life, false},
+        {"no speed 0x2111", &EmitterV13Fields::speed, false},
+        {"no weight 0x2112", &EmitterV13Fields::weight, false},
+        {"no life variance 0x2113", &EmitterV13Fields::lifeVariance, false},
+        {"no speed variance 0x2114", &EmitterV13Fields::speedVariance, false},
+        {"no weight variance 0x2115", &EmitterV13Fields::weightVariance, false},
+        {"no maxParticles 0x2119", &EmitterV13Fields::maxParticles, false},
+        {"no emission rate 0x211a", &EmitterV13Fields::emissionRate, false},
+        {"no gravity 0x212b", &EmitterV13Fields::gravity, false},
+        {"no opacity 0x211d", &EmitterV13Fields::opacity, false},
+        {"no opacity variance 0x2121", &EmitterV13Fields::opacityVariance, false},
+        {"no colour variance 0x2122", &EmitterV13Fields::colourVariance, false},
+        {"no size 0x211b", &EmitterV13Fields::size, true},
+        {"no size variance 0x211f", &EmitterV13Fields::sizeVariance, true},
+    };
+    for (const Gap& gap : gaps) {
+        EmitterV13Fields e = gap.sprite ? sprite : point;
+        (e.*gap.keys).reset();
+        add(gap.what, e, false);
+    }
+    EmitterV13Fields e = point;
+    e.colour.reset();
+    add("no colour 0x211e", e, false);
+    e = point;
+    e.generators.clear();
+    add("no generator", e, true);
+    e = point;
+    e.translation = false;
+    add("no translation 0x2130", e, false);
+    e = point;
+    e.rotation = false;
+    add("no rotation 0x2131", e, false);
+    e = point;
+    e.emission = false;
+    add("no emission chunk", e, true);
+    for (uint32_t type : {3u, 5u}) add("particle type " + std::to_string(type), EmitterV13("points", type, 0), true);
+    add("a frame rate of 0", point, false);
+    out.back().fields.frameRate = 0.0f;
+    e = sprite;
+    e.emissionExtra = {FloatChannelChunk(0x2110, {{0, 20.0f}}), FloatChannelChunk(0x2119, {{0, 5.0f}})};
+    e.emitterExtra = {FloatChannelChunk(0x211d, {{0, 0.5f}}), FloatChannelChunk(0x211b, {{0, 0.3f}}),
+                      ColourChannel(0x211e, {{0, 0xFF00FF00u}}), FloatChannelChunk(0x2125, {{0, 1.0f}}),
+                      FloatChannelChunk(0x2125, {{0, 0.5f}})};
+    e.generators = {GeneratorFields{}, GeneratorFields{}, GeneratorFields{}};
+    e.generators[1].kind = kSphereGeneratorChunk;
+    e.generators[2].kind = kPlaneGeneratorChunk;
+    add("repeated channel, colour and generator sub-chunks", e, false, false);
+    return out;
+}
+
 SceneChunk SampleParticleSystemScene() {
     SceneChunk root = SampleParticleScene();
     ParticleSystemFields fountain;
@@ -364,6 +582,32 @@ SceneChunk SampleParticleSystemScene() {
     local.point.colourLife = std::vector<std::pair<uint16_t, uint32_t>>{{0, 0xFFFF8000u}, {30, 0x00FFFFFFu}};
     sparks.emitters.push_back(local);
     root.Add(ParticleSystemChunk(sparks));
+
+    ParticleSystemV13Fields embers;
+    embers.name = "embers";
+    embers.cyclic = 1;
+    embers.numFrames = 0;
+    EmitterV13Fields glow = EmitterV13("glow", 0, 2);
+    glow.emissionRate = Key(2.5f);
+    glow.gravity = Key(-0.01f);
+    glow.generators[0].thetaSpread = Key(0.4f);
+    glow.colourLife = std::vector<std::pair<uint16_t, uint32_t>>{{0, 0xFFFFC040u}, {30, 0x00FF2000u}};
+    embers.emitters.push_back(glow);
+    EmitterV13Fields streaks = EmitterV13("streaks", 1, 0);
+    streaks.generators[0].kind = kPlaneGeneratorChunk;
+    streaks.path = {{0, {0, 0, 0}}, {30, {1, 2, 0}}};
+    embers.emitters.push_back(streaks);
+    EmitterV13Fields flakes = EmitterV13("flakes", 2, 1);
+    flakes.rotationMode = 2;
+    flakes.framesPerTexFrame = 2.5f;
+    flakes.numTexFrames = 4;
+    flakes.generators[0].kind = kSphereGeneratorChunk;
+    flakes.spin = Key(0.2f);
+    flakes.sizeLife = FloatKeys{{0, 0.5f}, {30, 2.0f}};
+    embers.emitters.push_back(flakes);
+    root.Add(ParticleSystemV13Chunk(embers));
+    for (const BrokenParticleSystemV13& broken : BrokenParticleSystemsV13("old"))
+        root.Add(ParticleSystemV13Chunk(broken.fields));
     return root;
 }
 

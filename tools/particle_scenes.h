@@ -180,6 +180,69 @@ SceneChunk ParticleSystemChunk(const ParticleSystemFields& fields);
 EmitterFields PointEmitter(const std::string& name, uint32_t type, uint16_t mode);
 EmitterFields SpriteEmitter(const std::string& name);
 
+// ---- Older particle systems (0x2100) ----
+inline constexpr uint32_t kParticleSystemV13Chunk = 0x2100;
+inline constexpr uint32_t kEmitterV13Chunk = 0x2102;
+inline constexpr uint32_t kEmissionV13Chunk = 0x2101;
+
+// One emitter chunk 0x2102 with its emission chunk 0x2101; every channel an instance reads is
+// present by default. Generators take the kinds of the current layout and are written as
+// 0x2128-0x212a (angle spreads 0x212e and 0x212f; a sphere's radiusChannel, when set, as a
+// 0x212e sub-chunk that readers skip); their distance, width and depth channels are not written.
+struct EmitterV13Fields {
+    std::string name = "emitter";
+    uint32_t particleType = 0;
+    uint32_t rotationMode = 0;
+    float initialAngle = 0.0f;
+    float framesPerTexFrame = 1.0f;
+    uint32_t numTexFrames = 1;
+    std::string shader = "m3d_default";
+    bool emission = true;  // the 0x2101 chunk
+    std::string emissionName = "emitter";
+    uint16_t motionMode = 0;
+    Keys life = Key(10.0f), speed = Key(0.1f), weight = Key(1.0f), lifeVariance = Key(0.0f);
+    Keys speedVariance = Key(0.0f), weightVariance = Key(0.0f), speedLife, weightLife;
+    Keys maxParticles = Key(100.0f), emissionRate = Key(1.0f), gravity = Key(0.0f);
+    std::vector<GeneratorFields> generators = {GeneratorFields{}};
+    bool translation = true;  // 0x2130, one key at `position` (or the `path` keys)
+    std::array<float, 3> position{0, 0, 0};
+    std::vector<std::pair<uint16_t, std::array<float, 3>>> path;
+    bool rotation = true;  // 0x2131, one key of no turn
+    Keys size = Key(0.2f), spin, opacity = Key(1.0f), sizeVariance = Key(0.0f), spinVariance;
+    Keys opacityVariance = Key(0.0f), colourVariance = Key(0.0f), sizeLife, spinLife, opacityLife;
+    std::optional<uint32_t> colour = 0xFFFFFFFFu;                          // 0x211e, one key
+    std::optional<std::vector<std::pair<uint16_t, uint32_t>>> colourLife;  // 0x2126 keys
+    // Written after the others, in the emission chunk and in the emitter chunk.
+    std::vector<SceneChunk> emissionExtra, emitterExtra;
+};
+struct ParticleSystemV13Fields {
+    std::string name = "system";
+    int64_t declaredEmitters = -1;  // the emitters' count unless set
+    float frameRate = 30.0f;
+    int32_t numFrames = 100, lifeFrames = 30, preloadFrames = 0;
+    uint16_t cyclic = 0, sortEmitters = 0;
+    std::vector<EmitterV13Fields> emitters;
+};
+SceneChunk ParticleSystemV13Chunk(const ParticleSystemV13Fields& fields);
+// An older emitter of the type and mode; type 2 is a sprite emitter.
+EmitterV13Fields EmitterV13(const std::string& name, uint32_t type, uint16_t mode);
+// The same system in the current layout: the emission chunk's name and fields, the last
+// generator, drag 0, no forces or collisions, no transform, framesPerTexFrame truncated and
+// numFrames 0 written as lifeFrames.
+ParticleSystemFields CurrentLayoutTwin(const ParticleSystemV13Fields& fields);
+
+struct BrokenParticleSystemV13 {
+    std::string what;
+    ParticleSystemV13Fields fields;
+    bool dropped;  // whether its one emitter is dropped
+    bool warns;    // whether the loader warns
+};
+// One-emitter systems named `name` + a number, broken in one way each: every sub-chunk the
+// emitters need left out in turn (the sprite ones from a sprite), no generator, no placement, no
+// emission chunk, particle types 3 and 5, a frame rate of 0, repeated channel, colour and
+// generator sub-chunks.
+std::vector<BrokenParticleSystemV13> BrokenParticleSystemsV13(const std::string& name);
+
 // Point forces of every fall-off type, plane forces infinite and finite (one cyclic, one placed by
 // a matrix), kill and bounce plane collisions (one finite, one placed), a plain force and
 // collision, and the broken forces.
@@ -187,7 +250,8 @@ SceneChunk SampleParticleScene();
 // The sample scene of forces and collisions, then particle systems that use them: point emitters
 // of each motion mode (mode 2 with two forces and a collision) on point, plane and sphere
 // generators, a line emitter with two blend states, and sprite emitters of each rotation mode
-// with several texture frames; one system cyclic, one sorting its emitters, one preloaded.
+// with several texture frames; one system cyclic, one sorting its emitters, one preloaded. Then
+// older systems: points, lines and sprites on the three generators, and a few broken ones.
 SceneChunk SampleParticleSystemScene();
 
 }  // namespace zvtools

@@ -126,3 +126,62 @@ TEST(EventData, StringSlotsResolveOnlyInsideTheBlock) {
 }
 
 }  // namespace
+
+namespace {
+
+// The events a step from `lo` to `hi` must fire, by the rule itself: over (lo, hi], or for a step
+// back over (lo, frames] then (0, hi], events at frame 0 belonging to the first step; array order.
+std::vector<unsigned> Expected(const std::vector<float>& times, float frames, float lo, float hi) {
+    std::vector<unsigned> out;
+    auto over = [&](float a, float b) {
+        if (a == 0.0f) a = -1e-5f;
+        for (size_t i = 0; i < times.size(); ++i)
+            if (a < times[i] && times[i] <= b) out.push_back(static_cast<unsigned>(i));
+    };
+    if (lo < hi) {
+        over(lo, hi);
+    } else if (lo > hi) {
+        over(lo, frames);
+        over(0.0f, hi);
+    }
+    return out;
+}
+
+// Long walks forward, back, standing still and over the wrap, on times that repeat and on times
+// out of order, with the animation swapped in between: every step fires what the rule says.
+TEST_F(EventControllerTest, EveryStepOfALongWalkFiresWhatTheRuleSays) {
+    const std::vector<std::vector<float>> timings = {
+        {0.0f, 2.0f, 2.0f, 2.0f, 3.5f, 7.0f, 7.0f, 11.0f, 12.0f},
+        {5.0f, 1.0f, 9.0f, 3.0f, 3.0f, 0.0f},
+        {},
+    };
+    std::vector<tEventAnimation*> animations;
+    for (const std::vector<float>& times : timings) {
+        animations.push_back(MakeAnimation(12, true, times));
+        animations.back()->AddRef();
+    }
+    Play(animations[0]);
+    const float steps[] = {1.0f, 2.0f, 2.0f, 3.0f, 3.5f, 7.0f, 6.0f, 9.0f, 11.0f, 12.0f, 0.5f, 2.0f,
+                           7.0f, 7.5f, 3.5f, 3.6f, 12.0f, 2.0f, 4.0f, 11.5f, 0.0f, 0.0f, 2.0f, 5.0f};
+    for (int round = 0; round < 6; ++round) {
+        const size_t which = round % 3 == 2 ? (round / 3) % timings.size() : 0;
+        if (round > 0) {
+            controller.SetAnimation(animations[which]);
+            controller.SetFrame(0.0f);
+        }
+        for (float step : steps) {
+            const float frame = round % 2 ? step : 12.0f - step;
+            const float lo = controller.GetPreviousFrame();
+            controller.SetFrame(frame);
+            const float hi = controller.GetFrame();
+            recorder.fired.clear();
+            controller.Update();
+            SCOPED_TRACE(testing::Message() << "round " << round << " from " << lo << " to " << hi);
+            EXPECT_EQ(recorder.fired, Expected(timings[which], 12.0f, lo, hi));
+        }
+    }
+    controller.SetAnimation(nullptr);
+    for (tEventAnimation* a : animations) a->Release();
+}
+
+}  // namespace

@@ -1,14 +1,19 @@
-// A scene file's scene graph drawn by the host rasteriser: a camera node's camera, boxes under
-// Transform nodes (one of them translucent, drawn after the rest) and a transform animation
-// moving one of them, held frame by frame against golden pictures. The boxes are drawables of the
-// test's own that draw vertex-coloured boxes through the render context, stored under the names
-// the scene graph looks up before the file is loaded.
-#include "device/test_shader.h"
+// Scene files' scene graphs drawn by the host rasteriser, held frame by frame against golden
+// pictures: a camera node's camera, boxes of the file's own geometry under Transform nodes (one of
+// them translucent, drawn after the rest) and a transform animation moving one of them; and the
+// scene whose one multi-controller drives a camera, a point light, the ambient light, a flipbook
+// and two visibility switches.
+#include "driven_scene_fixture.h"
 #include "gcContext.h"
+#include "geometry_scenes.h"
 #include "golden_png.h"
 #include "lighting_scenes.h"
 #include "scenegraph_fixture.h"
+#include "shader_scenes.h"
 #include "tCamera.h"
+#include "tGeometry.h"
+#include "tLight.h"
+#include "tMultiController.h"
 #include "tView.h"
 
 namespace {
@@ -16,37 +21,8 @@ namespace {
 using namespace sg_test;
 using namespace zvtools;
 
-// A box of edge 1 about its origin, every corner a colour of its own (alpha as given), drawn as
-// twelve triangles.
-class ColouredBox final : public tDrawable {
-public:
-    ColouredBox(mddiShader* shader, uint32_t alpha) : shader(shader), alpha(alpha) {}
-    void Display() override {
-        static const mddiColour colours[8] = {0xE03030u, 0xE0A030u, 0xE0E040u, 0x40D040u,
-                                              0x30C0C0u, 0x3050E0u, 0xA040E0u, 0xF0F0F0u};
-        static const int faces[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1},
-                                        {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
-        mddiRenderContext* device = tPlatform::GetPlatform()->GetRenderDevice();
-        gcPrimStream* s = device->BeginPrims(shader, PRIM_TRIANGLES, MDDI_VERTEX_COLOUR, 36);
-        for (const auto& f : faces)
-            for (int k : {0, 1, 2, 0, 2, 3}) {
-                const int c = f[k];
-                const mddiVector p((c & 1) ? 0.5f : -0.5f, (c & 2) ? 0.5f : -0.5f, (c & 4) ? 0.5f : -0.5f);
-                s->Vertex(&p, (alpha << 24) | colours[c]);
-            }
-        device->EndPrims(s);
-    }
-    mddiShader* shader;
-    uint32_t alpha;
-};
-
 NodeMatrix Placed(float x, float y, float z, float turn) {
-    Matrix m = OrvanicMathLibrary::identity;
-    m.FillRotateYZX(0.2f, turn, 0.0f);
-    m.FillTranslate(Vector(x, y, z));
-    NodeMatrix out;
-    for (int i = 0; i < 16; ++i) out[static_cast<size_t>(i)] = m.m[i];
-    return out;
+    return driven_scene::Placed(x, y, z, 0.2f, turn);
 }
 
 SceneChunk StageScene() {
@@ -57,6 +33,13 @@ SceneChunk StageScene() {
     eye.position = {0.0f, 2.5f, -7.0f};
     eye.direction = {0.0f, -0.3f, 1.0f};
     root.Add(CameraChunk(eye));
+    // Vertex-coloured boxes: an optimised group, and a streamed one drawn blended.
+    constexpr uint32_t kColour = 0x20, kNormal = 0x10;
+    root.Add(ShaderChunk("paint", "simple"));
+    root.Add(ShaderChunk("glassy", "simple", {ShaderInt("BLMD", 1)}));
+    const Bounds unit{{-0.5f, -0.5f, -0.5f, 0.5f, 0.5f, 0.5f}, {0, 0, 0, 0.87f}};
+    root.Add(GeometryChunk("box", 2, {QuadPrimGroup(Box(1.0f, {0, 0, 0}), kColour | kNormal, true, "paint")}, unit));
+    root.Add(GeometryChunk("glass", 1, {QuadPrimGroup(Box(1.0f, {0, 0, 0}, 0x90), kColour, true, "glassy")}, unit));
     SceneGraphFields stage;
     stage.name = "stage";
     SceneNode glass = DrawableNode("glassy", "glass", 1);
@@ -85,47 +68,49 @@ protected:
         ASSERT_TRUE(hostGxControlSetRasterizer(true));
         console = dynamic_cast<gcContext*>(tPlatform::GetPlatform()->GetRenderDevice());
         ASSERT_NE(console, nullptr);
-        opaque = new TestShader(console);
-        translucent = new TestShader(console);
-        translucent->blend[0] = HOST_GX_BM_BLEND;
-        translucent->blend[1] = HOST_GX_BL_SRCALPHA;
-        translucent->blend[2] = HOST_GX_BL_INVSRCALPHA;
         console->SetCullMode(CULL_NONE);
         view = new tView();
         view->AddRef();
     }
     void TearDown() override {
         view->Release();
-        delete opaque;
-        delete translucent;
         hostGxControlSetRasterizer(false);
         SceneGraphTest::TearDown();
     }
-    static golden::Image Quarter() {
+    // One frame of the graph through the view; the top left quarter of the display copy.
+    golden::Image Render(sg::Scenegraph* graph) {
+        tContext* context = tPlatform::GetPlatform()->GetContext();
+        console->SetClearColour(view->clearColour);
+        context->SwapBuffers();
+        context->BeginFrame();
+        view->BeginRender();
+        graph->Display();
+        view->EndRender();
+        context->EndFrame(false);
+        context->SwapBuffers();
         golden::Image image;
         EXPECT_TRUE(golden::ReadDisplayCopy(0, 0, 320, 240, &image));
         return image;
     }
 
     gcContext* console = nullptr;
-    TestShader* opaque = nullptr;
-    TestShader* translucent = nullptr;
     tView* view = nullptr;
 };
 
 TEST_F(SceneGraphFrames, AnAnimatedSceneGraphRendersItsGoldenSequence) {
-    auto* box = new ColouredBox(opaque, 0xFF);
-    box->SetName("box");
-    Keep(box);
-    auto* glass = new ColouredBox(translucent, 0x90);
-    glass->SetName("glass");
-    Keep(glass);
     ASSERT_EQ(Load(StageScene()), LOAD_OK);
+    EXPECT_TRUE(capture.Take().empty());
     auto* graph = Find<sg::Scenegraph>("stage");
     auto* walker = Find<sg::TransformAnimationController>("walker");
     ASSERT_NE(graph, nullptr);
     ASSERT_NE(walker, nullptr);
     EXPECT_EQ(graph->GetNumTranslucentDrawables(), 1);
+    // The Drawable nodes hold the file's geometry.
+    for (const char* node : {"a", "glassy"}) {
+        auto* drawable = dynamic_cast<sg::Drawable*>(graph->Find(node));
+        ASSERT_NE(drawable, nullptr) << node;
+        EXPECT_NE(dynamic_cast<tGeometry*>(drawable->GetDrawable()), nullptr) << node;
+    }
     auto* cam = dynamic_cast<sg::Camera*>(graph->Find("cam"));
     ASSERT_NE(cam, nullptr);
     ASSERT_NE(cam->GetCamera(), nullptr);
@@ -138,18 +123,47 @@ TEST_F(SceneGraphFrames, AnAnimatedSceneGraphRendersItsGoldenSequence) {
         SCOPED_TRACE(frame);
         if (frame) walker->Advance(12 * 1000.0f / 30.0f, true);
         else walker->Advance(0.0f, true);
-        console->SetClearColour(view->clearColour);
-        tPlatform::GetPlatform()->GetContext()->SwapBuffers();
-        tPlatform::GetPlatform()->GetContext()->BeginFrame();
-        view->BeginRender();
-        graph->Display();
-        view->EndRender();
-        tPlatform::GetPlatform()->GetContext()->EndFrame(false);
-        tPlatform::GetPlatform()->GetContext()->SwapBuffers();
-        EXPECT_TRUE(golden::MatchesGolden("scenegraph_walk_" + std::to_string(frame), Quarter()));
-        // The translucent box went through the list, after the opaque ones.
-        EXPECT_EQ(translucent->calls.size(), 3u * static_cast<size_t>(frame + 1));
+        EXPECT_TRUE(golden::MatchesGolden("scenegraph_walk_" + std::to_string(frame), Render(graph)));
     }
+}
+
+// Frames 0.5, 25.5, 30.5, 42.5 and 50.5 of the show. 0.5: the camera far and wide; the lamp
+// where the file put it, between the camera and the lit box; the ambient light at its brightest;
+// the textured box hidden, the coloured one shown. 25.5: the camera nearer; the lamp's track has
+// begun: above the boxes and reddening; the textured box shown, red. 30.5: the camera at its last
+// place; the lamp off, so the lit box shows the ambient light only; the texture green; the
+// coloured box hidden. 42.5: the texture red again, the ambient light darker. 50.5: the textured
+// box hidden.
+TEST_F(SceneGraphFrames, OneMultiControllerShowsEachChangeAtItsFrame) {
+    ASSERT_EQ(Load(driven_scene::DrivenScene()), LOAD_OK);
+    EXPECT_TRUE(capture.Take().empty());
+    auto* show = Find<tMultiController>("show");
+    auto* eye = Find<tCamera>("eye");
+    auto* lamp = Find<tLight>("lamp");
+    auto* stage = Find<sg::Scenegraph>("stage");
+    ASSERT_TRUE(show && eye && lamp && stage);
+    for (const char* node : {"leftBox", "rightBox", "middleBox"}) {
+        auto* drawable = dynamic_cast<sg::Drawable*>(stage->Find(node));
+        ASSERT_NE(drawable, nullptr) << node;
+        EXPECT_NE(dynamic_cast<tGeometry*>(drawable->GetDrawable()), nullptr) << node;
+    }
+    show->cyclic = 0;
+    view->SetCamera(eye);
+    view->AddLight(lamp);
+    view->viewport = {0.0f, 0.0f, 0.5f, 0.5f};
+    view->clearColour = 0xFF607088u;  // light enough for the boxes lit by the ambient light alone
+    view->clearMask = MDDI_CLEAR_DEPTH | 1u;
+    tContext* context = tPlatform::GetPlatform()->GetContext();
+    const float frame = 1000.0f / 30.0f;
+    const float steps[] = {0.5f, 25.0f, 5.0f, 12.0f, 8.0f};
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        SCOPED_TRACE(i);
+        context->SetView(view);  // the ambient light's track sets the current view's
+        show->Advance(frame * steps[i], true);
+        context->SetView(nullptr);
+        EXPECT_TRUE(golden::MatchesGolden("driven_show_" + std::to_string(i), Render(stage)));
+    }
+    EXPECT_TRUE(capture.Take().empty());
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // stored, and the file handler in the default loaders.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -343,6 +345,43 @@ TEST_F(SequencerText, EventAnimationsWithTypedData) {
     EXPECT_EQ(dynamic_cast<tGenericEvent*>(hits->GetEvent(2))->GetDataLength(), 0u);
     // A number beyond the 32-bit range is held at its end.
     EXPECT_EQ(hits->GetEvent(3)->GetParameter(), 2147483647u);
+}
+
+// Numbers read as the C library reads the token's first 127 characters: strtof for floats, strtoll
+// held at the 32-bit limits for integers; bit for bit, whatever shortcut the reader takes.
+TEST_F(SequencerText, NumbersAreReadAsTheLibraryReadsThem) {
+    const std::string zeros(200, '0');
+    const std::vector<std::string> floats = {
+        "0.1", "-0", "0", "16777215", "16777216", "167772.17", "1.2345678", "0.0000000001", "0.00000000001",
+        "3.4e38", "1e39", ".5", "5.", "-.25", "+2.5", "1.2.3", "abc", "-", ".", "12x", zeros + "5", "9999999999",
+        "0.3333333", "123456.7", "-8388607.5", "0.0000001192"};
+    const std::vector<std::string> ints = {"7",           "-0",         "+12",        "999999999", "1000000000",
+                                           "2147483647",  "2147483648", "-2147483649", "12abc",    "x",
+                                           "0005",        zeros + "5",  "-",          "+"};
+    std::string text = "eventanim { event { data {";
+    for (const std::string& f : floats) text += " float " + f;
+    for (const std::string& i : ints) text += " int " + i;
+    ASSERT_EQ(Load(text + " } } }"), LOAD_OK);
+    auto* animation = store.Get<tEventAnimation>(0);
+    ASSERT_NE(animation, nullptr);
+    auto* event = dynamic_cast<tGenericEvent*>(animation->GetEvent(0));
+    ASSERT_NE(event, nullptr);
+    ASSERT_EQ(event->GetDataLength(), 4 * (floats.size() + ints.size()));
+    const auto* bytes = static_cast<const unsigned char*>(event->GetData());
+    for (size_t k = 0; k < floats.size(); ++k) {
+        const float expected = std::strtof(floats[k].substr(0, 127).c_str(), nullptr);
+        uint32_t got, want;
+        std::memcpy(&got, bytes + 4 * k, 4);
+        std::memcpy(&want, &expected, 4);
+        EXPECT_EQ(got, want) << floats[k];
+    }
+    for (size_t k = 0; k < ints.size(); ++k) {
+        const long long wide = std::strtoll(ints[k].substr(0, 127).c_str(), nullptr, 10);
+        const int32_t expected = wide > INT32_MAX ? INT32_MAX : wide < INT32_MIN ? INT32_MIN : static_cast<int32_t>(wide);
+        int32_t got;
+        std::memcpy(&got, bytes + 4 * (floats.size() + k), 4);
+        EXPECT_EQ(got, expected) << ints[k];
+    }
 }
 
 TEST_F(SequencerText, StatesUseOnlyEventAnimationsDefinedBefore) {

@@ -12,25 +12,30 @@ namespace {
 
 RecordingRenderContext* s_Recorder = nullptr;
 
-// The console device as the engine sees it behind the recording wrapper: primitive buffers the
-// engine asks for the wrapper's render context are made for the console context inside it (the
-// console makes buffers only for its own contexts); everything else is passed on as it is.
+// The console device as the engine sees it behind the recording wrapper: textures, primitive
+// buffers and shaders the engine asks for the wrapper's render context are made for the console
+// context inside it, as the program has them (the console's objects work only with its own
+// contexts: a shader made for another context has no lighting or blending state to set);
+// everything else is passed on as it is.
 class SceneDevice final : public mddiDevice {
 public:
     explicit SceneDevice(mddiDevice* inner) : inner(inner) {}
     int GetLibraryInfo(mddiLibInfo* info) override { return inner->GetLibraryInfo(info); }
     mddiDisplay* NewDisplay(int display) override { return inner->NewDisplay(display); }
     mddiRenderContext* NewRenderContext(mddiDisplay* display) override { return inner->NewRenderContext(display); }
-    mddiTexture* NewTexture(mddiRenderContext* context) override { return inner->NewTexture(context); }
+    mddiTexture* NewTexture(mddiRenderContext* context) override { return inner->NewTexture(Console(context)); }
     mddiPrimBuffer* NewPrimBuffer(mddiRenderContext* context) override {
-        return inner->NewPrimBuffer(context == s_Recorder && s_Recorder ? s_Recorder->Inner() : context);
+        return inner->NewPrimBuffer(Console(context));
     }
     mddiShader* NewShader(mddiRenderContext* context, const char* type, const char* auxiliary) override {
-        return inner->NewShader(context, type, auxiliary);
+        return inner->NewShader(Console(context), type, auxiliary);
     }
     void AddCustomShader(const char* name, const char* auxiliary) override { inner->AddCustomShader(name, auxiliary); }
 
 private:
+    static mddiRenderContext* Console(mddiRenderContext* context) {
+        return context == s_Recorder && s_Recorder ? s_Recorder->Inner() : context;
+    }
     mddiDevice* inner;  // the console's one device, never destroyed
 };
 

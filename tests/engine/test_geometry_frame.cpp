@@ -50,7 +50,8 @@ SceneChunk FrameScene() {
     checker.images = {{"checker", 1, zvtools::PatternPng(16, 16, 7), "", -1}};
     root.Add(zvtools::TextureChunk(checker));
     root.Add(zvtools::ShaderChunk("checkered", "simple", {zvtools::ShaderTexture("TEX", "checker")}));
-    root.Add(zvtools::ShaderChunk("plain", "simple", {zvtools::ShaderColour("DIFF", 0xFFFFFFFF)}));
+    root.Add(zvtools::ShaderChunk("plain", "simple",
+                                  {zvtools::ShaderColour("DIFF", 0xFFFFFFFF), zvtools::ShaderInt("LIT", 1)}));
     zvtools::CameraFields eye;
     eye.name = "eye";
     eye.fov = 1.2f;
@@ -64,7 +65,8 @@ SceneChunk FrameScene() {
     // Version 2: an optimised textured quad by index, and a coloured strip beside it.
     root.Add(zvtools::GeometryChunk("board", 2, {zvtools::QuadPrimGroup(quad, kColour | kUV1, true, "checkered")}));
     // Version 1: streamed groups, one in a format the general path draws (normal, colour, texture
-    // set), one by index with an unknown shader (drawn with "m3d_default").
+    // set) with a lit shader (the sun's colour by its normal, plus the ambient light), one by index
+    // with an unknown shader (drawn with "m3d_default").
     root.Add(zvtools::GeometryChunk("streamed", 1,
                                     {zvtools::QuadPrimGroup(zvtools::Quad(0.9f, {0, 0, 0.1f}), kNormal | kColour | kUV1,
                                                             false, "plain"),
