@@ -4,6 +4,7 @@
 #include <new>
 
 #include "Scenegraph_control.h"
+#include "m3dMatrixStackRoom.h"
 #include "tCamera.h"
 #include "tContext.h"
 #include "tDrawablePose.h"
@@ -22,21 +23,8 @@ tMatrixStack* TheMatrixStack() {
     return context ? context->GetMatrixStack(M3D_MATRIX_WORLD) : nullptr;
 }
 
-// Pushes the stack; false when the push was refused (a full stack keeps its top where it was),
-// so that the caller neither draws at the wrong level nor pops what it did not push.
-bool PushAccepted(tMatrixStack* stack) {
-    const Scenegraph::Matrix* before = stack->GetMatrix();
-    stack->Push();
-    return stack->GetMatrix() != before;
-}
-
-// Whether the stack has room for `levels` more pushes, found by making them and popping again.
-bool HasRoom(tMatrixStack* stack, int levels) {
-    int pushed = 0;
-    while (pushed < levels && PushAccepted(stack)) ++pushed;
-    for (int i = 0; i < pushed; ++i) stack->Pop();
-    return pushed == levels;
-}
+using m3d::HasRoom;
+using m3d::PushAccepted;
 
 template <class T>
 void Hold(T*& field, T* value) {

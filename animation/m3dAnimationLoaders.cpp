@@ -6,15 +6,22 @@
 #include "ScenegraphTransformAnimation.h"
 #include "m3dDefaultLoaders.h"
 #include "tCameraAnimation.h"
+#include "tCompositeDrawable.h"
+#include "tCompoundMesh.h"
 #include "tLightAnimation.h"
 #include "tMultiController.h"
 #include "tOpticEffect.h"
 #include "tTextureAnimation.h"
 #include "tVisibilityAnimation.h"
 #include "tDebug.h"
+#include "tExpressionAnimation.h"
+#include "tExpressionGroup.h"
+#include "tExpressionMixer.h"
+#include "tVertexOffsetExpression.h"
 #include "tParticleCollisionLoader.h"
 #include "tParticleForceLoader.h"
 #include "tParticleSystemLoader.h"
+#include "tPolySkin.h"
 #include "tPoseAnimationLoader.h"
 #include "tSequencer.h"
 #include "tSkeletonLoader.h"
@@ -80,9 +87,17 @@ void SetAnimationLoaderMakers() {
     SetDefaultLoaderMaker("tCoronaLoaderV13", NewLoader<tCoronaLoaderV13>);
     SetDefaultLoaderMaker("tLensFlareLoader", NewLoader<tLensFlareLoader>);
     SetDefaultLoaderMaker("tLensFlareLoaderV13", NewLoader<tLensFlareLoaderV13>);
+    SetDefaultLoaderMaker("tPolySkinLoader", NewLoader<tPolySkinLoader>);
+    SetDefaultLoaderMaker("tCompoundMeshLoader", NewLoader<tCompoundMeshLoader>);
+    SetDefaultLoaderMaker("tCompositeDrawableLoader", NewLoader<tCompositeDrawableLoader>);
     SetDefaultLoaderMaker("Scenegraph::Loader", NewLoader<Scenegraph::Loader>);
     SetDefaultLoaderMaker("Scenegraph::Loader16", NewLoader<Scenegraph::Loader16>);
     SetDefaultLoaderMaker("Scenegraph::TransformAnimationLoader", NewLoader<Scenegraph::TransformAnimationLoader>);
+    SetDefaultLoaderMaker("tExpressionGroupLoader", NewLoader<tExpressionGroupLoader>);
+    SetDefaultLoaderMaker("tExpressionAnimationLoader", NewLoader<tExpressionAnimationLoader>);
+    SetDefaultLoaderMaker("tExpressionMixerLoader", NewLoader<tExpressionMixerLoader>);
+    SetDefaultLoaderMaker("tVertexOffsetExpressionLoader", NewLoader<tVertexOffsetExpressionLoader>);
+    SetDefaultLoaderMaker("tVertexOffsetAnimationLoader", NewLoader<tVertexOffsetAnimationLoader>);
     SetDefaultLoaderMaker("tSEQFileHandler", NewFileHandler<tSEQFileHandler>);
     AddFrameControllerHandlerMaker(NewTransformControllerHandler);
 }

@@ -1,9 +1,10 @@
 // The animation layer's loaders in the engine's default-loader table: skeletons (chunk 0x4500),
 // pose animations (0x4700), camera animations (0x4900), light animations (0x4980), visibility
 // animations (0x4290), texture animations (0x3520), frame controllers (0x4520), multi-controllers
-// (0x48A0), particle forces (0x15650 to 0x15652), particle collisions (0x15750, 0x15751), scene
-// graphs (0x120100, 0x9100) and scene-graph transform animations (0x9150), and the sequencer text
-// files (extension seq).
+// (0x48A0), skinned meshes (0x10001), compound meshes (0x4510), composite drawables (0x4512),
+// particle forces (0x15650 to 0x15652), particle collisions (0x15750, 0x15751), scene graphs
+// (0x120100, 0x9100) and scene-graph transform animations (0x9150), and the sequencer text files
+// (extension seq).
 //
 // The engine's table has rows for them but no makers, since the engine cannot call up into this
 // layer: whoever sets the loaders up (the shell, tests and fuzz targets) calls

@@ -6,6 +6,8 @@
 #include "tCameraAnimation.h"
 #include "tChunkFile.h"
 #include "tEffect.h"
+#include "tExpressionAnimation.h"
+#include "tExpressionMixer.h"
 #include "tFile.h"
 #include "tLight.h"
 #include "tLightAnimation.h"
@@ -76,6 +78,19 @@ tFrameController* tFrameControllerLoader::LoadFC(char* name, unsigned int, unsig
         if (tCameraAnimation* a = FindIn<tCameraAnimation>(store, animation)) controller->SetAnimation(a);
         return controller;
     }
+    case EXPRESSION_CONTROLLER: {
+        tExpressionAnimationController* controller = new (std::nothrow) tExpressionAnimationController();
+        if (!controller) return nullptr;
+        controller->SetName(name);
+        tExpressionMixer* mixer = FindIn<tExpressionMixer>(store, target);
+        if (!mixer) {
+            controller->Release();  // nobody holds it yet
+            return nullptr;
+        }
+        controller->SetTarget(mixer);
+        if (tExpressionAnimation* a = FindIn<tExpressionAnimation>(store, animation)) controller->SetAnimation(a);
+        return controller;
+    }
     case LIGHT_CONTROLLER: {
         tLightAnimationController* controller = new (std::nothrow) tLightAnimationController();
         if (!controller) return nullptr;
@@ -93,6 +108,17 @@ tFrameController* tFrameControllerLoader::LoadFC(char* name, unsigned int, unsig
             tSafeEntityCaster<Scenegraph::Scenegraph> isScene;
             controller->SetDrawable(
                 tSafeEntityCaster<Scenegraph::Scenegraph>::As(store->Find(isScene, a->GetSceneUID())));
+            controller->SetAnimation(a);
+        }
+        return controller;
+    }
+    case COMPOSITE_VISIBILITY_CONTROLLER: {
+        auto* controller = new (std::nothrow) tCompDrawVisibilityAnimationController();
+        if (!controller) return nullptr;
+        controller->SetName(name);
+        if (tVisibilityAnimation* a = FindIn<tVisibilityAnimation>(store, animation)) {
+            tSafeEntityCaster<tCompositeDrawable> isComposite;
+            controller->SetDrawable(tSafeEntityCaster<tCompositeDrawable>::As(store->Find(isComposite, a->GetSceneUID())));
             controller->SetAnimation(a);
         }
         return controller;
@@ -120,8 +146,7 @@ tFrameController* tFrameControllerLoader::LoadFC(char* name, unsigned int, unsig
     default:
         break;
     }
-    // Type 7 builds nothing. The other built-in types build the controllers of the expression
-    // (2), pose (4, 5, 14) and composite-drawable visibility (15) animations, which are read here
-    // once their classes (and composite drawables) exist; until then no object.
+    // Type 7 builds nothing. The other built-in types build the controllers of the pose (4, 5,
+    // 14) animations, which are read here once their classes exist; until then no object.
     return nullptr;
 }

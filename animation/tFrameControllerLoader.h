@@ -27,15 +27,19 @@ public:
                                          tEntityStore* store) = 0;
     };
 
-    // Built-in types: a camera animation on the camera of the target name (1), a light
+    // Built-in types: a camera animation on the camera of the target name (1), an expression
+    // animation on the expression mixer of the target name (2; no mixer, no controller), a light
     // animation on the light of the target name or, when it is not found, on the ambient light
     // (3), a visibility animation on the scene graph it names (6), a texture animation on its
-    // shader (8), and an effect found by the target name (13).
+    // shader (8), an effect found by the target name (13), and a visibility animation on the
+    // composite drawable it names (15).
     static constexpr unsigned int CAMERA_CONTROLLER = 1;
+    static constexpr unsigned int EXPRESSION_CONTROLLER = 2;
     static constexpr unsigned int LIGHT_CONTROLLER = 3;
     static constexpr unsigned int VISIBILITY_CONTROLLER = 6;
     static constexpr unsigned int TEXTURE_CONTROLLER = 8;
     static constexpr unsigned int EFFECT_CONTROLLER = 13;
+    static constexpr unsigned int COMPOSITE_VISIBILITY_CONTROLLER = 15;
 
     tFrameControllerLoader() : tSimpleChunkHandler(CHUNK_ID) {}
     // Releases the handlers.

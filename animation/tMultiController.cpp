@@ -1,6 +1,7 @@
 #include "tMultiController.h"
 
 #include <cmath>
+#include <limits>
 #include <new>
 
 #include "m3dFrameRate.h"
@@ -75,8 +76,8 @@ void tMultiController::SetTrack(unsigned int index, tFrameController* controller
 }
 
 void tMultiController::Update() {
-    // Below 0, not a number, or infinite (a frame set under a vanishing frame rate).
-    if (!(clock >= 0.0f) || std::isinf(clock)) clock = 0.0f;
+    // Below 0, not a number, or infinite (a step that overflowed): the sequence starts again.
+    if (!(clock >= 0.0f && clock <= std::numeric_limits<float>::max())) clock = 0.0f;
     const float length = 1000.0f * (numFrames / frameRate);
     if (clock > length) {
         if (!cyclic) {

@@ -34,6 +34,8 @@ void tVisibilityAnimationController::SetDrawable(Scenegraph::Scenegraph* s) {
     if (s) s->AddRef();
     if (scene) scene->Release();
     scene = s;
+    // The list named nodes of the old scene graph, which may be gone with it.
+    BuildList();
 }
 
 void tVisibilityAnimationController::BuildList() {
@@ -89,6 +91,71 @@ void tVisibilityAnimationController::Update() {
     const int n = numNodes < visibility->GetNumChannels() ? numNodes : visibility->GetNumChannels();
     for (int i = 0; i < n; ++i)
         if (nodes[i]) nodes[i]->visible = tVisibilityAnimation::StateAt(*visibility->GetChannel(i), f) ? 1 : 0;
+}
+
+// ---- tCompDrawVisibilityAnimationController ----
+
+tCompDrawVisibilityAnimationController::~tCompDrawVisibilityAnimationController() {
+    if (composite) composite->Release();
+    delete[] elements;
+}
+
+void tCompDrawVisibilityAnimationController::SetDrawable(tCompositeDrawable* c) {
+    if (c) c->AddRef();
+    if (composite) composite->Release();
+    composite = c;
+    // The list named elements of the old composite, which may be gone with it.
+    BuildList();
+}
+
+void tCompDrawVisibilityAnimationController::BuildList() {
+    delete[] elements;
+    elements = nullptr;
+    numElements = 0;
+    tVisibilityAnimation* visibility = dynamic_cast<tVisibilityAnimation*>(animation);
+    if (!composite || !visibility || visibility->GetNumChannels() <= 0) return;
+    const int n = visibility->GetNumChannels();
+    elements = new (std::nothrow) Element*[static_cast<unsigned int>(n)];
+    if (!elements) return;
+    for (int i = 0; i < n; ++i) elements[i] = composite->FindNode(visibility->GetChannel(i)->GetNodeUID());
+    numElements = n;
+}
+
+void tCompDrawVisibilityAnimationController::SetAnimation(tVisibilityAnimation* a) {
+    if (!composite) return;
+    tSimpleFrameController::SetAnimation(a);
+    BuildList();
+}
+
+void tCompDrawVisibilityAnimationController::SetAnimation(tAnimation* a) {
+    tSimpleFrameController::SetAnimation(a);
+    BuildList();
+}
+
+void tCompDrawVisibilityAnimationController::SetAnimation(tAnimation* a, float f, float blendTime) {
+    tSimpleFrameController::SetAnimation(a, f, blendTime);
+    BuildList();
+}
+
+bool tCompDrawVisibilityAnimationController::ValidateAnimation(tAnimation* a) {
+    return dynamic_cast<tVisibilityAnimation*>(a) != nullptr;
+}
+
+tFrameController* tCompDrawVisibilityAnimationController::Clone() {
+    auto* copy = new (std::nothrow) tCompDrawVisibilityAnimationController();
+    if (!copy) return nullptr;
+    copy->SetUID(GetUID());
+    copy->SetRelativeSpeed(relativeSpeed);
+    return copy;
+}
+
+void tCompDrawVisibilityAnimationController::Update() {
+    tVisibilityAnimation* visibility = dynamic_cast<tVisibilityAnimation*>(animation);
+    if (!visibility || !composite) return;
+    const float f = tAnimation::MakePhysicalFrame(frame, -1.0f, -1.0f);
+    const int n = numElements < visibility->GetNumChannels() ? numElements : visibility->GetNumChannels();
+    for (int i = 0; i < n; ++i)
+        if (elements[i]) elements[i]->SetVisibility(tVisibilityAnimation::StateAt(*visibility->GetChannel(i), f));
 }
 
 namespace {

@@ -1,7 +1,8 @@
-// Visibility animations switch scene-graph Visibility nodes on and off at given frames: each
-// channel names a node, its state at the start and the frames at which it flips. A visibility
-// controller, a simple controller, is bound to a scene graph first and then to an animation,
-// whose nodes it finds once; every Update writes their visible flags.
+// Visibility animations switch scene-graph Visibility nodes, or the elements of a composite
+// drawable, on and off at given frames: each channel names a node, its state at the start and the
+// frames at which it flips. A visibility controller, a simple controller, is bound to its target
+// first and then to an animation, whose nodes it finds once; every Update writes their visible
+// flags.
 //
 // Visibility-animation chunk 0x4290: name, scene name, u32 version, u32 frame count, u32 (not
 // used), u32 channel count, then one sub-chunk 0x4291 per channel: node name, u16 start state,
@@ -10,9 +11,12 @@
 #pragma once
 #include <cstdint>
 
+#include "tCompositeDrawable.h"
 #include "tFileHandler.h"
 #include "tSimpleFrameController.h"
 #include "tVisibilityChannel.h"
+
+class tCompositeDrawable;
 
 namespace Scenegraph {
 class Scenegraph;
@@ -53,8 +57,8 @@ public:
     tVisibilityAnimationController(const tVisibilityAnimationController&) = delete;
     tVisibilityAnimationController& operator=(const tVisibilityAnimationController&) = delete;
 
-    // A reference on the new scene graph, the old one released. The node list stays until the
-    // next SetAnimation.
+    // A reference on the new scene graph, the old one released; the node list is found again in
+    // the new scene graph (its old entries may have gone with the old one).
     void SetDrawable(Scenegraph::Scenegraph* scene);
     Scenegraph::Scenegraph* GetDrawable() const { return scene; }
     // Nothing at all without a scene graph. Otherwise plays the animation from frame 0 and finds
@@ -84,6 +88,46 @@ private:
     Scenegraph::Visibility** nodes = nullptr;  // no references; owned by the scene graph
     int32_t numNodes = 0;
     int32_t capacity = 0;
+};
+
+// The same over the elements of a composite drawable, found by FindNode.
+class tCompDrawVisibilityAnimationController : public tSimpleFrameController {
+public:
+    typedef tCompositeDrawable::DrawableElement Element;
+
+    tCompDrawVisibilityAnimationController() = default;
+    // Releases the composite and frees the element list.
+    ~tCompDrawVisibilityAnimationController() override;
+    tCompDrawVisibilityAnimationController(const tCompDrawVisibilityAnimationController&) = delete;
+    tCompDrawVisibilityAnimationController& operator=(const tCompDrawVisibilityAnimationController&) = delete;
+
+    // A reference on the new composite, the old one released; the element list is found again
+    // in the new composite (its old entries may have gone with the old one).
+    void SetDrawable(tCompositeDrawable* composite);
+    tCompositeDrawable* GetDrawable() const { return composite; }
+    // Nothing at all without a composite. Otherwise plays the animation from frame 0 and finds
+    // each channel's element (null when none has that name).
+    void SetAnimation(tVisibilityAnimation* animation);
+    // As the simple controller's, then the element list is rebuilt for the new animation from the
+    // current composite (emptied without one, or for an animation of another kind).
+    void SetAnimation(tAnimation* animation) override;
+    void SetAnimation(tAnimation* animation, float frame, float blendTime) override;
+
+    // The element of channel i, or null.
+    Element* GetElement(int index) const { return index >= 0 && index < numElements ? elements[index] : nullptr; }
+
+    bool ValidateAnimation(tAnimation* animation) override;
+    // Same name and speed; no composite, animation or list.
+    tFrameController* Clone() override;
+    // Writes each listed element's state at the current frame.
+    void Update() override;
+
+private:
+    void BuildList();
+
+    tCompositeDrawable* composite = nullptr;
+    Element** elements = nullptr;  // no references; owned by the composite
+    int32_t numElements = 0;
 };
 
 class tVisibilityAnimationLoader : public tSimpleChunkHandler {

@@ -6,6 +6,12 @@
 
 #include "tChunkFile.h"
 
+namespace {
+thread_local tM3DFileHandler* t_Walking = nullptr;
+}  // namespace
+
+tM3DFileHandler* tM3DFileHandler::GetLoading() { return t_Walking; }
+
 tM3DFileHandler::tM3DFileHandler(int capacity) : handlers(capacity) {}
 
 bool tM3DFileHandler::CheckExtension(const char* name) {
@@ -24,6 +30,8 @@ bool tM3DFileHandler::CheckExtension(const char* name) {
 tLoadStatus tM3DFileHandler::Load(tFile* file, tEntityStore* store) {
     if (!file) return LOAD_ERROR;
     tChunkFile chunkFile(file);
+    tM3DFileHandler* const outer = t_Walking;
+    t_Walking = this;
     while (chunkFile.ChunksRemaining()) {
         const unsigned int id = chunkFile.BeginChunk();
         // A chunk whose header broke the rules holds nothing to hand on.
@@ -39,6 +47,7 @@ tLoadStatus tM3DFileHandler::Load(tFile* file, tEntityStore* store) {
         }
         chunkFile.EndChunk();
     }
+    t_Walking = outer;
     return chunkFile.HasError() ? LOAD_ERROR : LOAD_OK;
 }
 

@@ -23,6 +23,9 @@ public:
     void RemoveAllHandlers() { handlers.RemoveAll(); }
     // The first handler that accepts the id, or null.
     tChunkHandler* GetHandler(unsigned int id);
+    // The scene-file handler whose Load is walking a file on this thread (the innermost one), or
+    // null: chunk handlers that hand sub-chunks on to the other chunk handlers find them here.
+    static tM3DFileHandler* GetLoading();
 
     int GetHandlerCount() const { return handlers.GetCount(); }
     int GetHandlerCapacity() const { return handlers.GetCapacity(); }

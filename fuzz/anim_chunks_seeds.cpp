@@ -1,8 +1,9 @@
 // Writes the seeds of fuzz_anim_chunks into a folder: the animation fixture scene (every chunk
 // the animation loaders read so far, anim_scene_fixture.h) in both byte orders, plain and packed,
-// scenes of its parts and the scene of a multi-controller driving camera, light, texture and
-// visibility animations (driven_scene_fixture.h) and the sample scene of optic effects
-// (optic_scenes.h); lists them, comma-separated, in DIR/list.txt.
+// scenes of its parts, the scene of a multi-controller driving camera, light, texture and
+// visibility animations (driven_scene_fixture.h), the sample scene of optic effects
+// (optic_scenes.h) and the sample character with a visibility animation of its composite's
+// elements (type 15); lists them, comma-separated, in DIR/list.txt.
 //
 //   anim_chunks_seeds DIR
 #include <cstdio>
@@ -14,6 +15,7 @@
 
 #include "animation/anim_scene_fixture.h"
 #include "animation/driven_scene_fixture.h"
+#include "character_drawables.h"
 #include "optic_scenes.h"
 
 namespace {
@@ -57,6 +59,13 @@ int main(int argc, char** argv) {
                         Controller("waving", anim_scene::kPosedType, "mino", "wave")})},
         {"driven", driven_scene::DrivenScene()},
         {"optics", SampleOpticScene()},
+        {"composite", [] {
+             SceneChunk character = SampleCharacter();
+             character.Add(chunk_test::VisibilityAnimationChunk(
+                 "blink", "mino_character", 3, {{"hat", 1, {0, 10, 20}}, {"mino_skin", 0, {5}}, {"nobody", 1, {}}}, 30));
+             character.Add(chunk_test::Controller("blinker", 15, "", "blink"));
+             return character;
+         }()},
     };
     std::string list;
     for (const auto& [name, scene] : scenes) {

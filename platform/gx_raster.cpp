@@ -9,9 +9,14 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <type_traits>
 #include <utility>
 #include <cstdlib>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 #include "byte_order.h"
 #include "gx_internal.h"
@@ -419,23 +424,27 @@ int BlendComponent(const Pipe& p, int src, int dst, int srcAlpha) {
 using Rgba = TevFloats;
 using Rgba32 = TevInts;
 
-// The colour update of a fragment that passed the alpha test: `q` its red, green and blue and
-// `alpha` its alpha, each 0..255; blending (none, blend or subtract; logic operations, which the
-// device never asks for, replace), and the write masks.
-[[gnu::always_inline]] inline void Write(const Pipe& p, uint32_t* color, Rgba32 q, int alpha) {
-    uint32_t out;
-    if (p.blendType != HOST_GX_BM_BLEND && p.blendType != HOST_GX_BM_SUBTRACT) {
-        const Rgba32 shifted = q << Rgba32{0, 8, 16, 0};
-        out = static_cast<uint32_t>(shifted[0] | shifted[1] | shifted[2]) | static_cast<uint32_t>(alpha) << 24;
-    } else {
-        const int src[4] = {q[0], q[1], q[2], alpha};
+// The colour update of a fragment that passed the alpha test: `word` its red, green, blue and
+// alpha bytes (red in the low byte); blending (none, blend or subtract; logic operations, which
+// the device never asks for, replace), and the write masks.
+[[gnu::always_inline]] inline void Write(const Pipe& p, uint32_t* color, uint32_t word) {
+    uint32_t out = word;
+    if (p.blendType == HOST_GX_BM_BLEND || p.blendType == HOST_GX_BM_SUBTRACT) {
         const uint32_t old = *color;
+        const int alpha = static_cast<int>(word >> 24);
         out = 0;
         for (int k = 0; k < 4; ++k)
-            out |= static_cast<uint32_t>(BlendComponent(p, src[k], static_cast<int>((old >> (8 * k)) & 0xFF), alpha))
+            out |= static_cast<uint32_t>(BlendComponent(p, static_cast<int>((word >> (8 * k)) & 0xFF),
+                                                        static_cast<int>((old >> (8 * k)) & 0xFF), alpha))
                    << (8 * k);
     }
     *color = (out & p.writeMask) | (*color & ~p.writeMask);
+}
+
+// Four bytes (red, green, blue, alpha lanes) in a word, red in the low byte.
+[[gnu::always_inline]] inline uint32_t Pack(Rgba32 q) {
+    const auto shifted = reinterpret_cast<TevWords>(q) << TevWords{0, 8, 16, 24};
+    return shifted[0] | shifted[1] | shifted[2] | shifted[3];
 }
 
 // A fragment that passed the depth test: its depth written before the alpha test or after it,
@@ -453,8 +462,8 @@ using Rgba32 = TevInts;
         const Rgba fog = {p.fogColor[0], p.fogColor[1], p.fogColor[2], c[3]};
         c = c + (fog - c) * f;
     }
-    // Each component held to 0..1 (NaN gives 0), then to the nearest of 0..255.
-    Write(p, color, TevBytes(c), alpha);
+    // Each component held to 0..1 (NaN gives 0), then to the nearest of 0..255; alpha as tested.
+    Write(p, color, (Pack(TevBytes(c)) & 0x00FFFFFFu) | static_cast<uint32_t>(alpha) << 24);
 }
 
 // A byte n taken to n / 255 and back to the nearest of 0..255 is n again: so a fragment whose
@@ -469,20 +478,32 @@ constexpr bool BytesRoundTrip() {
 }
 static_assert(BytesRoundTrip());
 
-// Shade for a colour in bytes (0..255 each): the same pixels as Shade given each byte / 255.
+// Shade for a colour in bytes (red, green, blue, alpha in a word, red in the low byte): the same
+// pixels as Shade given each byte / 255. `kPlain` where the pipeline is known to have no fog, no
+// blend or subtract, and colour or alpha updates on (Plain).
+template <bool kPlain = false>
 [[gnu::always_inline]] inline void ShadeBytes(const Pipe& p, uint32_t* color, uint32_t* depth, uint32_t z,
-                                              Rgba32 c, float eye) {
-    if (p.fog) {
-        const Rgba f = __builtin_convertvector(c, Rgba) / Rgba{255.0f, 255.0f, 255.0f, 255.0f};
-        Shade(p, color, depth, z, f, eye);
+                                              uint32_t word, float eye) {
+    if (!kPlain && p.fog) {
+        const Rgba32 c = {static_cast<int>(word & 0xFF), static_cast<int>((word >> 8) & 0xFF),
+                          static_cast<int>((word >> 16) & 0xFF), static_cast<int>(word >> 24)};
+        Shade(p, color, depth, z, __builtin_convertvector(c, Rgba) / Rgba{255.0f, 255.0f, 255.0f, 255.0f}, eye);
         return;
     }
     if (p.zWriteEarly) *depth = z;
-    const int alpha = c[3];
+    const uint32_t alpha = word >> 24;
     if (!p.alphaAlways && !((p.alphaPass[alpha >> 5] >> (alpha & 31)) & 1u)) return;
     if (p.zWriteLate) *depth = z;
+    if (kPlain) {
+        *color = (word & p.writeMask) | (*color & ~p.writeMask);
+        return;
+    }
     if (!p.writes) return;
-    Write(p, color, c, alpha);
+    Write(p, color, word);
+}
+bool Plain(const Pipe& p) {
+    return !p.fog && p.writes && p.blendType != HOST_GX_BM_BLEND &&
+           p.blendType != HOST_GX_BM_SUBTRACT;
 }
 
 uint32_t DepthOf(double z) {
@@ -556,6 +577,17 @@ constexpr std::array<std::array<std::array<SpanFn, 8>, 2>, 2> kSpans = {{
       SpanTable<true, true>(std::make_integer_sequence<uint32_t, 8>{})}},
 }};
 
+// Lanes i and j of a, then lanes i and j of b.
+template <int i, int j>
+[[gnu::always_inline]] inline Rgba TevPair(Rgba a, Rgba b) {
+#if defined(__SSE2__)
+    return reinterpret_cast<Rgba>(_mm_shuffle_ps(reinterpret_cast<__m128>(a), reinterpret_cast<__m128>(b),
+                                                 _MM_SHUFFLE(j, i, j, i)));
+#else
+    return Rgba{a[i], a[j], b[i], b[j]};
+#endif
+}
+
 // The varyings a span with TEV stages steps: depth (24.16), 1 / w, the eye distance and the
 // groups the stages read (gx_tev.h), at its first pixel or their steps from one pixel to the next;
 // all but depth divided by w when perspective.
@@ -565,22 +597,22 @@ struct TevValues {
     Rgba group[Tev::kMaxGroups];
 };
 
-// A span with TEV stages on, for perspective and a count of stages (0: any) known when the code
-// is compiled: each fragment's colour from the stages; depth as in the spans above, held in its
-// range. The span is worked in runs of pixels, each in three passes: the depth test and the
+// A span with TEV stages on, for perspective, a count of stages and of groups (0: any) known
+// when the code is compiled: each fragment's colour from the stages; depth as in the spans
+// above, held in its range. The span is worked in runs of pixels, each in three passes: the depth test and the
 // varyings of the fragments that pass it, then each stage's texture over them, then the stages
 // and the pixel pipeline; short loops whose iterations the processor can overlap.
-template <bool kPerspective, int kStages>
-void TevSpan(const Pipe& pipe, const Tev& tev, uint32_t compare, uint32_t* pixel, int32_t n, TevValues v,
+template <bool kPerspective, int kStages, int kGroupCount>
+void TevSpan(const Pipe& pipe, Tev& tev, uint32_t compare, uint32_t* pixel, int32_t n, TevValues v,
              const TevValues& d) {
     constexpr int kRun = 32;
-    TevInts values[kTevValues];
-    for (int k = 0; k < kTevValues; ++k) values[k] = tev.values[k];
     // One stage reads at most a channel and a coordinate: loops over the groups bounded when
-    // the code is compiled.
-    constexpr int kGroups = kStages == 1 ? 2 : Tev::kMaxGroups;
-    const int groups = tev.groups;
+    // the code is compiled. One stage with two groups reads one channel.
+    constexpr int kGroups = kGroupCount > 0 ? kGroupCount : (kStages == 1 ? 2 : Tev::kMaxGroups);
+    const int groups = kGroupCount > 0 ? kGroupCount : tev.groups;
+    const int channels = kStages == 1 && kGroupCount == 2 ? 1 : tev.channels;
     const int stages = kStages > 0 ? kStages : tev.stages;
+    const bool plain = Plain(pipe);
     for (int32_t start = 0; start < n; start += kRun) {
         const int run = n - start < kRun ? static_cast<int>(n - start) : kRun;
         uint32_t* const first = pixel + 2 * start;
@@ -588,17 +620,21 @@ void TevSpan(const Pipe& pipe, const Tev& tev, uint32_t compare, uint32_t* pixel
         int at[kRun];
         uint32_t zs[kRun];
         float eyes[kRun];
-        Rgba f[kRun][Tev::kMaxGroups];
+        // The fragments' groups and textures, with room for a last quad's unused lanes.
+        Rgba f[kRun + 3][Tev::kMaxGroups];
+        TevInts tex[kRun + 3][kMaxStages];
         for (int i = 0; i < run; ++i) {
-            const uint32_t zi =
-                v.z <= 0 ? 0u : (v.z >= kMaxFixedDepth ? kMaxDepth : static_cast<uint32_t>((v.z + 0x8000) >> 16));
+            // Rounded, then held in the range: the same as rounding within it, 0 at or below
+            // 0 and the largest depth at or above it.
+            const int64_t rounded = (v.z + 0x8000) >> 16;
+            const uint32_t zi = static_cast<uint32_t>(std::clamp<int64_t>(rounded, 0, kMaxDepth));
             if (Compare(compare, zi, first[2 * i + 1])) {
                 at[count] = i;
                 zs[count] = zi;
                 if (kPerspective) {
                     const float inv = 1.0f / v.q;
                     for (int g = 0; g < kGroups && g < groups; ++g) f[count][g] = v.group[g] * inv;
-                    eyes[count] = pipe.fog ? v.eye * inv : 0.0f;  // only fog reads it
+                    eyes[count] = v.eye * inv;  // only fog reads it
                 } else {
                     for (int g = 0; g < kGroups && g < groups; ++g) f[count][g] = v.group[g];
                     eyes[count] = v.eye;
@@ -609,7 +645,10 @@ void TevSpan(const Pipe& pipe, const Tev& tev, uint32_t compare, uint32_t* pixel
             v.q += d.q, v.eye += d.eye;
             for (int g = 0; g < kGroups && g < groups; ++g) v.group[g] += d.group[g];
         }
-        TevInts tex[kRun][kMaxStages];
+        for (int k = count; k < count + 3; ++k) {
+            for (int g = 0; g < kGroups && g < groups; ++g) f[k][g] = Rgba{0.0f, 0.0f, 0.0f, 0.0f};
+            for (int s = 0; s < stages; ++s) tex[k][s] = TevInts{0, 0, 0, 0};
+        }
         for (int s = 0; s < stages; ++s) {
             const Tev::Stage& st = tev.stage[s];
             if (st.coord < 0) {
@@ -621,28 +660,64 @@ void TevSpan(const Pipe& pipe, const Tev& tev, uint32_t compare, uint32_t* pixel
                 continue;
             }
             // Where each sample reads first, its texels fetched meanwhile, then the samples.
-            Rgba8Taps taps[kRun];
+            const uint8_t* const base = st.sampler.level[0].base;
+            Rgba8Taps taps[kRun + 1];
+            const auto prefetch = [base](const Rgba8Taps& t) {
+                __builtin_prefetch(base + t.offset[0]);
+                __builtin_prefetch(base + t.offset[3] + 33);
+            };
             for (int k = 0; k < count; ++k) {
+                if (st.repeat) {
+                    // Two at a time (the one after the last is a spare).
+                    // s and t of both over their q (1 where q is 0), as TevProject gives them.
+                    const Rgba a = f[k][st.coord], b = f[k + 1][st.coord];
+                    Rgba q = TevPair<2, 2>(a, b);
+                    q = q != Rgba{0.0f, 0.0f, 0.0f, 0.0f} ? q : Rgba{1.0f, 1.0f, 1.0f, 1.0f};
+                    if (Rgba8LocateRepeat2(st.repeating, TevPair<0, 1>(a, b) / q, &taps[k])) {
+                        prefetch(taps[k]);
+                        prefetch(taps[++k]);
+                        continue;
+                    }
+                }
                 const Rgba c = TevProject(f[k][st.coord]);
-                taps[k] = Rgba8Locate(st.sampler.level[0], st.sampler.wrapS, st.sampler.wrapT, c[0], c[1]);
-                __builtin_prefetch(taps[k].row[0] + taps[k].column[0]);
-                __builtin_prefetch(taps[k].row[1] + taps[k].column[1] + 33);
+                taps[k] = st.repeat ? Rgba8LocateRepeat(st.repeating, c[0], c[1])
+                                    : Rgba8Locate(st.sampler.level[0], st.sampler.wrapS, st.sampler.wrapT, c[0], c[1]);
+                prefetch(taps[k]);
             }
-            for (int k = 0; k < count; ++k) tex[k][s] = TevTexel(Rgba8Mix(taps[k]));
+            for (int k = 0; k < count; ++k) tex[k][s] = Rgba8MixLanes(base, taps[k]);
         }
-        for (int k = 0; k < count; ++k) {
-            uint32_t* const color = first + 2 * at[k];
-            ShadeBytes(pipe, color, color + 1, zs[k], RunTev<kStages>(tev, f[k], tex[k], values), eyes[k]);
+        // The stages four fragments at a time, then the pixel pipeline fragment by fragment.
+        uint32_t words[kRun + 3];
+        for (int k = 0; k < count; k += 4) {
+            TevQuad rasterised[2], texture[kMaxStages];
+            for (int c = 0; c < channels; ++c)
+                rasterised[c] = TevTranspose(TevBytes(f[k][c]), TevBytes(f[k + 1][c]), TevBytes(f[k + 2][c]),
+                                             TevBytes(f[k + 3][c]));
+            for (int s = 0; s < stages; ++s)
+                texture[s] = TevTranspose(tex[k][s], tex[k + 1][s], tex[k + 2][s], tex[k + 3][s]);
+            const TevWords quad = RunTev<kStages>(tev, rasterised, texture);
+            std::memcpy(words + k, &quad, sizeof quad);
         }
+        const auto shade = [&](auto plain) {
+            for (int k = 0; k < count; ++k) {
+                uint32_t* const color = first + 2 * at[k];
+                ShadeBytes<decltype(plain)::value>(pipe, color, color + 1, zs[k], words[k], eyes[k]);
+            }
+        };
+        if (plain)
+            shade(std::true_type{});
+        else
+            shade(std::false_type{});
     }
 }
 
-using TevSpanFn = void (*)(const Pipe&, const Tev&, uint32_t, uint32_t*, int32_t, TevValues, const TevValues&);
+using TevSpanFn = void (*)(const Pipe&, Tev&, uint32_t, uint32_t*, int32_t, TevValues, const TevValues&);
 
-// By perspective, then one, two or any number of stages.
-constexpr TevSpanFn kTevSpans[2][3] = {
-    {TevSpan<false, 1>, TevSpan<false, 2>, TevSpan<false, 0>},
-    {TevSpan<true, 1>, TevSpan<true, 2>, TevSpan<true, 0>},
+// By perspective, then one stage reading a channel and a coordinate, one, two or any number of
+// stages.
+constexpr TevSpanFn kTevSpans[2][4] = {
+    {TevSpan<false, 1, 2>, TevSpan<false, 1, 0>, TevSpan<false, 2, 0>, TevSpan<false, 0, 0>},
+    {TevSpan<true, 1, 2>, TevSpan<true, 1, 0>, TevSpan<true, 2, 0>, TevSpan<true, 0, 0>},
 };
 
 // ---- Triangles ---------------------------------------------------------------------------------
@@ -742,7 +817,8 @@ void RasterTriangle(State& s, const Screen* v0, const Screen* v1, const Screen* 
 
     const uint32_t compare = pipe.zTest ? pipe.zCompare : HOST_GX_ALWAYS;
     const SpanFn spans[2] = {kSpans[perspective][0][compare], kSpans[perspective][1][compare]};
-    const TevSpanFn tevSpan = kTevSpans[perspective][tev.stages == 1 ? 0 : (tev.stages == 2 ? 1 : 2)];
+    const TevSpanFn tevSpan =
+        kTevSpans[perspective][tev.stages == 1 ? (tev.groups == 2 ? 0 : 1) : (tev.stages == 2 ? 2 : 3)];
     // The values the spans step, four lanes at a time: with stages the groups they read (the
     // unused lane of a coordinate 0), else channel 0. At vertex 0, and their differences to
     // vertices 1 and 2 and from one pixel to the next.
@@ -817,7 +893,7 @@ void RasterTriangle(State& s, const Screen* v0, const Screen* v1, const Screen* 
 
 // ---- Lines and points --------------------------------------------------------------------------
 
-void Plot(State& s, const Tev& tev, int32_t x, int32_t y, double z, const float* var) {
+void Plot(State& s, Tev& tev, int32_t x, int32_t y, double z, const float* var) {
     const Pipe& pipe = s.raster.pipe;
     if (x < pipe.left || x >= pipe.right || y < pipe.top || y >= pipe.bottom) return;
     ++s.mirror.fragments;
@@ -833,7 +909,7 @@ void Plot(State& s, const Tev& tev, int32_t x, int32_t y, double z, const float*
 
 // A line by an integer stepper from the first end's pixel, one pixel a step along the longer
 // axis, the last pixel left to the next line; attributes linear along it.
-void RasterLine(State& s, const Tev& tev, const Screen& a, const Screen& b) {
+void RasterLine(State& s, Tev& tev, const Screen& a, const Screen& b) {
     const int32_t xa = a.x >> 4, ya = a.y >> 4, xb = b.x >> 4, yb = b.y >> 4;
     const int32_t dx = std::abs(xb - xa), dy = std::abs(yb - ya);
     const int32_t sx = xb < xa ? -1 : 1, sy = yb < ya ? -1 : 1;

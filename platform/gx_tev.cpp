@@ -105,16 +105,19 @@ uint8_t AlphaSource(uint32_t code) {
     }
 }
 
-// Lane `lane` of a stage's combiner settings from one side's combiner.
-void SetLane(Tev::Stage& st, int lane, const HostGxTevCombiner& k) {
+// A side of a stage's combiner settings from its combiner.
+Tev::Stage::Side MakeSide(const HostGxTevCombiner& k) {
+    const auto all = [](int v) { return TevInts{v, v, v, v}; };
     const bool compare = k.op == HOST_GX_TEV_COMP_A8_GT;
-    st.compare[lane] = compare ? -1 : 0;
-    st.negate[lane] = !compare && k.op == HOST_GX_TEV_SUB ? -1 : 0;
-    st.bias[lane] = k.bias == 1 ? 128 : (k.bias == 2 ? -128 : 0);
-    st.halve[lane] = k.scale == 3 ? -1 : 0;  // divide by 2
-    st.scale[lane] = k.scale == HOST_GX_CS_SCALE_2 ? 2 : (k.scale == 2 ? 4 : 1);
-    st.low[lane] = k.clamp ? 0 : -1024;
-    st.high[lane] = k.clamp ? 255 : 1023;
+    Tev::Stage::Side side;
+    side.compare = all(compare ? -1 : 0);
+    side.negate = all(!compare && k.op == HOST_GX_TEV_SUB ? -1 : 0);
+    side.bias = all(k.bias == 1 ? 128 : (k.bias == 2 ? -128 : 0));
+    side.halve = all(k.scale == 3 ? -1 : 0);  // divide by 2
+    side.scale = all(k.scale == HOST_GX_CS_SCALE_2 ? 2 : (k.scale == 2 ? 4 : 1));
+    side.low = all(k.clamp ? 0 : -1024);
+    side.high = all(k.clamp ? 255 : 1023);
+    return side;
 }
 
 // The values a stage lane can take, as a range.
@@ -208,10 +211,14 @@ void PrepareTev(const HostGxState& m, const float* const var[3], double pixelAre
         st.coord = st.sampler.valid ? Group(out, coord) : -1;
         st.rgba8 = st.sampler.valid && st.sampler.format == HOST_GX_TF_RGBA8 && st.sampler.bilinear &&
                    st.sampler.blend == 0;
+        st.repeat = st.rgba8 && st.sampler.wrapS == HOST_GX_REPEAT && st.sampler.wrapT == HOST_GX_REPEAT &&
+                    MakeRgba8Repeat(st.sampler.level[0], &st.repeating);
         st.textureAlpha = false, st.rasterisedAlpha = false;
         for (int j = 0; j < 4; ++j) {
             st.colourIn[j] = ColourSource(st.state.color.in[j]);
             st.alphaIn[j] = AlphaSource(st.state.alpha.in[j]);
+            st.colourFrom[j] = &out->values[st.colourIn[j]];
+            st.alphaFrom[j] = &out->values[st.alphaIn[j]];
             st.textureAlpha = st.textureAlpha || st.colourIn[j] == kTevTextureAlpha;
             st.rasterisedAlpha = st.rasterisedAlpha || st.colourIn[j] == kTevRasterisedAlpha;
         }
@@ -220,8 +227,8 @@ void PrepareTev(const HostGxState& m, const float* const var[3], double pixelAre
         };
         st.colourOut = reg(st.state.color.out);
         st.alphaOut = reg(st.state.alpha.out);
-        for (int lane = 0; lane < 3; ++lane) SetLane(st, lane, st.state.color);
-        SetLane(st, 3, st.state.alpha);
+        st.side[0] = MakeSide(st.state.color);
+        st.side[1] = MakeSide(st.state.alpha);
         // The stage's steps the ranges of its inputs allow to leave out, and what it writes.
         st.clampInputs = false, st.aZero = true, st.plain = true, st.clampResult = false;
         Range result[4];
@@ -237,36 +244,40 @@ void PrepareTev(const HostGxState& m, const float* const var[3], double pixelAre
         for (const Range& r : result)
             if (!Within(r, 0, 255)) out->clampOutput = true;
     }
+    const auto all = [](int v) { return TevInts{v, v, v, v}; };
+    const auto same = [&all](int v) { return TevQuad{{all(v), all(v), all(v), all(v)}}; };
     for (uint32_t r = 0; r < HOST_GX_MAX_TEVREG; ++r) {
         const HostGxColor c = m.tevColor[r];
-        out->values[kTevRegister + r] = TevInts{c.r, c.g, c.b, c.a};
-        out->values[kTevRegisterAlpha + r] = TevInts{c.a, c.a, c.a, c.a};
+        out->registers[kTevRegister + r] = TevQuad{{all(c.r), all(c.g), all(c.b), all(c.a)}};
+        out->registers[kTevRegisterAlpha + r] = same(c.a);
     }
-    for (int k = kTevTexture; k <= kTevRasterisedAlpha; ++k) out->values[k] = TevInts{0, 0, 0, 0};
-    out->values[kTevOne] = TevInts{255, 255, 255, 255};
-    out->values[kTevHalf] = TevInts{128, 128, 128, 128};
-    out->values[kTevZero] = TevInts{0, 0, 0, 0};
+    for (int k = 0; k < 2 * static_cast<int>(HOST_GX_MAX_TEVREG); ++k) out->values[k] = out->registers[k];
+    for (int k = kTevTexture; k <= kTevRasterisedAlpha; ++k) out->values[k] = same(0);
+    out->values[kTevOne] = same(255);
+    out->values[kTevHalf] = same(128);
+    out->values[kTevZero] = same(0);
 }
 
-void ShadeTev(const Tev& tev, const float* var, float out[4]) {
+void ShadeTev(Tev& tev, const float* var, float out[4]) {
     if (!tev.on) {
         for (int k = 0; k < 4; ++k) out[k] = var[kColor0 + k];
         return;
     }
-    TevFloats groups[Tev::kMaxGroups];
-    for (int g = 0; g < tev.groups; ++g) {
-        const float* f = var + tev.groupVarying[g];
-        groups[g] = TevFloats{f[0], f[1], f[2], g < tev.channels ? f[3] : 0.0f};
+    // The fragment in the first lane of each quad, the others 0.
+    const TevInts zero = {0, 0, 0, 0};
+    TevQuad rasterised[2];
+    for (int c = 0; c < tev.channels; ++c) {
+        const float* f = var + tev.groupVarying[c];
+        rasterised[c] = TevTranspose(TevBytes(TevFloats{f[0], f[1], f[2], f[3]}), zero, zero, zero);
     }
-    TevInts v[kTevValues];
-    for (int k = 0; k < kTevValues; ++k) v[k] = tev.values[k];
-    TevInts tex[kMaxStages];
+    TevQuad tex[kMaxStages];
     for (int i = 0; i < tev.stages; ++i) {
         const Tev::Stage& st = tev.stage[i];
-        tex[i] = st.coord >= 0 ? TevTexture(st, groups[st.coord]) : TevInts{0, 0, 0, 0};
+        const float* f = st.coord >= 0 ? var + tev.groupVarying[st.coord] : nullptr;
+        tex[i] = TevTranspose(f ? TevTexture(st, TevFloats{f[0], f[1], f[2], 0.0f}) : zero, zero, zero, zero);
     }
-    const TevInts c = RunTev<0>(tev, groups, tex, v);
-    for (int k = 0; k < 4; ++k) out[k] = static_cast<float>(c[k]) / 255.0f;
+    const uint32_t c = RunTev<0>(tev, rasterised, tex)[0];
+    for (int k = 0; k < 4; ++k) out[k] = static_cast<float>((c >> (8 * k)) & 0xFFu) / 255.0f;
 }
 
 }  // namespace hostgx

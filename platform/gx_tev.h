@@ -9,6 +9,9 @@
 // -1024..1023); the stages' last output register is the fragment's colour.
 #pragma once
 #include <cstdint>
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 #include "gx_control.h"
 #include "gx_texture.h"
@@ -56,9 +59,14 @@ inline int ActiveVaryings(const HostGxState& m) {
 typedef float TevFloats __attribute__((vector_size(16)));
 typedef int32_t TevInts __attribute__((vector_size(16)));
 
-// The values a stage's inputs select from, four lanes each: the four registers, each register's
-// alpha in every lane, the texture and its alpha, the rasterised colour and its alpha, then
-// one, half and zero. A colour input takes lanes 0 to 2 of one value, an alpha input lane 3 of
+// Four fragments at a time: a vector for each of red, green, blue and alpha, a lane a fragment.
+struct TevQuad {
+    TevInts c[4];
+};
+
+// The values a stage's inputs select from, as quads: the four registers, each register's alpha
+// in every channel, the texture and its alpha, the rasterised colour and its alpha, then one,
+// half and zero. A colour input takes channels 0 to 2 of one value, an alpha input channel 3 of
 // another.
 constexpr uint8_t kTevRegister = 0;
 constexpr uint8_t kTevRegisterAlpha = 4;
@@ -72,9 +80,12 @@ constexpr uint8_t kTevZero = 14;
 constexpr int kTevValues = 15;
 
 // What the stages need for one primitive: the stages in use with their samplers and their
-// combiners lane by lane, and the varyings they read. Off when the processor has no stage set
+// combiners by side, and the varyings they read. Off when the processor has no stage set
 // (the rasterised colour of channel 0 then passes as it is).
 struct Tev {
+    Tev() = default;
+    Tev(const Tev&) = delete;  // the stages point into its values
+    Tev& operator=(const Tev&) = delete;
     bool on = false;
     int stages = 0;
     // The varyings the stages read, four at a time: the colour channels they use first
@@ -89,11 +100,18 @@ struct Tev {
         int rasterised;  // group of the rasterised colour, or -1: none
         Sampler sampler;
         bool rgba8;                       // the sampler is bilinear on one RGBA8 level, sampled inline
+        bool repeat;                      // and that level repeats, its sides powers of two
+        Rgba8Repeat repeating;
         uint8_t colourIn[4], alphaIn[4];  // the values inputs a, b, c, d take
+        const TevQuad* colourFrom[4];     // and where they are in `values`
+        const TevQuad* alphaFrom[4];
         uint8_t colourOut, alphaOut;      // the registers the sides write
-        // Per lane: the comparison instead of the blend, subtraction, the bias, the scale (1, 2
-        // or 4; halving where `halve`), and the clamp's range.
-        TevInts compare, negate, bias, scale, halve, low, high;
+        // Per side (colour, alpha), in every lane: the comparison instead of the blend,
+        // subtraction, the bias, the scale (1, 2 or 4; halving where `halve`), and the clamp's
+        // range.
+        struct Side {
+            TevInts compare, negate, bias, scale, halve, low, high;
+        } side[2];
         // What the ranges of the inputs allow to leave out: clamping a, b and c (none can leave
         // 0..255), the a term (a is 0), everything but d + the blend (no lane compares,
         // subtracts, biases or scales), and the clamp of the result (it cannot leave it).
@@ -101,8 +119,11 @@ struct Tev {
         // An input takes the texture's or the colour's alpha in every lane.
         bool textureAlpha, rasterisedAlpha;
     } stage[kMaxStages];
-    bool clampOutput = true;     // the last stage's result can leave 0..255
-    TevInts values[kTevValues];  // registers and constants; texture and rasterised set per fragment
+    bool clampOutput = true;  // the last stage's result can leave 0..255
+    // Registers and constants; texture and rasterised set for each quad of fragments, and the
+    // registers from `registers` where an earlier stage writes them.
+    TevQuad values[kTevValues];
+    TevQuad registers[2 * HOST_GX_MAX_TEVREG];
 };
 
 // Prepares the stages for a primitive whose three vertices (`var`: their varyings) cover
@@ -112,7 +133,7 @@ struct Tev {
 void PrepareTev(const HostGxState& m, const float* const var[3], double pixelArea, Tev* out);
 
 // The colour of a fragment from its interpolated varyings (red, green, blue, alpha in 0..1).
-void ShadeTev(const Tev& tev, const float* var, float out[4]);
+void ShadeTev(Tev& tev, const float* var, float out[4]);
 
 // v held to low..high, lane by lane.
 [[gnu::always_inline]] inline TevInts TevClamp(TevInts v, TevInts low, TevInts high) {
@@ -122,11 +143,17 @@ void ShadeTev(const Tev& tev, const float* var, float out[4]);
 
 // A colour in 0..1 (NaN gives 0) to the nearest of 0..255, lane by lane.
 [[gnu::always_inline]] inline TevInts TevBytes(TevFloats c) {
-    const TevFloats zero = {0.0f, 0.0f, 0.0f, 0.0f}, one = {1.0f, 1.0f, 1.0f, 1.0f};
     const TevFloats scale = {255.0f, 255.0f, 255.0f, 255.0f}, half = {0.5f, 0.5f, 0.5f, 0.5f};
-    TevFloats low = c > zero ? c : zero;
-    low = low < one ? low : one;
-    return __builtin_convertvector(low * scale + half, TevInts);
+#if defined(__SSE2__)
+    // c > 0 ? c : 0, then c < 1 ? c : 1, as the instructions order their operands.
+    const TevFloats held = reinterpret_cast<TevFloats>(
+        _mm_min_ps(_mm_max_ps(reinterpret_cast<__m128>(c), _mm_setzero_ps()), _mm_set1_ps(1.0f)));
+#else
+    const TevFloats zero = {0.0f, 0.0f, 0.0f, 0.0f}, one = {1.0f, 1.0f, 1.0f, 1.0f};
+    TevFloats held = c > zero ? c : zero;
+    held = held < one ? held : one;
+#endif
+    return __builtin_convertvector(held * scale + half, TevInts);
 }
 
 typedef uint16_t TevShorts __attribute__((vector_size(16)));
@@ -138,29 +165,104 @@ typedef uint16_t TevShorts __attribute__((vector_size(16)));
     return reinterpret_cast<TevInts>(p) & TevInts{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
 }
 
-// One stage over values `v`: lanes 0 to 2 from its colour side, lane 3 from its alpha side, each
-// d + ((256 - c) a + c b) / 256 (or minus it, or d + (a > b ? c : 0)), biased, scaled, clamped.
-[[gnu::always_inline]] inline TevInts TevStage(const Tev::Stage& st, const TevInts* v) {
-    const TevInts alphaLane = {0, 0, 0, -1};
-    const auto input = [&](int j) {
-        return (v[st.colourIn[j]] & ~alphaLane) | (v[st.alphaIn[j]] & alphaLane);
+// `op` of each channel, as a quad.
+template <typename Op>
+[[gnu::always_inline]] inline TevQuad TevEach(Op op) {
+    return TevQuad{{op(0), op(1), op(2), op(3)}};
+}
+
+// One stage over four fragments: channels 0 to 2 from its colour side, channel 3 from its alpha
+// side, each d + ((256 - c) a + c b) / 256 (or minus it, or d + (a > b ? c : 0)), biased,
+// scaled, clamped.
+[[gnu::always_inline]] inline TevQuad TevStage(const Tev::Stage& st) {
+    const auto input = [&st](int j) {
+        const TevQuad &colour = *st.colourFrom[j], &alpha = *st.alphaFrom[j];
+        return TevQuad{{colour.c[0], colour.c[1], colour.c[2], alpha.c[3]}};
     };
-    const TevInts in[4] = {input(0), input(1), input(2), input(3)};
-    TevInts a = in[0], b = in[1], c = in[2];
+    TevQuad a = input(0), b = input(1), c = input(2);
+    const TevQuad d = input(3);
+    const auto side = [&st](int ch) -> const Tev::Stage::Side& { return st.side[ch < 3 ? 0 : 1]; };
     if (st.clampInputs) {
         const TevInts zero = {0, 0, 0, 0}, top = {255, 255, 255, 255};
-        a = TevClamp(a, zero, top), b = TevClamp(b, zero, top), c = TevClamp(c, zero, top);
+        a = TevEach([&](int ch) { return TevClamp(a.c[ch], zero, top); });
+        b = TevEach([&](int ch) { return TevClamp(b.c[ch], zero, top); });
+        c = TevEach([&](int ch) { return TevClamp(c.c[ch], zero, top); });
     }
-    const TevInts cc = c + (c >> 7);
-    const TevInts lerp =
-        st.aZero ? TevProduct(b, cc) >> 8 : (TevProduct(a, 256 - cc) + TevProduct(b, cc)) >> 8;
-    if (st.plain) return st.clampResult ? TevClamp(in[3] + lerp, st.low, st.high) : in[3] + lerp;
-    const TevInts blend = (lerp ^ st.negate) - st.negate;
-    const TevInts greater = (a > b) & c;
-    const TevInts r = in[3] + ((greater & st.compare) | (blend & ~st.compare)) + st.bias;
-    const TevInts halved = (r - (r < 0)) >> 1;  // toward zero
-    const TevInts scaled = (halved & st.halve) | ((r * st.scale) & ~st.halve);
-    return st.clampResult ? TevClamp(scaled, st.low, st.high) : scaled;
+    const TevQuad lerp = TevEach([&](int ch) {
+        const TevInts cc = c.c[ch] + (c.c[ch] >> 7);
+        return st.aZero ? TevProduct(b.c[ch], cc) >> 8
+                        : (TevProduct(a.c[ch], 256 - cc) + TevProduct(b.c[ch], cc)) >> 8;
+    });
+    if (st.plain) {
+        if (!st.clampResult) return TevEach([&](int ch) { return d.c[ch] + lerp.c[ch]; });
+        return TevEach([&](int ch) { return TevClamp(d.c[ch] + lerp.c[ch], side(ch).low, side(ch).high); });
+    }
+    return TevEach([&](int ch) {
+        const Tev::Stage::Side& k = side(ch);
+        const TevInts blend = (lerp.c[ch] ^ k.negate) - k.negate;
+        const TevInts greater = (a.c[ch] > b.c[ch]) & c.c[ch];
+        const TevInts r = d.c[ch] + ((greater & k.compare) | (blend & ~k.compare)) + k.bias;
+        const TevInts halved = (r - (r < 0)) >> 1;  // toward zero
+        const TevInts scaled = (halved & k.halve) | ((r * k.scale) & ~k.halve);
+        return st.clampResult ? TevClamp(scaled, k.low, k.high) : scaled;
+    });
+}
+
+// Four fragments' colours (red, green, blue, alpha lanes) as a quad of their channels.
+[[gnu::always_inline]] inline TevQuad TevTranspose(TevInts p0, TevInts p1, TevInts p2, TevInts p3) {
+#if defined(__SSE2__)
+    __m128 r0 = reinterpret_cast<__m128>(p0), r1 = reinterpret_cast<__m128>(p1);
+    __m128 r2 = reinterpret_cast<__m128>(p2), r3 = reinterpret_cast<__m128>(p3);
+    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+    return TevQuad{{reinterpret_cast<TevInts>(r0), reinterpret_cast<TevInts>(r1), reinterpret_cast<TevInts>(r2),
+                    reinterpret_cast<TevInts>(r3)}};
+#else
+    const TevInts p[4] = {p0, p1, p2, p3};
+    TevQuad q;
+    for (int ch = 0; ch < 4; ++ch) q.c[ch] = TevInts{p[0][ch], p[1][ch], p[2][ch], p[3][ch]};
+    return q;
+#endif
+}
+
+// The stages over four fragments: `rasterised` the fragments' colour channels as
+// Tev::groupVarying lists them, in bytes, `tex` the texture each stage reads (0 where it has
+// none), `tev.values` the values (texture and rasterised overwritten here). `kStages` is the
+// count of stages when known when compiled, else 0. The result is red, green, blue and alpha in
+// 0..255, each fragment's packed in a word (red in the low byte).
+typedef uint32_t TevWords __attribute__((vector_size(16)));
+template <int kStages>
+[[gnu::always_inline]] inline TevWords RunTev(Tev& tev, const TevQuad* rasterised, const TevQuad* tex) {
+    const int stages = kStages > 0 ? kStages : tev.stages;
+    TevQuad* const v = tev.values;
+    if (stages > 1)
+        for (int r = 0; r < 8; ++r) v[r] = tev.registers[r];
+    TevQuad r;
+    for (int i = 0; i < stages; ++i) {
+        const Tev::Stage& st = tev.stage[i];
+        if (st.rasterised >= 0) {
+            v[kTevRasterised] = rasterised[st.rasterised];
+            if (st.rasterisedAlpha) {
+                const TevInts a = rasterised[st.rasterised].c[3];
+                v[kTevRasterisedAlpha] = TevQuad{{a, a, a, a}};
+            }
+        } else {
+            v[kTevRasterised] = v[kTevZero];
+            if (st.rasterisedAlpha) v[kTevRasterisedAlpha] = v[kTevZero];
+        }
+        v[kTevTexture] = tex[i];
+        if (st.textureAlpha) v[kTevTextureAlpha] = TevQuad{{tex[i].c[3], tex[i].c[3], tex[i].c[3], tex[i].c[3]}};
+        r = TevStage(st);
+        if (i + 1 == stages) break;  // the last stage's sides are the fragment's colour
+        for (int ch = 0; ch < 3; ++ch) v[kTevRegister + st.colourOut].c[ch] = r.c[ch];
+        v[kTevRegister + st.alphaOut].c[3] = r.c[3];
+        v[kTevRegisterAlpha + st.alphaOut] = TevQuad{{r.c[3], r.c[3], r.c[3], r.c[3]}};
+    }
+    const auto byte = [&](int ch) {
+        const TevInts c = tev.clampOutput ? TevClamp(r.c[ch], TevInts{0, 0, 0, 0}, TevInts{255, 255, 255, 255})
+                                          : r.c[ch];
+        return reinterpret_cast<TevWords>(c) << (8 * ch);
+    };
+    return byte(0) | byte(1) | byte(2) | byte(3);
 }
 
 // A texture coordinate group (s, t, q) divided by q (1 where q is 0): s and t in lanes 0 and 1.
@@ -177,40 +279,9 @@ typedef uint16_t TevShorts __attribute__((vector_size(16)));
 [[gnu::always_inline]] inline TevInts TevTexture(const Tev::Stage& st, TevFloats f) {
     if (!st.sampler.valid) return TevInts{0, 0, 0, 0};
     const TevFloats c = TevProject(f);
-    return TevTexel(st.rgba8
-                        ? Rgba8Bilinear(st.sampler.level[0], st.sampler.wrapS, st.sampler.wrapT, c[0], c[1])
-                        : Sample(st.sampler, c[0], c[1]));
-}
-
-// The stages over one fragment: `groups` its varyings as Tev::groupVarying lists them, `tex` the
-// texture each stage reads (TevTexture, or 0 where it has no coordinate), `v` the values,
-// prepared as Tev::values (the registers the stages write are put back first when more than the
-// last stage writes any). `kStages` is the count of stages when known when compiled, else 0.
-// The result is red, green, blue and alpha in 0..255.
-template <int kStages>
-[[gnu::always_inline]] inline TevInts RunTev(const Tev& tev, const TevFloats* groups, const TevInts* tex,
-                                             TevInts* v) {
-    const int stages = kStages > 0 ? kStages : tev.stages;
-    if (stages > 1)
-        for (int r = 0; r < 8; ++r) v[r] = tev.values[r];
-    TevInts rasterised[2];
-    for (int c = 0; c < tev.channels; ++c) rasterised[c] = TevBytes(groups[c]);
-    TevInts r = {0, 0, 0, 0};
-    for (int i = 0; i < stages; ++i) {
-        const Tev::Stage& st = tev.stage[i];
-        const TevInts ras = st.rasterised >= 0 ? rasterised[st.rasterised] : TevInts{0, 0, 0, 0};
-        v[kTevRasterised] = ras;
-        if (st.rasterisedAlpha) v[kTevRasterisedAlpha] = TevInts{ras[3], ras[3], ras[3], ras[3]};
-        v[kTevTexture] = tex[i];
-        if (st.textureAlpha) v[kTevTextureAlpha] = TevInts{tex[i][3], tex[i][3], tex[i][3], tex[i][3]};
-        r = TevStage(st, v);
-        if (i + 1 == stages) break;  // the last stage's sides are the fragment's colour
-        const TevInts alphaLane = {0, 0, 0, -1};
-        v[kTevRegister + st.colourOut] = (r & ~alphaLane) | (v[kTevRegister + st.colourOut] & alphaLane);
-        v[kTevRegister + st.alphaOut] = (r & alphaLane) | (v[kTevRegister + st.alphaOut] & ~alphaLane);
-        v[kTevRegisterAlpha + st.alphaOut] = TevInts{r[3], r[3], r[3], r[3]};
-    }
-    return tev.clampOutput ? TevClamp(r, TevInts{0, 0, 0, 0}, TevInts{255, 255, 255, 255}) : r;
+    const TexLevel& l = st.sampler.level[0];
+    if (st.rgba8) return Rgba8MixLanes(l.base, Rgba8Locate(l, st.sampler.wrapS, st.sampler.wrapT, c[0], c[1]));
+    return TevTexel(Sample(st.sampler, c[0], c[1]));
 }
 
 }  // namespace hostgx

@@ -8,6 +8,10 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "gx_control.h"
 
@@ -161,41 +165,115 @@ template <typename Read>
     *first = Wrap(i, size, mode), *second = Wrap(i + 1, size, mode);
 }
 
-// Where a bilinear sample of one RGBA8 level reads: its two rows of texels and its two columns
-// (byte offsets, a texel's offset being that of its column plus that of its row), and its
-// fractions in 1/256 texels.
+// Where a bilinear sample of one RGBA8 level reads: the byte offsets in the level of its texels
+// (x0, y0), (x1, y0), (x0, y1), (x1, y1), a texel's offset being that of its column plus that
+// of its row, and its fractions in 1/256 texels.
 struct Rgba8Taps {
-    const uint8_t* row[2];
-    size_t column[2];
+    alignas(16) uint32_t offset[4];
     uint32_t fu, fv;
 };
+inline uint32_t Rgba8Column(uint32_t x) {
+    return (x >> 2) * 64 + (x & 3) * 2;
+}
 [[gnu::always_inline]] inline Rgba8Taps Rgba8Locate(const TexLevel& l, uint32_t wrapS, uint32_t wrapT,
                                                     float s, float t) {
     const int64_t u = Fixed(s, l.width) - 128, v = Fixed(t, l.height) - 128;
     uint32_t x0, x1, y0, y1;
     WrapPair(u >> 8, l.width, wrapS, &x0, &x1);
     WrapPair(v >> 8, l.height, wrapT, &y0, &y1);
-    const auto column = [](uint32_t x) { return size_t{x >> 2} * 64 + (x & 3) * 2; };
-    const auto row = [&l](uint32_t y) { return l.base + size_t{y >> 2} * l.tilesWide * 64 + (y & 3) * 8; };
-    return {{row(y0), row(y1)},
-            {column(x0), column(x1)},
-            static_cast<uint32_t>(u & 255),
-            static_cast<uint32_t>(v & 255)};
+    const auto row = [&l](uint32_t y) { return (y >> 2) * l.tilesWide * 64 + (y & 3) * 8; };
+    const uint32_t c0 = Rgba8Column(x0), c1 = Rgba8Column(x1), r0 = row(y0), r1 = row(y1);
+    return {{r0 + c0, r0 + c1, r1 + c0, r1 + c1}, static_cast<uint32_t>(u & 255), static_cast<uint32_t>(v & 255)};
 }
 
-// The sample from its taps. The four texels are weighed with their bytes in 16-bit fields of
-// one word (alpha, red, green, blue): first across, where no field can reach 2^16, then down
-// with the fields split in two words of 32-bit ones. The sums are those of the four weights of
-// BilinearMix.
-[[gnu::always_inline]] inline Texel Rgba8Mix(const Rgba8Taps& taps) {
-    const auto fields = [](const uint8_t* p) {
+// Rgba8Locate for a level whose sides are powers of two, repeating on both: the coordinates
+// scaled to 1/256 texels in float (exact, as Fixed), the texels found by masks and shifts.
+struct Rgba8Repeat {
+    float scaleS = 0.0f, scaleT = 0.0f;  // 256 x the sides
+    uint32_t maskS = 0, maskT = 0;       // the sides less 1
+    uint32_t rowShift = 0;               // log2 of the bytes of a row of tiles
+};
+// The constants for `l`; false when its sides are not powers of two.
+inline bool MakeRgba8Repeat(const TexLevel& l, Rgba8Repeat* out) {
+    const auto power = [](uint32_t n) { return n != 0 && (n & (n - 1)) == 0; };
+    if (!power(l.width) || !power(l.height)) return false;
+    out->scaleS = static_cast<float>(l.width * 256u), out->scaleT = static_cast<float>(l.height * 256u);
+    out->maskS = l.width - 1, out->maskT = l.height - 1;
+    out->rowShift = static_cast<uint32_t>(__builtin_ctz(l.tilesWide * 64u));
+    return true;
+}
+[[gnu::always_inline]] inline Rgba8Taps Rgba8LocateRepeat(const Rgba8Repeat& r, float s, float t) {
+    // As Fixed: held within a million repetitions (NaN to the lower end), rounded down.
+    const auto fixed = [](float v, float scale) {
+        v = v > -1048576.0f ? v : -1048576.0f;
+        v = v < 1048576.0f ? v : 1048576.0f;
+        const float f = v * scale;
+        const auto i = static_cast<int64_t>(f);
+        return i - (f < static_cast<float>(i) ? 1 : 0) - 128;
+    };
+    const int64_t u = fixed(s, r.scaleS), v = fixed(t, r.scaleT);
+    const auto x0 = static_cast<uint32_t>(u >> 8) & r.maskS, x1 = static_cast<uint32_t>((u >> 8) + 1) & r.maskS;
+    const auto y0 = static_cast<uint32_t>(v >> 8) & r.maskT, y1 = static_cast<uint32_t>((v >> 8) + 1) & r.maskT;
+    const auto row = [&r](uint32_t y) { return ((y >> 2) << r.rowShift) | ((y & 3u) << 3); };
+    const uint32_t c0 = Rgba8Column(x0), c1 = Rgba8Column(x1), r0 = row(y0), r1 = row(y1);
+    return {{r0 + c0, r0 + c1, r1 + c0, r1 + c1}, static_cast<uint32_t>(u & 255), static_cast<uint32_t>(v & 255)};
+}
+
+typedef float TexFloats __attribute__((vector_size(16)));
+typedef int32_t TexelLanes __attribute__((vector_size(16)));  // also red, green, blue, alpha
+
+// Rgba8LocateRepeat of two samples at once, `st` holding s and t of the first, then of the
+// second; false (nothing written) where a scaled coordinate reaches 2^31, which the 32-bit lanes
+// cannot hold.
+[[gnu::always_inline]] inline bool Rgba8LocateRepeat2(const Rgba8Repeat& r, TexFloats st, Rgba8Taps out[2]) {
+#if defined(__SSE2__)
+    // v > low ? v : low, then v < high ? v : high, as the instructions order their operands.
+    const __m128 low = _mm_set1_ps(-1048576.0f), high = _mm_set1_ps(1048576.0f);
+    const TexFloats v = reinterpret_cast<TexFloats>(_mm_min_ps(_mm_max_ps(reinterpret_cast<__m128>(st), low), high));
+    const TexFloats f = v * TexFloats{r.scaleS, r.scaleT, r.scaleS, r.scaleT};
+    const TexFloats limit = {2147483648.0f, 2147483648.0f, 2147483648.0f, 2147483648.0f};
+    if (_mm_movemask_ps(_mm_cmpge_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), f), limit)) != 0) return false;
+    TexelLanes i = __builtin_convertvector(f, TexelLanes);
+    i += f < __builtin_convertvector(i, TexFloats);  // rounded down
+    i -= 128;
+    // Texels (x0, y0) of both samples in one vector, (x1, y1) in the other.
+    typedef uint32_t Lanes __attribute__((vector_size(16)));
+    const Lanes masks = {r.maskS, r.maskT, r.maskS, r.maskT};
+    const Lanes first = reinterpret_cast<Lanes>(i >> 8) & masks, second = reinterpret_cast<Lanes>((i >> 8) + 1) & masks;
+    const auto column = [](Lanes x) { return ((x >> 2) << 6) | ((x & 3u) << 1); };
+    const auto row = [&r](Lanes y) { return ((y >> 2) << r.rowShift) | ((y & 3u) << 3); };
+    // Columns (x0, x1) and rows (y0, y1) of each sample, paired into its four offsets.
+    const __m128i c0 = reinterpret_cast<__m128i>(column(first)), c1 = reinterpret_cast<__m128i>(column(second));
+    const __m128i r0 = reinterpret_cast<__m128i>(row(first)), r1 = reinterpret_cast<__m128i>(row(second));
+    const __m128i columnsA = _mm_unpacklo_epi32(c0, c1), columnsB = _mm_unpackhi_epi32(c0, c1);
+    const __m128i rowsA = _mm_unpacklo_epi32(r0, r1), rowsB = _mm_unpackhi_epi32(r0, r1);
+    constexpr int kColumns = _MM_SHUFFLE(1, 0, 1, 0), kRows = _MM_SHUFFLE(3, 3, 2, 2);
+    _mm_store_si128(reinterpret_cast<__m128i*>(out[0].offset), _mm_add_epi32(_mm_shuffle_epi32(columnsA, kColumns),
+                                                                             _mm_shuffle_epi32(rowsA, kRows)));
+    _mm_store_si128(reinterpret_cast<__m128i*>(out[1].offset), _mm_add_epi32(_mm_shuffle_epi32(columnsB, kColumns),
+                                                                             _mm_shuffle_epi32(rowsB, kRows)));
+    const TexelLanes fractions = i & 255;
+    out[0].fu = static_cast<uint32_t>(fractions[0]), out[0].fv = static_cast<uint32_t>(fractions[1]);
+    out[1].fu = static_cast<uint32_t>(fractions[2]), out[1].fv = static_cast<uint32_t>(fractions[3]);
+    return true;
+#else
+    (void)r, (void)st, (void)out;
+    return false;
+#endif
+}
+
+// The sample at `base` (the level's) from its taps. The four texels are weighed with their
+// bytes in 16-bit fields of one word (alpha, red, green, blue): first across, where no field
+// can reach 2^16, then down with the fields split in two words of 32-bit ones. The sums are
+// those of the four weights of BilinearMix.
+[[gnu::always_inline]] inline Texel Rgba8Mix(const uint8_t* base, const Rgba8Taps& taps) {
+    const auto fields = [base](uint32_t offset) {
+        const uint8_t* p = base + offset;
         return uint64_t{p[0]} | uint64_t{p[1]} << 16 | uint64_t{p[32]} << 32 | uint64_t{p[33]} << 48;
     };
     const uint64_t fu = taps.fu, fv = taps.fv;
-    const uint64_t top =
-        fields(taps.row[0] + taps.column[0]) * (256 - fu) + fields(taps.row[0] + taps.column[1]) * fu;
-    const uint64_t bottom =
-        fields(taps.row[1] + taps.column[0]) * (256 - fu) + fields(taps.row[1] + taps.column[1]) * fu;
+    const uint64_t top = fields(taps.offset[0]) * (256 - fu) + fields(taps.offset[1]) * fu;
+    const uint64_t bottom = fields(taps.offset[2]) * (256 - fu) + fields(taps.offset[3]) * fu;
     constexpr uint64_t kLow = 0x0000FFFF0000FFFFull, kHalf = 0x0000800000008000ull;
     const uint64_t ag = (top & kLow) * (256 - fv) + (bottom & kLow) * fv + kHalf;
     const uint64_t rb = ((top >> 16) & kLow) * (256 - fv) + ((bottom >> 16) & kLow) * fv + kHalf;
@@ -203,10 +281,48 @@ struct Rgba8Taps {
                  static_cast<uint8_t>(rb >> 48), static_cast<uint8_t>(ag >> 16)};
 }
 
+// Rgba8Mix in lanes: the same sums, worked with each texel's bytes in 16-bit lanes, the two
+// rows side by side (across: at most 255 x 256, so the 16-bit products are exact), then down
+// in 32-bit lanes from the low and high halves of the 16-bit products.
+[[gnu::always_inline]] inline TexelLanes Rgba8MixLanes(const uint8_t* base, const Rgba8Taps& taps) {
+#if defined(__SSE2__)
+    // Two texels' alpha, red, green and blue bytes, the first's in the low four.
+    const auto texels = [base](uint32_t first, uint32_t second) {
+        const auto half = [base](uint32_t offset) {
+            uint16_t v;
+            std::memcpy(&v, base + offset, 2);
+            return static_cast<int>(v);
+        };
+        __m128i v = _mm_cvtsi32_si128(half(first));
+        v = _mm_insert_epi16(v, half(first + 32), 1);
+        v = _mm_insert_epi16(v, half(second), 2);
+        return _mm_insert_epi16(v, half(second + 32), 3);
+    };
+    // The left and the right texels of both rows, 16 bits a byte.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i left = _mm_unpacklo_epi8(texels(taps.offset[0], taps.offset[2]), zero);
+    const __m128i right = _mm_unpacklo_epi8(texels(taps.offset[1], taps.offset[3]), zero);
+    // left (256 - fu) + right fu as 256 left + (right - left) fu, the same modulo 2^16.
+    const __m128i across = _mm_add_epi16(_mm_slli_epi16(left, 8), _mm_mullo_epi16(_mm_sub_epi16(right, left),
+                                                                                  _mm_set1_epi16(static_cast<short>(taps.fu))));
+    // 256 - fv in the lower four lanes, fv in the upper four.
+    __m128i down = _mm_shuffle_epi32(_mm_cvtsi32_si128(static_cast<int>((256 - taps.fv) | taps.fv << 16)), 0);
+    down = _mm_shufflehi_epi16(_mm_shufflelo_epi16(down, 0x00), 0x55);
+    const __m128i low = _mm_mullo_epi16(across, down), high = _mm_mulhi_epu16(across, down);
+    const __m128i sum = _mm_add_epi32(_mm_add_epi32(_mm_unpacklo_epi16(low, high), _mm_unpackhi_epi16(low, high)),
+                                      _mm_set1_epi32(32768));
+    // Alpha, red, green, blue to red, green, blue, alpha.
+    return reinterpret_cast<TexelLanes>(_mm_shuffle_epi32(_mm_srli_epi32(sum, 16), _MM_SHUFFLE(0, 3, 2, 1)));
+#else
+    const Texel t = Rgba8Mix(base, taps);
+    return TexelLanes{t.r, t.g, t.b, t.a};
+#endif
+}
+
 // The rasteriser's common sample: bilinear on one RGBA8 level.
 [[gnu::always_inline]] inline Texel Rgba8Bilinear(const TexLevel& l, uint32_t wrapS, uint32_t wrapT, float s,
                                                   float t) {
-    return Rgba8Mix(Rgba8Locate(l, wrapS, wrapT, s, t));
+    return Rgba8Mix(l.base, Rgba8Locate(l, wrapS, wrapT, s, t));
 }
 
 }  // namespace hostgx

@@ -20,7 +20,7 @@ namespace pose_test {
 
 class SceneLoad {
 public:
-    SceneLoad() : handler(new tM3DFileHandler(4)), inventory(new tInventory()) {
+    SceneLoad() : handler(new tM3DFileHandler(16)), inventory(new tInventory()) {
         handler->AddRef();
         inventory->AddRef();
         handler->AddHandler(new tSkeletonLoader());
@@ -56,6 +56,9 @@ public:
     const std::string& Log() const { return log; }
     void ClearLog() { log.clear(); }
     tInventory* GetInventory() const { return inventory; }
+    // Another chunk loader after the skeleton and pose-animation loaders.
+    void AddHandler(tChunkHandler* loader) { handler->AddHandler(loader); }
+    tM3DFileHandler* GetHandler() const { return handler; }
 
 private:
     ReportCapture capture;

@@ -1,6 +1,7 @@
 // Multi-controllers, camera and light animations: their timing and blending rules, their chunks
 // and the frame-controller types that build their controllers.
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,17 @@ TEST(MultiController, PendingTimeAddsAgainWithoutUpdate) {
     EXPECT_FLOAT_EQ(multi.clock, 60.0f);  // 20, then 20 + 40
     multi.Update();
     EXPECT_EQ(multi.pendingTime, 0.0f);
+}
+
+// A rate so small that the sequence's length overflows to infinity cannot wrap an infinite
+// clock: the clock starts again at 0 and the frame stays finite.
+TEST(MultiController, AnInfiniteClockStartsAgainAtZero) {
+    tMultiController multi(0, 60.0f);
+    multi.frameRate = 1e-37f;
+    multi.SetRelativeSpeed(std::numeric_limits<float>::infinity());
+    multi.Advance(10.0f, true);
+    EXPECT_EQ(multi.clock, 0.0f);
+    EXPECT_TRUE(std::isfinite(multi.GetFrame()));
 }
 
 TEST_F(SceneGraphTest, MultiControllerSetFrameWarnsOnceAndReachesTracks) {

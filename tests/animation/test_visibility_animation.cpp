@@ -153,6 +153,7 @@ TEST(VisibilityAnimation, ControllerWritesOnlyVisibilityNodesOfItsAnimation) {
     EXPECT_TRUE(controller.ValidateAnimation(one));
     EXPECT_FALSE(controller.ValidateAnimation(&other));
     controller.SetDrawable(nullptr);
+    EXPECT_EQ(controller.GetNode(0), nullptr);  // no node of the scene graph it let go
     controller.Reset();
     graph->Release();
     two->Release();

@@ -22,6 +22,7 @@ public:
     bool record = true;
     mddiShader* lastShader = nullptr;  // of the last BeginPrims
     mddiMatrix lastMultiplied;         // of the last MultMatrix
+    mddiObject* skinningInPlace = nullptr;  // no reference held
 
     void Forget() { calls.clear(); }
     // The lines that start with one of the prefixes, in order.
@@ -204,7 +205,10 @@ public:
     bool IsStatsOverlayEnabled() override { return inner->IsStatsOverlayEnabled(); }
     void PushState(mddiStateMask m) override { Rec("PushState", Hex(m)), inner->PushState(m); }
     void PopState(mddiStateMask m) override { Rec("PopState", Hex(m)), inner->PopState(m); }
-    mddiObject* GetExtension(unsigned int id) override { return inner->GetExtension(id); }
+    // The hardware-skinning extension a test put in its place, else the wrapped context's.
+    mddiObject* GetExtension(unsigned int id) override {
+        return id == MDDI_EXT_HARDWARE_SKINNING && skinningInPlace ? skinningInPlace : inner->GetExtension(id);
+    }
     bool VerifyExtension(unsigned int id) override { return inner->VerifyExtension(id); }
     void DrawSync() override { Rec("DrawSync()"), inner->DrawSync(); }
     bool SetRenderTarget(mddiTexture* t) override {

@@ -3,6 +3,7 @@
 #include "gx_control.h"
 #include "m3dDefaultLoaders.h"
 #include "mddiDevice.h"
+#include "mddiExtensions.h"
 #include "os_control.h"
 #include "tLoadManager.h"
 #include "tMatrixStack.h"
@@ -11,6 +12,7 @@
 namespace {
 
 RecordingRenderContext* s_Recorder = nullptr;
+mddiExtHardwareSkinning* (*s_WrapSkinning)(mddiExtHardwareSkinning*) = nullptr;
 
 // The console device as the engine sees it behind the recording wrapper: textures, primitive
 // buffers and shaders the engine asks for the wrapper's render context are made for the console
@@ -63,6 +65,9 @@ tContext* tPlatform::CreateContext(tContextInitData* init) {
     mddiRenderContext* console = device->NewRenderContext(display);
     if (!console) return nullptr;
     s_Recorder = new RecordingRenderContext(console);
+    if (s_WrapSkinning)
+        if (auto* skinning = dynamic_cast<mddiExtHardwareSkinning*>(console->GetExtension(MDDI_EXT_HARDWARE_SKINNING)))
+            s_Recorder->skinningInPlace = s_WrapSkinning(skinning);
     context = new tContext(new SceneDevice(device), display, s_Recorder);
     context->Setup();
     return context;
@@ -73,6 +78,10 @@ namespace scene_test {
 RecordingRenderContext* Recorder() {
     return s_Recorder;
 }
+void WrapHardwareSkinning(mddiExtHardwareSkinning* (*wrap)(mddiExtHardwareSkinning* inner)) {
+    s_WrapSkinning = wrap;
+}
+
 mddiRenderContext* ConsoleContext() {
     return s_Recorder ? s_Recorder->Inner() : nullptr;
 }

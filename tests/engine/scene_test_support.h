@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/recording_render_context.h"
+#include "mddiExtensions.h"
 #include "scene_writer.h"
 #include "tChunkFile.h"
 #include "tContext.h"
@@ -31,6 +32,11 @@ namespace scene_test {
 RecordingRenderContext* Recorder();
 // The console context behind it.
 mddiRenderContext* ConsoleContext();
+
+// Called before the first case's SetUp: the context is given wrap(the console's hardware-skinning
+// extension) in its place (a test's recording extension that passes every call on). The wrapper is
+// kept for the process.
+void WrapHardwareSkinning(mddiExtHardwareSkinning* (*wrap)(mddiExtHardwareSkinning* inner));
 
 class SceneTest : public ::testing::Test {
 protected:

@@ -18,14 +18,6 @@ using namespace load_test;
 
 // Loaders not built yet. Empty once every loader of the engine, animation and effects has landed.
 const std::set<std::string> kPending = {
-    "tPolySkinLoader",
-    "tCompoundMeshLoader",
-    "tCompositeDrawableLoader",
-    "tExpressionGroupLoader",
-    "tExpressionAnimationLoader",
-    "tExpressionMixerLoader",
-    "tVertexOffsetExpressionLoader",
-    "tVertexOffsetAnimationLoader",
 };
 
 bool IsFileHandler(const m3d::DefaultLoader& row) { return row.extension != nullptr; }

@@ -254,6 +254,33 @@ TEST_F(TevTest, BilinearWeighsTheFourTexelsAround) {
     EXPECT_EQ(Pixel(15, 0) >> 24, 255u);  // clamped past the last
 }
 
+TEST_F(TevTest, RepeatingTexturesSampleTheSameWholeRepetitionsAway) {
+    // A 256 x 256 repeating texture of varied texels, and 40 quads of five pixels, each at its
+    // own constant coordinate; a whole number of repetitions away (far enough, up to 2^31 in
+    // 1/256 texels and past it, either way), every quad samples the same texels.
+    std::vector<uint32_t> texels(256 * 256);
+    uint32_t seed = 1;
+    for (uint32_t& t : texels) t = seed = seed * 1664525u + 1013904223u;
+    Texture({texels}, 256, 256, HOST_GX_REPEAT, HOST_GX_LINEAR, HOST_GX_LINEAR);
+    hostGxSetNumTevStages(1);
+    const uint32_t texColour[4] = {HOST_GX_CC_ZERO, HOST_GX_CC_ZERO, HOST_GX_CC_ZERO, HOST_GX_CC_TEXC};
+    const uint32_t texAlpha[4] = {HOST_GX_CA_ZERO, HOST_GX_CA_ZERO, HOST_GX_CA_ZERO, HOST_GX_CA_TEXA};
+    Stage(0, HOST_GX_COLOR_NULL, texColour, texAlpha);
+    const auto row = [](float away) {
+        for (int i = 0; i < 40; ++i) {
+            const float s = away + static_cast<float>(i * 5 + 3) / 256, t = -away + static_cast<float>(i * 7 + 1) / 256;
+            Quad(static_cast<float>(5 * i), 0, static_cast<float>(5 * i + 5), 1, s, t, s, t);
+        }
+        std::vector<uint32_t> pixels;
+        for (uint32_t x = 0; x < 200; ++x) pixels.push_back(Pixel(x, 0));
+        return pixels;
+    };
+    const std::vector<uint32_t> near = row(0);
+    EXPECT_NE(near[0], near[5]);
+    for (const float away : {1024.0f, -1024.0f, 32768.0f, -32768.0f})
+        EXPECT_EQ(row(away), near) << away;
+}
+
 TEST_F(TevTest, TheLevelIsChosenOncePerTriangle) {
     // Three levels of one colour each: red 10, 20, 30.
     const std::vector<uint32_t> l0(16, 0xFF0A0000u), l1(4, 0xFF140000u), l2(1, 0xFF1E0000u);
