@@ -62,16 +62,26 @@ void EachBlock(tFile* file, uint32_t count, uint32_t words, F&& f) {
     }
 }
 
-// Narrows k indices to 16 bits into `to`; false (nothing written) when one is `limit` or more.
+// Narrows k indices to 16 bits into `to` in one pass, byte-swapping each first when `swap`; false
+// when one is `limit` or more (what was written is then of no use).
 #if defined(__x86_64__) && defined(__GNUC__)
 __attribute__((target_clones("avx2", "default")))
 #endif
-bool NarrowIndices(const uint32_t* w, uint32_t k, uint32_t limit, unsigned short* to) {
+bool NarrowIndices(const uint32_t* w, uint32_t k, uint32_t limit, unsigned short* to, bool swap) {
     uint32_t highest = 0;
-    for (uint32_t i = 0; i < k; ++i) highest = w[i] > highest ? w[i] : highest;
-    if (highest >= limit) return false;
-    for (uint32_t i = 0; i < k; ++i) to[i] = static_cast<unsigned short>(w[i]);
-    return true;
+    if (swap) {
+        for (uint32_t i = 0; i < k; ++i) {
+            const uint32_t v = __builtin_bswap32(w[i]);
+            highest = v > highest ? v : highest;
+            to[i] = static_cast<unsigned short>(v);
+        }
+    } else {
+        for (uint32_t i = 0; i < k; ++i) {
+            highest = w[i] > highest ? w[i] : highest;
+            to[i] = static_cast<unsigned short>(w[i]);
+        }
+    }
+    return highest < limit;
 }
 
 // The same, an element at a time: f(element number, words).
@@ -230,9 +240,17 @@ struct tPrimGroupLoader::Reader {
     bool ReadIndices(uint32_t n, unsigned short* to) {
         bool bad = false;
         const uint32_t vertices = loader.vertexCount < 0x10000 ? loader.vertexCount : 0x10000;
-        EachBlock(file, n, 1, [&](uint32_t first, const uint32_t* w, uint32_t k) {
-            if (!bad && !NarrowIndices(w, k, vertices, to + first)) bad = true;
-        });
+        // A big-endian file's words are read as they stand and swapped while they are narrowed.
+        const bool swap = !file->GetByteSwap() && std::endian::native == std::endian::little;
+        constexpr uint32_t BLOCK_WORDS = 768;
+        uint32_t block[BLOCK_WORDS];
+        for (uint32_t done = 0; done < n;) {
+            const uint32_t k = n - done < BLOCK_WORDS ? n - done : BLOCK_WORDS;
+            if (swap) file->GetData(block, 4 * k, tFile::BYTE);
+            else file->GetData(block, k, tFile::DWORD);
+            if (!bad && !NarrowIndices(block, k, vertices, to + done, swap)) bad = true;
+            done += k;
+        }
         if (bad) Reject("an index past the vertices");
         return !bad;
     }
