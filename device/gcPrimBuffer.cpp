@@ -5,10 +5,6 @@
 #include <cstdio>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "byte_order.h"
 #include "gcPrimStream.h"
 #include "gcVertexTables.h"
@@ -647,28 +643,8 @@ ZV_VECTOR_CLONES unsigned int HighestIndex(const unsigned short* indices, int n)
     return highest;
 }
 
-// Four copies of each 16-bit index, big-endian: eight indices at a time are swapped and each
-// widened to four lanes with unpacks (64 bytes out for 16 in), the tail as above.
-[[gnu::always_inline]] inline void ExpandFourWide(uint8_t* p, const unsigned short* indices, int n) {
-    int i = 0;
-#if defined(__SSE2__)
-    for (; i + 8 <= n; i += 8) {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(indices + i));
-        v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
-        const __m128i lo = _mm_unpacklo_epi16(v, v), hi = _mm_unpackhi_epi16(v, v);
-        auto* out = reinterpret_cast<__m128i*>(p + 8 * static_cast<size_t>(i));
-        _mm_storeu_si128(out, _mm_unpacklo_epi32(lo, lo));
-        _mm_storeu_si128(out + 1, _mm_unpackhi_epi32(lo, lo));
-        _mm_storeu_si128(out + 2, _mm_unpacklo_epi32(hi, hi));
-        _mm_storeu_si128(out + 3, _mm_unpackhi_epi32(hi, hi));
-    }
-#endif
-    ExpandIndices<4, true>(p + 8 * static_cast<size_t>(i), indices + i, n - i);
-}
-
 template <bool Wide>
 [[gnu::always_inline]] inline void ExpandIndices(uint8_t* p, const unsigned short* indices, int n, int attributes) {
-    if (Wide && attributes == 4) return ExpandFourWide(p, indices, n);
     switch (attributes) {
         case 1: return ExpandIndices<1, Wide>(p, indices, n);
         case 2: return ExpandIndices<2, Wide>(p, indices, n);
