@@ -203,6 +203,12 @@ TEST_F(SkinnedGroupTest, MatrixIndicesPalettesAndIndicesOutsideTheirLimitsRefuse
     }
     {
         SceneChunk g = vertices();
+        zvtools::AddPalette(g, {0});
+        zvtools::AddIndices(g, {0, 1, 0x10001});  // 1 in its low 16 bits
+        cases.push_back({"an index past 16 bits", g, 5});
+    }
+    {
+        SceneChunk g = vertices();
         cases.push_back({"no palette at all", g, 5});
     }
     {
