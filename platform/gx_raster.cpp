@@ -598,14 +598,16 @@ struct TevValues {
 };
 
 // A span with TEV stages on, for perspective, a count of stages and of groups (0: any) known
-// when the code is compiled: each fragment's colour from the stages; depth as in the spans
-// above, held in its range. The span is worked in runs of pixels, each in three passes: the depth test and the
+// when the code is compiled, and optionally the depth comparison code (-1: `compare`) and that
+// the span's depth stays in its range: each fragment's colour from the stages; depth as in the
+// spans above, held in its range. The span is worked in runs of pixels, each in three passes: the depth test and the
 // varyings of the fragments that pass it, then each stage's texture over them, then the stages
 // and the pixel pipeline; short loops whose iterations the processor can overlap.
-template <bool kPerspective, int kStages, int kGroupCount>
+template <bool kPerspective, int kStages, int kGroupCount, int kCompare = -1, bool kHold = true>
 void TevSpan(const Pipe& pipe, Tev& tev, uint32_t compare, uint32_t* pixel, int32_t n, TevValues v,
              const TevValues& d) {
     constexpr int kRun = 32;
+    const uint32_t code = kCompare >= 0 ? static_cast<uint32_t>(kCompare) : compare;
     // One stage reads at most a channel and a coordinate: loops over the groups bounded when
     // the code is compiled. One stage with two groups reads one channel.
     constexpr int kGroups = kGroupCount > 0 ? kGroupCount : (kStages == 1 ? 2 : Tev::kMaxGroups);
@@ -627,8 +629,9 @@ void TevSpan(const Pipe& pipe, Tev& tev, uint32_t compare, uint32_t* pixel, int3
             // Rounded, then held in the range: the same as rounding within it, 0 at or below
             // 0 and the largest depth at or above it.
             const int64_t rounded = (v.z + 0x8000) >> 16;
-            const uint32_t zi = static_cast<uint32_t>(std::clamp<int64_t>(rounded, 0, kMaxDepth));
-            if (Compare(compare, zi, first[2 * i + 1])) {
+            const uint32_t zi = kHold ? static_cast<uint32_t>(std::clamp<int64_t>(rounded, 0, kMaxDepth))
+                                      : static_cast<uint32_t>(rounded);
+            if (Compare(code, zi, first[2 * i + 1])) {
                 at[count] = i;
                 zs[count] = zi;
                 if (kPerspective) {
@@ -719,6 +722,10 @@ constexpr TevSpanFn kTevSpans[2][4] = {
     {TevSpan<false, 1, 2>, TevSpan<false, 1, 0>, TevSpan<false, 2, 0>, TevSpan<false, 0, 0>},
     {TevSpan<true, 1, 2>, TevSpan<true, 1, 0>, TevSpan<true, 2, 0>, TevSpan<true, 0, 0>},
 };
+// The first kind for the usual depth test (less or equal) over a span whose depth stays in its
+// range, by perspective.
+constexpr TevSpanFn kTevSpansLequalInside[2] = {TevSpan<false, 1, 2, HOST_GX_LEQUAL, false>,
+                                                TevSpan<true, 1, 2, HOST_GX_LEQUAL, false>};
 
 // ---- Triangles ---------------------------------------------------------------------------------
 
@@ -817,8 +824,10 @@ void RasterTriangle(State& s, const Screen* v0, const Screen* v1, const Screen* 
 
     const uint32_t compare = pipe.zTest ? pipe.zCompare : HOST_GX_ALWAYS;
     const SpanFn spans[2] = {kSpans[perspective][0][compare], kSpans[perspective][1][compare]};
-    const TevSpanFn tevSpan =
-        kTevSpans[perspective][tev.stages == 1 ? (tev.groups == 2 ? 0 : 1) : (tev.stages == 2 ? 2 : 3)];
+    const int tevKind = tev.stages == 1 ? (tev.groups == 2 ? 0 : 1) : (tev.stages == 2 ? 2 : 3);
+    const TevSpanFn tevSpan = kTevSpans[perspective][tevKind];
+    const TevSpanFn tevSpanInside =
+        tevKind == 0 && compare == HOST_GX_LEQUAL ? kTevSpansLequalInside[perspective] : tevSpan;
     // The values the spans step, four lanes at a time: with stages the groups they read (the
     // unused lane of a coordinate 0), else channel 0. At vertex 0, and their differences to
     // vertices 1 and 2 and from one pixel to the next.
@@ -879,13 +888,13 @@ void RasterTriangle(State& s, const Screen* v0, const Screen* v1, const Screen* 
             for (int32_t k = 0; k < count; k += 8) __builtin_prefetch(next + 2 * k, 1);
         }
         const size_t at0 = static_cast<size_t>(y) * kEfbWidth + static_cast<size_t>(first);
-        if (tev.on) {
-            tevSpan(pipe, tev, compare, &s.raster.Color(at0), n, start, step);
-            continue;
-        }
         // Depth held in its range only where the span may leave it.
         const int64_t end = z + dzx * (n - 1);
         const bool inside = z >= 0 && z < kMaxFixedDepth && end >= 0 && end < kMaxFixedDepth;
+        if (tev.on) {
+            (inside ? tevSpanInside : tevSpan)(pipe, tev, compare, &s.raster.Color(at0), n, start, step);
+            continue;
+        }
         spans[inside ? 0 : 1](pipe, &s.raster.Color(at0), n, SpanValues{z, start.q, start.eye, start.group[0]},
                               plainStep);
     }
