@@ -729,12 +729,9 @@ constexpr TevSpanFn kTevSpansLequalInside[2] = {TevSpan<false, 1, 2, HOST_GX_LEQ
 
 // ---- Triangles ---------------------------------------------------------------------------------
 
-// a / b rounded down, for a >= 0 and b > 0: estimated in double, then made exact.
+// a / b rounded down, for a >= 0 and b > 0.
 int64_t FloorDivide(int64_t a, int64_t b) {
-    int64_t q = static_cast<int64_t>(static_cast<double>(a) / static_cast<double>(b));
-    while (q > 0 && q * b > a) --q;
-    while ((q + 1) * b <= a) ++q;
-    return q;
+    return a / b;
 }
 
 // Twice the signed area of (a, b, p) in 1/256 pixel units: positive when p lies to the right of
