@@ -946,10 +946,19 @@ void RasterLine(State& s, Tev& tev, const Screen& a, const Screen& b) {
 void DrawTriangle(State& s, const RasterVertex& a, const RasterVertex& b, const RasterVertex& c) {
     const HostGxState& m = s.mirror;
     if (!Finite(a) || !Finite(b) || !Finite(c)) return;
+    // A triangle inside every plane is the one clipping would give back: drawn as it is.
+    bool inside = true;
+    for (int plane = FirstPlane(m); plane < kPlanes && inside; ++plane)
+        inside = Distance(a, plane) >= 0.0f && Distance(b, plane) >= 0.0f && Distance(c, plane) >= 0.0f;
+    Screen screen[kMaxPolygon];
+    if (inside) {
+        if (ToScreen(m, a, screen[0]) && ToScreen(m, b, screen[1]) && ToScreen(m, c, screen[2]))
+            RasterTriangle(s, &screen[0], &screen[1], &screen[2]);
+        return;
+    }
     RasterVertex poly[kMaxPolygon] = {a, b, c};
     const int n = ClipPolygon(m, poly, 3);
     if (n < 3) return;
-    Screen screen[kMaxPolygon];
     for (int i = 0; i < n; ++i)
         if (!ToScreen(m, poly[i], screen[i])) return;
     for (int i = 1; i + 1 < n; ++i) RasterTriangle(s, &screen[0], &screen[i], &screen[i + 1]);
