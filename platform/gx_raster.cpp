@@ -598,12 +598,14 @@ struct TevValues {
 };
 
 // A span with TEV stages on, for perspective, a count of stages and of groups (0: any) known
-// when the code is compiled, and optionally the depth comparison code (-1: `compare`) and that
-// the span's depth stays in its range: each fragment's colour from the stages; depth as in the
-// spans above, held in its range. The span is worked in runs of pixels, each in three passes: the depth test and the
+// when the code is compiled, and optionally the depth comparison code (-1: `compare`), that
+// the span's depth stays in its range and that the pipeline is plain (Plain: no fog, so no eye
+// distance): each fragment's colour from the stages; depth as in the spans above, held in its
+// range. The span is worked in runs of pixels, each in three passes: the depth test and the
 // varyings of the fragments that pass it, then each stage's texture over them, then the stages
 // and the pixel pipeline; short loops whose iterations the processor can overlap.
-template <bool kPerspective, int kStages, int kGroupCount, int kCompare = -1, bool kHold = true>
+template <bool kPerspective, int kStages, int kGroupCount, int kCompare = -1, bool kHold = true,
+          bool kPlain = false>
 void TevSpan(const Pipe& pipe, Tev& tev, uint32_t compare, uint32_t* pixel, int32_t n, TevValues v,
              const TevValues& d) {
     constexpr int kRun = 32;
@@ -614,7 +616,7 @@ void TevSpan(const Pipe& pipe, Tev& tev, uint32_t compare, uint32_t* pixel, int3
     const int groups = kGroupCount > 0 ? kGroupCount : tev.groups;
     const int channels = kStages == 1 && kGroupCount == 2 ? 1 : tev.channels;
     const int stages = kStages > 0 ? kStages : tev.stages;
-    const bool plain = Plain(pipe);
+    const bool plain = kPlain || Plain(pipe);
     for (int32_t start = 0; start < n; start += kRun) {
         const int run = n - start < kRun ? static_cast<int>(n - start) : kRun;
         uint32_t* const first = pixel + 2 * start;
@@ -637,15 +639,16 @@ void TevSpan(const Pipe& pipe, Tev& tev, uint32_t compare, uint32_t* pixel, int3
                 if (kPerspective) {
                     const float inv = 1.0f / v.q;
                     for (int g = 0; g < kGroups && g < groups; ++g) f[count][g] = v.group[g] * inv;
-                    eyes[count] = v.eye * inv;  // only fog reads it
+                    if (!kPlain) eyes[count] = v.eye * inv;  // only fog reads it
                 } else {
                     for (int g = 0; g < kGroups && g < groups; ++g) f[count][g] = v.group[g];
-                    eyes[count] = v.eye;
+                    if (!kPlain) eyes[count] = v.eye;
                 }
                 ++count;
             }
             v.z += d.z;
-            v.q += d.q, v.eye += d.eye;
+            v.q += d.q;
+            if (!kPlain) v.eye += d.eye;
             for (int g = 0; g < kGroups && g < groups; ++g) v.group[g] += d.group[g];
         }
         for (int k = count; k < count + 3; ++k) {
@@ -704,7 +707,7 @@ void TevSpan(const Pipe& pipe, Tev& tev, uint32_t compare, uint32_t* pixel, int3
         const auto shade = [&](auto plain) {
             for (int k = 0; k < count; ++k) {
                 uint32_t* const color = first + 2 * at[k];
-                ShadeBytes<decltype(plain)::value>(pipe, color, color + 1, zs[k], words[k], eyes[k]);
+                ShadeBytes<decltype(plain)::value>(pipe, color, color + 1, zs[k], words[k], kPlain ? 0.0f : eyes[k]);
             }
         };
         if (plain)
@@ -722,10 +725,10 @@ constexpr TevSpanFn kTevSpans[2][4] = {
     {TevSpan<false, 1, 2>, TevSpan<false, 1, 0>, TevSpan<false, 2, 0>, TevSpan<false, 0, 0>},
     {TevSpan<true, 1, 2>, TevSpan<true, 1, 0>, TevSpan<true, 2, 0>, TevSpan<true, 0, 0>},
 };
-// The first kind for the usual depth test (less or equal) over a span whose depth stays in its
-// range, by perspective.
-constexpr TevSpanFn kTevSpansLequalInside[2] = {TevSpan<false, 1, 2, HOST_GX_LEQUAL, false>,
-                                                TevSpan<true, 1, 2, HOST_GX_LEQUAL, false>};
+// The first kind for the usual depth test (less or equal) and a plain pipeline, over a span
+// whose depth stays in its range, by perspective.
+constexpr TevSpanFn kTevSpansLequalInside[2] = {TevSpan<false, 1, 2, HOST_GX_LEQUAL, false, true>,
+                                                TevSpan<true, 1, 2, HOST_GX_LEQUAL, false, true>};
 
 // ---- Triangles ---------------------------------------------------------------------------------
 
@@ -824,7 +827,7 @@ void RasterTriangle(State& s, const Screen* v0, const Screen* v1, const Screen* 
     const int tevKind = tev.stages == 1 ? (tev.groups == 2 ? 0 : 1) : (tev.stages == 2 ? 2 : 3);
     const TevSpanFn tevSpan = kTevSpans[perspective][tevKind];
     const TevSpanFn tevSpanInside =
-        tevKind == 0 && compare == HOST_GX_LEQUAL ? kTevSpansLequalInside[perspective] : tevSpan;
+        tevKind == 0 && compare == HOST_GX_LEQUAL && Plain(pipe) ? kTevSpansLequalInside[perspective] : tevSpan;
     // The values the spans step, four lanes at a time: with stages the groups they read (the
     // unused lane of a coordinate 0), else channel 0. At vertex 0, and their differences to
     // vertices 1 and 2 and from one pixel to the next.
