@@ -598,21 +598,25 @@ struct TevValues {
 };
 
 // A span with TEV stages on, for perspective, a count of stages and of groups (0: any) known
-// when the code is compiled: each fragment's colour from the stages; depth as in the spans
-// above, held in its range. The span is worked in runs of pixels, each in three passes: the depth test and the
+// when the code is compiled, and optionally the depth comparison code (-1: `compare`), that
+// the span's depth stays in its range and that the pipeline is plain (Plain: no fog, so no eye
+// distance): each fragment's colour from the stages; depth as in the spans above, held in its
+// range. The span is worked in runs of pixels, each in three passes: the depth test and the
 // varyings of the fragments that pass it, then each stage's texture over them, then the stages
 // and the pixel pipeline; short loops whose iterations the processor can overlap.
-template <bool kPerspective, int kStages, int kGroupCount>
+template <bool kPerspective, int kStages, int kGroupCount, int kCompare = -1, bool kHold = true,
+          bool kPlain = false>
 void TevSpan(const Pipe& pipe, Tev& tev, uint32_t compare, uint32_t* pixel, int32_t n, TevValues v,
              const TevValues& d) {
     constexpr int kRun = 32;
+    const uint32_t code = kCompare >= 0 ? static_cast<uint32_t>(kCompare) : compare;
     // One stage reads at most a channel and a coordinate: loops over the groups bounded when
     // the code is compiled. One stage with two groups reads one channel.
     constexpr int kGroups = kGroupCount > 0 ? kGroupCount : (kStages == 1 ? 2 : Tev::kMaxGroups);
     const int groups = kGroupCount > 0 ? kGroupCount : tev.groups;
     const int channels = kStages == 1 && kGroupCount == 2 ? 1 : tev.channels;
     const int stages = kStages > 0 ? kStages : tev.stages;
-    const bool plain = Plain(pipe);
+    const bool plain = kPlain || Plain(pipe);
     for (int32_t start = 0; start < n; start += kRun) {
         const int run = n - start < kRun ? static_cast<int>(n - start) : kRun;
         uint32_t* const first = pixel + 2 * start;
@@ -627,22 +631,24 @@ void TevSpan(const Pipe& pipe, Tev& tev, uint32_t compare, uint32_t* pixel, int3
             // Rounded, then held in the range: the same as rounding within it, 0 at or below
             // 0 and the largest depth at or above it.
             const int64_t rounded = (v.z + 0x8000) >> 16;
-            const uint32_t zi = static_cast<uint32_t>(std::clamp<int64_t>(rounded, 0, kMaxDepth));
-            if (Compare(compare, zi, first[2 * i + 1])) {
+            const uint32_t zi = kHold ? static_cast<uint32_t>(std::clamp<int64_t>(rounded, 0, kMaxDepth))
+                                      : static_cast<uint32_t>(rounded);
+            if (Compare(code, zi, first[2 * i + 1])) {
                 at[count] = i;
                 zs[count] = zi;
                 if (kPerspective) {
                     const float inv = 1.0f / v.q;
                     for (int g = 0; g < kGroups && g < groups; ++g) f[count][g] = v.group[g] * inv;
-                    eyes[count] = v.eye * inv;  // only fog reads it
+                    if (!kPlain) eyes[count] = v.eye * inv;  // only fog reads it
                 } else {
                     for (int g = 0; g < kGroups && g < groups; ++g) f[count][g] = v.group[g];
-                    eyes[count] = v.eye;
+                    if (!kPlain) eyes[count] = v.eye;
                 }
                 ++count;
             }
             v.z += d.z;
-            v.q += d.q, v.eye += d.eye;
+            v.q += d.q;
+            if (!kPlain) v.eye += d.eye;
             for (int g = 0; g < kGroups && g < groups; ++g) v.group[g] += d.group[g];
         }
         for (int k = count; k < count + 3; ++k) {
@@ -701,7 +707,7 @@ void TevSpan(const Pipe& pipe, Tev& tev, uint32_t compare, uint32_t* pixel, int3
         const auto shade = [&](auto plain) {
             for (int k = 0; k < count; ++k) {
                 uint32_t* const color = first + 2 * at[k];
-                ShadeBytes<decltype(plain)::value>(pipe, color, color + 1, zs[k], words[k], eyes[k]);
+                ShadeBytes<decltype(plain)::value>(pipe, color, color + 1, zs[k], words[k], kPlain ? 0.0f : eyes[k]);
             }
         };
         if (plain)
@@ -719,15 +725,16 @@ constexpr TevSpanFn kTevSpans[2][4] = {
     {TevSpan<false, 1, 2>, TevSpan<false, 1, 0>, TevSpan<false, 2, 0>, TevSpan<false, 0, 0>},
     {TevSpan<true, 1, 2>, TevSpan<true, 1, 0>, TevSpan<true, 2, 0>, TevSpan<true, 0, 0>},
 };
+// The first kind for the usual depth test (less or equal) and a plain pipeline, over a span
+// whose depth stays in its range, by perspective.
+constexpr TevSpanFn kTevSpansLequalInside[2] = {TevSpan<false, 1, 2, HOST_GX_LEQUAL, false, true>,
+                                                TevSpan<true, 1, 2, HOST_GX_LEQUAL, false, true>};
 
 // ---- Triangles ---------------------------------------------------------------------------------
 
-// a / b rounded down, for a >= 0 and b > 0: estimated in double, then made exact.
+// a / b rounded down, for a >= 0 and b > 0.
 int64_t FloorDivide(int64_t a, int64_t b) {
-    int64_t q = static_cast<int64_t>(static_cast<double>(a) / static_cast<double>(b));
-    while (q > 0 && q * b > a) --q;
-    while ((q + 1) * b <= a) ++q;
-    return q;
+    return a / b;
 }
 
 // Twice the signed area of (a, b, p) in 1/256 pixel units: positive when p lies to the right of
@@ -817,8 +824,10 @@ void RasterTriangle(State& s, const Screen* v0, const Screen* v1, const Screen* 
 
     const uint32_t compare = pipe.zTest ? pipe.zCompare : HOST_GX_ALWAYS;
     const SpanFn spans[2] = {kSpans[perspective][0][compare], kSpans[perspective][1][compare]};
-    const TevSpanFn tevSpan =
-        kTevSpans[perspective][tev.stages == 1 ? (tev.groups == 2 ? 0 : 1) : (tev.stages == 2 ? 2 : 3)];
+    const int tevKind = tev.stages == 1 ? (tev.groups == 2 ? 0 : 1) : (tev.stages == 2 ? 2 : 3);
+    const TevSpanFn tevSpan = kTevSpans[perspective][tevKind];
+    const TevSpanFn tevSpanInside =
+        tevKind == 0 && compare == HOST_GX_LEQUAL && Plain(pipe) ? kTevSpansLequalInside[perspective] : tevSpan;
     // The values the spans step, four lanes at a time: with stages the groups they read (the
     // unused lane of a coordinate 0), else channel 0. At vertex 0, and their differences to
     // vertices 1 and 2 and from one pixel to the next.
@@ -879,13 +888,13 @@ void RasterTriangle(State& s, const Screen* v0, const Screen* v1, const Screen* 
             for (int32_t k = 0; k < count; k += 8) __builtin_prefetch(next + 2 * k, 1);
         }
         const size_t at0 = static_cast<size_t>(y) * kEfbWidth + static_cast<size_t>(first);
-        if (tev.on) {
-            tevSpan(pipe, tev, compare, &s.raster.Color(at0), n, start, step);
-            continue;
-        }
         // Depth held in its range only where the span may leave it.
         const int64_t end = z + dzx * (n - 1);
         const bool inside = z >= 0 && z < kMaxFixedDepth && end >= 0 && end < kMaxFixedDepth;
+        if (tev.on) {
+            (inside ? tevSpanInside : tevSpan)(pipe, tev, compare, &s.raster.Color(at0), n, start, step);
+            continue;
+        }
         spans[inside ? 0 : 1](pipe, &s.raster.Color(at0), n, SpanValues{z, start.q, start.eye, start.group[0]},
                               plainStep);
     }
@@ -940,10 +949,19 @@ void RasterLine(State& s, Tev& tev, const Screen& a, const Screen& b) {
 void DrawTriangle(State& s, const RasterVertex& a, const RasterVertex& b, const RasterVertex& c) {
     const HostGxState& m = s.mirror;
     if (!Finite(a) || !Finite(b) || !Finite(c)) return;
+    // A triangle inside every plane is the one clipping would give back: drawn as it is.
+    bool inside = true;
+    for (int plane = FirstPlane(m); plane < kPlanes && inside; ++plane)
+        inside = Distance(a, plane) >= 0.0f && Distance(b, plane) >= 0.0f && Distance(c, plane) >= 0.0f;
+    Screen screen[kMaxPolygon];
+    if (inside) {
+        if (ToScreen(m, a, screen[0]) && ToScreen(m, b, screen[1]) && ToScreen(m, c, screen[2]))
+            RasterTriangle(s, &screen[0], &screen[1], &screen[2]);
+        return;
+    }
     RasterVertex poly[kMaxPolygon] = {a, b, c};
     const int n = ClipPolygon(m, poly, 3);
     if (n < 3) return;
-    Screen screen[kMaxPolygon];
     for (int i = 0; i < n; ++i)
         if (!ToScreen(m, poly[i], screen[i])) return;
     for (int i = 1; i + 1 < n; ++i) RasterTriangle(s, &screen[0], &screen[i], &screen[i + 1]);

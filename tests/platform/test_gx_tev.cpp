@@ -254,6 +254,27 @@ TEST_F(TevTest, BilinearWeighsTheFourTexelsAround) {
     EXPECT_EQ(Pixel(15, 0) >> 24, 255u);  // clamped past the last
 }
 
+TEST_F(TevTest, TexturedDepthBeyondItsRangeIsHeldThenTested) {
+    // A viewport whose depth range lies below 0..1, then above it: the depth is held at 0 and
+    // at the largest depth, so both pass "less or equal" against the cleared buffer (a depth
+    // left unheld would wrap or exceed it and fail).
+    Texture({{0xFF8040C0u}}, 1, 1, HOST_GX_CLAMP, HOST_GX_NEAR, HOST_GX_NEAR);
+    hostGxSetNumTevStages(1);
+    Stage(0, HOST_GX_COLOR0A0, kModulateColour, kModulateAlpha);
+    hostGxSetZMode(true, HOST_GX_LEQUAL, true);
+    const struct {
+        float nearZ, farZ;
+        uint32_t depth;
+    } cases[] = {{-1.0f, 0.0f, 0u}, {1.5f, 2.5f, 0xFFFFFFu}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(hostGxControlSetRasterizer(true));  // cleared colour and depth
+        hostGxSetViewport(0, 0, kW, kH, c.nearZ, c.farZ);
+        Quad(0, 0, 8, 8, 0, 0, 1, 1);
+        EXPECT_EQ(Pixel(4, 4), 0x8040C0FFu) << c.nearZ;
+        EXPECT_EQ(hostGxControlEfbDepth(4, 4), c.depth) << c.nearZ;
+    }
+}
+
 TEST_F(TevTest, RepeatingTexturesSampleTheSameWholeRepetitionsAway) {
     // A 256 x 256 repeating texture of varied texels, and 40 quads of five pixels, each at its
     // own constant coordinate; a whole number of repetitions away (far enough, up to 2^31 in
