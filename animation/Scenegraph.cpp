@@ -4,7 +4,7 @@
 #include <new>
 
 #include "Scenegraph_control.h"
-#include "m3dMatrixStackRoom.h"
+#include "tMatrixStack.h"
 #include "tCamera.h"
 #include "tContext.h"
 #include "tDrawablePose.h"
@@ -23,7 +23,6 @@ tMatrixStack* TheMatrixStack() {
     return context ? context->GetMatrixStack(M3D_MATRIX_WORLD) : nullptr;
 }
 
-using m3d::HasRoom;
 using m3d::PushAccepted;
 
 template <class T>
@@ -379,10 +378,8 @@ void Scenegraph::Display() {
     const Matrix M = *stack->GetMatrix();
     stack->Load(identity);
     root->Display(M, list);
-    // The list pushes twice more; with no room for that its entries are not drawn, so that its
-    // pops stay within the levels it pushed.
-    if (list.GetCount() > 0 && HasRoom(stack, 2)) list.Display(M);
-    else list.Purge();
+    // The list checks its own pushes: without room its entries are not drawn.
+    if (list.GetCount() > 0) list.Display(M);
     stack->Pop();
 }
 

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "m3dMatrixStackRoom.h"
+#include "tMatrixStack.h"
 #include "tChunkFile.h"
 #include "tContext.h"
 #include "tDebug.h"
@@ -184,12 +184,8 @@ void tCompositeDrawable::Display(tPose* p) {
         if (element->IsTranslucent() && element->IsVisible()) displayList.Add(element);
         else element->Display();
     }
-    if (displayList.GetCount() == 0) return;
-    // The list pushes twice more; without room for that its entries are not drawn, so that its
-    // pops stay within the levels it pushed.
-    tMatrixStack* stack = TheMatrixStack();
-    if (stack && m3d::HasRoom(stack, 2)) displayList.Display();
-    else displayList.Purge();
+    // The list checks its own pushes: an entry without room is not drawn.
+    if (displayList.GetCount() > 0) displayList.Display();
 }
 
 // ---- tCompositeDrawableLoader ----

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <new>
 
-#include "m3dMatrixStackRoom.h"
+#include "tMatrixStack.h"
 #include "tChunkFile.h"
 #include "tContext.h"
 #include "tDebug.h"

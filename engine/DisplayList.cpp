@@ -97,8 +97,7 @@ void DisplayList::Display() {
         for (int i = 0; i < count; ++i) {
             DisplayListDrawable* entry = items[i];
             tDrawable* drawable = entry ? entry->GetDrawable() : nullptr;
-            if (!drawable) continue;
-            stack->Push();
+            if (!drawable || !m3d::PushAccepted(stack)) continue;
             if (Matrix* world = entry->GetWorldMatrix()) stack->Multiply(*world);
             drawable->Display();
             stack->Pop();
@@ -109,16 +108,16 @@ void DisplayList::Display() {
 
 void DisplayList::Display(const Matrix& view) {
     tMatrixStack* stack = TheMatrixStack();
-    if (stack) {
-        stack->Push();
+    // Without room for its own level the list draws nothing: its Load would replace the caller's
+    // top and its Pop take the caller's level.
+    if (stack && m3d::PushAccepted(stack)) {
         stack->Load(view);
         Sort();
         Matrix placed;
         for (int i = 0; i < count; ++i) {
             DisplayListDrawable* entry = items[i];
             tDrawable* drawable = entry ? entry->GetDrawable() : nullptr;
-            if (!drawable) continue;
-            stack->Push();
+            if (!drawable || !m3d::PushAccepted(stack)) continue;
             if (Matrix* world = entry->GetWorldMatrix()) {
                 placed.Mult(*world, view);
                 stack->Load(placed);

@@ -34,6 +34,19 @@ public:
     virtual void TransformVector(Vector& in, Vector* out) = 0;
 };
 
+namespace m3d {
+
+// Pushes the stack; false when the push was refused (a full stack keeps its top where it was).
+// Drawing code checks its pushes, so that it neither draws at the wrong level nor pops what it
+// did not push.
+inline bool PushAccepted(tMatrixStack* stack) {
+    const tMatrixStack::Matrix* before = stack->GetMatrix();
+    stack->Push();
+    return stack->GetMatrix() != before;
+}
+
+}  // namespace m3d
+
 // The stack of one matrix type of the device's render context (whose stack guards its depth).
 class tMddiMatrixStack : public tMatrixStack {
 public:

@@ -157,6 +157,43 @@ TEST_F(DrawableTest, DisplayWithAViewLoadsWorldTimesViewForEachEntryAndPopsBack)
     EXPECT_EQ(list.GetCount(), 0);
 }
 
+// On a full stack the list's refused pushes draw nothing and take none of the caller's levels:
+// without the check an entry would be drawn at the caller's top and the pop would take it.
+TEST_F(DrawableTest, EntriesWithoutRoomOnTheStackAreNotDrawnAndTheCallersLevelsStay) {
+    NamedDrawable a("a"), b("b");
+    const Matrix world = Translation(0, 0, 1);
+    Entry ea(&a, &world), eb(&b, nullptr);
+    tMatrixStack* stack = Context()->GetMatrixStack(M3D_MATRIX_WORLD);
+    int pushed = 0;
+    while (m3d::PushAccepted(stack)) ++pushed;
+    ASSERT_GT(pushed, 0);
+    stack->Translate(0, 0, 7);
+    const Matrix* top = stack->GetMatrix();
+    const float z = top->m[14];
+    for (bool withView : {false, true}) {
+        DisplayList list;
+        list.SetSize(2);
+        list.Add(&ea);
+        list.Add(&eb);
+        if (withView) list.Display(Translation(0, 0, 50));
+        else list.Display();
+        EXPECT_TRUE(Displays().empty());
+        EXPECT_EQ(list.GetCount(), 0);
+        EXPECT_EQ(stack->GetMatrix(), top);
+        EXPECT_EQ(stack->GetMatrix()->m[14], z);
+    }
+    // One level of room: the view's own level is taken and given back, its entries are not drawn.
+    stack->Pop();
+    const Matrix* below = stack->GetMatrix();
+    DisplayList list;
+    list.SetSize(1);
+    list.Add(&ea);
+    list.Display(Translation(0, 0, 50));
+    EXPECT_TRUE(Displays().empty());
+    EXPECT_EQ(stack->GetMatrix(), below);
+    for (int i = 1; i < pushed; ++i) stack->Pop();
+}
+
 TEST_F(DrawableTest, EntriesBeyondTheCapacityAndEmptyEntriesAreLeftOut) {
     NamedDrawable a("a"), b("b"), c("c");
     const Matrix near = Translation(0, 0, 1), far = Translation(0, 0, 2);
