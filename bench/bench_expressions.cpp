@@ -8,9 +8,9 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <vector>
 
+#include "bench_ratio.h"
 #include "math/orvMath.h"
 #include "tExpressionGroup.h"
 #include "tExpressionMixer.h"
@@ -26,38 +26,11 @@
 
 namespace {
 
+using bench::RandomTransform;
+using bench::RunRatio;
 using OrvanicMathLibrary::Matrix;
 using OrvanicMathLibrary::Randomizer;
 using OrvanicMathLibrary::Vector;
-
-constexpr int kBatch = 64;
-
-// Times kBatch runs of project() and then of baseline() per iteration.
-template <class Project, class Baseline>
-void RunRatio(benchmark::State& state, Project project, Baseline baseline) {
-    using Clock = std::chrono::steady_clock;
-    double projectNs = 0, baselineNs = 0;
-    for (auto _ : state) {
-        auto a = Clock::now();
-        for (int i = 0; i < kBatch; ++i) project();
-        auto b = Clock::now();
-        for (int i = 0; i < kBatch; ++i) baseline();
-        auto c = Clock::now();
-        projectNs += std::chrono::duration<double, std::nano>(b - a).count();
-        baselineNs += std::chrono::duration<double, std::nano>(c - b).count();
-    }
-    const double runs = static_cast<double>(state.iterations()) * kBatch;
-    state.counters["ns"] = projectNs / runs;
-    state.counters["base_ns"] = baselineNs / runs;
-    state.counters["ratio"] = projectNs / baselineNs;
-}
-
-Matrix RandomTransform(Randomizer& random) {
-    Matrix m = OrvanicMathLibrary::identity;
-    m.FillRotateYZX(random.FloatSigned() * 3, random.FloatSigned() * 3, random.FloatSigned() * 3);
-    m.FillTranslate(Vector(random.FloatSigned(), random.FloatSigned(), random.FloatSigned()));
-    return m;
-}
 
 // A chain of n joints.
 tSkeleton* MakeSkeleton(int n) {
