@@ -154,16 +154,19 @@ void PerNode(benchmark::State& state) {
                                                         benchmark::Counter::kInvert);
 }
 
+// Second argument: 1 with the call log on, 0 with the state mirror alone.
 void BM_AllDirty(benchmark::State& state) {
     if (!StartEngine()) return state.SkipWithError("no render context");
+    hostGxControlSetLogging(state.range(1) != 0);
     Graph graph(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         graph.AllDirty();
         hostGxControlClearLog();
     }
     PerNode(state);
+    hostGxControlSetLogging(true);
 }
-BENCHMARK(BM_AllDirty)->Arg(100)->Arg(1000)->Arg(10000);
+BENCHMARK(BM_AllDirty)->ArgsProduct({{100, 1000, 10000}, {1, 0}});
 
 void BM_OneAnimated(benchmark::State& state) {
     if (!StartEngine()) return state.SkipWithError("no render context");

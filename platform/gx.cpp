@@ -447,6 +447,53 @@ void hostGxSetCurrentMtx(uint32_t id) {
     if (Record c = Rec(s, HOST_GX_OP_SET_CURRENT_MTX)) c.arg[0].u = id;
 }
 
+namespace {
+
+// The three records of a model-view load as separate calls write them, each on its own (what
+// the call limit or a log that cannot grow leaves of them is kept).
+void LogModelViewLoadByRecord(State& s, const float matrix[3][4], uint32_t id) {
+    for (const HostGxOp op : {HOST_GX_OP_LOAD_POS_MTX_IMM, HOST_GX_OP_LOAD_NRM_MTX_IMM})
+        if (Record c = Rec(s, op)) {
+            PutMatrix(c, matrix, 3);
+            c.arg[12].u = id;
+        }
+    if (Record c = Rec(s, HOST_GX_OP_SET_CURRENT_MTX)) c.arg[0].u = id;
+}
+
+// The same three records in one step when the log has room for all of them: one check of the
+// limit and the capacity, the matrix copied whole.
+void LogModelViewLoad(State& s, const float matrix[3][4], uint32_t id) {
+    constexpr uint32_t kLoadWords = 1 + 12 + 1, kCurrentWords = 1 + 1, kWords = 2 * kLoadWords + kCurrentWords;
+    static_assert(hostgx::kOps[HOST_GX_OP_LOAD_POS_MTX_IMM].count == kLoadWords - 1 &&
+                      hostgx::kOps[HOST_GX_OP_LOAD_POS_MTX_IMM].pointers == 0 &&
+                      hostgx::kOps[HOST_GX_OP_LOAD_NRM_MTX_IMM].count == kLoadWords - 1 &&
+                      hostgx::kOps[HOST_GX_OP_LOAD_NRM_MTX_IMM].pointers == 0 &&
+                      hostgx::kOps[HOST_GX_OP_SET_CURRENT_MTX].count == kCurrentWords - 1 &&
+                      hostgx::kOps[HOST_GX_OP_SET_CURRENT_MTX].pointers == 0,
+                  "the records' layout");
+    if (!matrix || static_cast<int64_t>(s.starts.size()) + 3 > s.logLimit ||
+        (s.used + kWords > s.capacity && !GrowLog(s, kWords))) {
+        LogModelViewLoadByRecord(s, matrix, id);
+        return;
+    }
+    const uint32_t at = s.used;
+    HostGxArg* w = s.words + at;
+    s.used = at + kWords;
+    s.starts.push_back(at);
+    s.starts.push_back(at + kLoadWords);
+    s.starts.push_back(at + 2 * kLoadWords);
+    w[0].u = HOST_GX_OP_LOAD_POS_MTX_IMM;
+    std::memcpy(w + 1, matrix, 12 * sizeof(float));
+    w[13].u = id;
+    w[14].u = HOST_GX_OP_LOAD_NRM_MTX_IMM;
+    std::memcpy(w + 15, matrix, 12 * sizeof(float));
+    w[27].u = id;
+    w[28].u = HOST_GX_OP_SET_CURRENT_MTX;
+    w[29].u = id;
+}
+
+}  // namespace
+
 void hostGxLoadModelViewImm(const float matrix[3][4], uint32_t id) {
     State& s = Command();
     if (id < HOST_GX_MAX_PNMTX) {
@@ -454,13 +501,7 @@ void hostGxLoadModelViewImm(const float matrix[3][4], uint32_t id) {
         CopyMatrix(s.mirror.nrmMtx[id], matrix, 3);
     }
     s.mirror.currentMtx = id;
-    if (!s.logging) return;
-    for (const HostGxOp op : {HOST_GX_OP_LOAD_POS_MTX_IMM, HOST_GX_OP_LOAD_NRM_MTX_IMM})
-        if (Record c = Rec(s, op)) {
-            PutMatrix(c, matrix, 3);
-            c.arg[12].u = id;
-        }
-    if (Record c = Rec(s, HOST_GX_OP_SET_CURRENT_MTX)) c.arg[0].u = id;
+    if (s.logging) LogModelViewLoad(s, matrix, id);
 }
 
 void hostGxLoadTexMtxImm(const float matrix[3][4], uint32_t id, uint32_t type) {
