@@ -211,7 +211,7 @@ void gcContext::HardwareMatrix(const mddiMatrix& matrix, bool flipped, float out
 }
 
 void gcContext::LoadHardwareMatrix(mddiMatrixType type) {
-    const mddiMatrix* top = GetMatrix(type);
+    const mddiMatrix* top = MatrixTop(type);
     if (!top) return;
     float m[3][4];
     if (type == MATRIX_MODELVIEW) {
