@@ -141,8 +141,9 @@ public:
     void SetWorldTransform(const Matrix& matrix) { world = matrix; }
 
 private:
-    Matrix local = OrvanicMathLibrary::identity;
+    // The world matrix first, next to the node's header: the display pass reads only that one.
     Matrix world = OrvanicMathLibrary::identity;
+    Matrix local = OrvanicMathLibrary::identity;
 };
 
 // Hangs subtrees on the joints of a posed drawable, each through a one-child Transform wrapper
