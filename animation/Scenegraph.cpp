@@ -38,6 +38,10 @@ inline Row LoadRow(const float* p) {
     return r;
 }
 
+inline void StoreRow(float* p, Row r) {
+    std::memcpy(p, &r, sizeof r);
+}
+
 inline void Product(Scenegraph::Matrix& to, const Scenegraph::Matrix& a, const Scenegraph::Matrix& b) {
     const float* p = a.m;
     const Row q0 = LoadRow(b.m), q1 = LoadRow(b.m + 4), q2 = LoadRow(b.m + 8), q3 = LoadRow(b.m + 12);
@@ -49,9 +53,10 @@ inline void Product(Scenegraph::Matrix& to, const Scenegraph::Matrix& a, const S
     const Row r1 = a10 * q0 + a11 * q1 + a12 * q2;
     const Row r2 = a20 * q0 + a21 * q1 + a22 * q2;
     const Row r3 = (a30 * q0 + a31 * q1 + a32 * q2) + q3;
-    const Row rows[4] = {(Row)((RowBits)r0 & keep), (Row)((RowBits)r1 & keep), (Row)((RowBits)r2 & keep),
-                         (Row)(((RowBits)r3 & keep) | one)};
-    std::memcpy(to.m, rows, sizeof rows);
+    StoreRow(to.m, (Row)((RowBits)r0 & keep));
+    StoreRow(to.m + 4, (Row)((RowBits)r1 & keep));
+    StoreRow(to.m + 8, (Row)((RowBits)r2 & keep));
+    StoreRow(to.m + 12, (Row)(((RowBits)r3 & keep) | one));
 }
 
 template <class T>
