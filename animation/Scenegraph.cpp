@@ -136,7 +136,7 @@ void Branch::Display(const Matrix& M, DisplayList& list) {
     DisplayChildren(M, list);
 }
 
-void Branch::UpdateChildren(const Matrix& P) {
+[[gnu::always_inline]] inline void Branch::UpdateChildren(const Matrix& P) {
     for (int i = 0; i < capacity; ++i) {
         Node* child = slots[i];
         if (child && (child->flags & FLAG_TRANSFORM_DIRTY)) child->UpdateTransform(P);
