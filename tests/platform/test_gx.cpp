@@ -224,7 +224,8 @@ TEST_F(GxTest, EveryCallIsRecordedUnderItsOwnName) {
 }
 
 // The model-view load leaves the records, drops and mirror of its three calls made one by one,
-// also when the call limit leaves room for only some of them, and for a missing matrix.
+// also when the call limit leaves room for only some of them, for a missing matrix, and after
+// logs long enough for the log to grow under it.
 TEST_F(GxTest, AModelViewLoadIsLoggedAsItsThreeCalls) {
     const float m[3][4] = {{1, -0.0f, 3, 4}, {5, 6, -7, 8}, {9, 10, 11, -12.5f}};
     struct Logged {
@@ -233,11 +234,11 @@ TEST_F(GxTest, AModelViewLoadIsLoggedAsItsThreeCalls) {
         float pos[3][4], nrm[3][4];
         uint32_t current;
     };
-    auto run = [](int room, const float (*matrix)[4], bool together) {
+    auto run = [](int before, int room, const float (*matrix)[4], bool together) {
         hostGxControlReset();
         hostGxControlSetLogging(true);
-        hostGxSetCullMode(HOST_GX_CULL_BACK);
-        hostGxControlSetLogLimit(1 + room);
+        for (int i = 0; i < before; ++i) hostGxSetCullMode(HOST_GX_CULL_BACK);
+        hostGxControlSetLogLimit(before + room);
         if (together) {
             hostGxLoadModelViewImm(matrix, HOST_GX_PNMTX0 + 3);
         } else {
@@ -252,12 +253,16 @@ TEST_F(GxTest, AModelViewLoadIsLoggedAsItsThreeCalls) {
         for (int i = 0; i < hostGxControlCallCount(); ++i) l.calls.push_back(hostGxControlCall(i));
         return l;
     };
+    struct Case {
+        int before, room;
+    };
+    const Case cases[] = {{1, 4}, {1, 3}, {1, 2}, {1, 1}, {1, 0}, {16382, 4}, {16383, 4}, {32766, 4}, {32767, 3}};
     for (const float (*matrix)[4] : {&m[0], static_cast<const float (*)[4]>(nullptr)}) {
-        for (int room : {4, 3, 2, 1, 0}) {
-            SCOPED_TRACE(testing::Message() << "room " << room << (matrix ? "" : ", no matrix"));
-            const Logged one = run(room, matrix, false), together = run(room, matrix, true);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.before << " calls before, room " << c.room << (matrix ? "" : ", no matrix"));
+            const Logged one = run(c.before, c.room, matrix, false), together = run(c.before, c.room, matrix, true);
             ASSERT_EQ(together.calls.size(), one.calls.size());
-            for (size_t i = 0; i < one.calls.size(); ++i) {
+            for (size_t i = c.before; i < one.calls.size(); ++i) {
                 EXPECT_EQ(together.calls[i].op, one.calls[i].op);
                 EXPECT_EQ(std::memcmp(together.calls[i].arg, one.calls[i].arg, sizeof one.calls[i].arg), 0) << i;
             }
