@@ -115,9 +115,9 @@ protected:
 
     int32_t childCount = 0;
     int32_t capacity = 0;
-    Node** slots = nullptr;
     // The lowest empty slot (capacity when none): slots below it are all occupied.
     int32_t firstEmpty = 0;
+    Node** slots = nullptr;
 };
 
 class Transform : public Branch {
