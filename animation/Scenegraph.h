@@ -111,6 +111,7 @@ protected:
     // Puts the node into the empty slot: a reference, the parent, the count.
     void Occupy(int index, Node* node);
     void DisplayChildren(const Matrix& M, DisplayList& list);
+    // Inline in Scenegraph.cpp, the one file that calls it.
     void UpdateChildren(const Matrix& P);
 
     int32_t childCount = 0;

@@ -3,7 +3,8 @@
 // drawables only count), drawn on the console context over the host graphics processor with its
 // call log on:
 // - AllDirty: every node marked (a SetFlags pass down from the root), then one display (the
-//   update of every world matrix, the walk, the sorted translucent drawables); per_node.
+//   update of every world matrix, the walk, the sorted translucent drawables); per_node. Its
+//   second argument switches the call log on (1) or leaves the state mirror alone (0).
 // - OneAnimated: one Transform at depth 7 changed through ModifyTransform, then one display;
 //   OneAnimatedUpdate the same with the update pass alone (what the marked path saves).
 // - BareProduct: a loop of Matrix::Mult, one product a node.
@@ -154,7 +155,6 @@ void PerNode(benchmark::State& state) {
                                                         benchmark::Counter::kInvert);
 }
 
-// Second argument: 1 with the call log on, 0 with the state mirror alone.
 void BM_AllDirty(benchmark::State& state) {
     if (!StartEngine()) return state.SkipWithError("no render context");
     hostGxControlSetLogging(state.range(1) != 0);
