@@ -99,6 +99,7 @@ void Node::SetFlags(bool set, uint32_t mask, Propagation propagation, bool stopW
 // ---- Branch ----
 
 Branch::Branch(int n) {
+    kind = KIND_BRANCH;
     if (n > 0) {
         slots = new (std::nothrow) Node*[static_cast<unsigned int>(n)]();
         if (slots) capacity = n;
@@ -139,7 +140,12 @@ void Branch::Display(const Matrix& M, DisplayList& list) {
 [[gnu::always_inline]] inline void Branch::UpdateChildren(const Matrix& P) {
     for (int i = 0; i < capacity; ++i) {
         Node* child = slots[i];
-        if (child && (child->flags & FLAG_TRANSFORM_DIRTY)) child->UpdateTransform(P);
+        // A leaf's update does nothing.
+        if (!child || child->kind == KIND_LEAF || !(child->flags & FLAG_TRANSFORM_DIRTY)) continue;
+        if (child->kind == KIND_TRANSFORM)
+            static_cast<Transform*>(child)->Transform::UpdateTransform(P);
+        else
+            child->UpdateTransform(P);
     }
 }
 
@@ -148,11 +154,34 @@ void Branch::UpdateTransform(const Matrix& P) {
     flags &= ~FLAG_TRANSFORM_DIRTY;
 }
 
+// A downward SetFlags: the bits to keep and to add, and the state that counts as done.
+struct Branch::Marking {
+    uint32_t keep, add, mask, done;
+    bool set, stopWhenDone;
+};
+
+void Branch::MarkDown(const Marking& marking) {
+    if (marking.stopWhenDone && (flags & marking.mask) == marking.done) return;
+    for (int i = 0; i < capacity; ++i) {
+        Node* child = slots[i];
+        if (!child) continue;
+        if (child->kind == KIND_LEAF) {
+            // A leaf changes its own bits only.
+            child->flags = (child->flags & marking.keep) | marking.add;
+        } else if (child->IsBranch()) {
+            static_cast<Branch*>(child)->MarkDown(marking);
+        } else {
+            child->SetFlags(marking.set, marking.mask, PROPAGATE_DOWN, marking.stopWhenDone);
+        }
+    }
+    flags = (flags & marking.keep) | marking.add;
+}
+
 void Branch::SetFlags(bool set, uint32_t mask, Propagation propagation, bool stopWhenDone) {
     if (propagation == PROPAGATE_DOWN) {
-        if (stopWhenDone && Done(set, mask)) return;
-        for (int i = 0; i < capacity; ++i)
-            if (Node* child = slots[i]) child->SetFlags(set, mask, propagation, stopWhenDone);
+        const Marking marking = {set ? ~0u : ~mask, set ? mask : 0u, mask, set ? mask : 0u, set, stopWhenDone};
+        MarkDown(marking);
+        return;
     }
     if (propagation == PROPAGATE_UP && parent) {
         if (stopWhenDone && Done(set, mask)) return;
@@ -223,7 +252,9 @@ void Branch::RemoveChild(Node* node) {
 
 // ---- Transform ----
 
-Transform::Transform(int n) : Branch(n) {}
+Transform::Transform(int n) : Branch(n) {
+    kind = KIND_TRANSFORM;
+}
 
 const Matrix* Transform::GetWorldTransform() {
     if ((flags & FLAG_WORLD_DIRTY) && !(flags & FLAG_DEFERRED)) {
