@@ -107,7 +107,7 @@ Branch::Branch(int n) {
 }
 
 Branch::~Branch() {
-    for (int i = 0; i < capacity; ++i) {
+    for (int i = 0; i < slotEnd; ++i) {
         if (Node* child = slots[i]) {
             child->SetParent(nullptr);
             child->Release();
@@ -121,7 +121,7 @@ Node* Branch::GetChild(unsigned int index) {
     // Every slot below the lowest empty one is occupied.
     if (firstEmpty >= childCount) return slots[index];
     unsigned int seen = 0;
-    for (int i = 0; i < capacity; ++i) {
+    for (int i = 0; i < slotEnd; ++i) {
         if (!slots[i]) continue;
         if (seen++ == index) return slots[i];
     }
@@ -129,7 +129,7 @@ Node* Branch::GetChild(unsigned int index) {
 }
 
 void Branch::DisplayChildren(const Matrix& M, DisplayList& list) {
-    for (int i = 0; i < capacity; ++i)
+    for (int i = 0; i < slotEnd; ++i)
         if (Node* child = slots[i]) child->Display(M, list);
 }
 
@@ -138,7 +138,7 @@ void Branch::Display(const Matrix& M, DisplayList& list) {
 }
 
 [[gnu::always_inline]] inline void Branch::UpdateChildren(const Matrix& P) {
-    for (int i = 0; i < capacity; ++i) {
+    for (int i = 0; i < slotEnd; ++i) {
         Node* child = slots[i];
         // A leaf's update does nothing.
         if (!child || child->kind == KIND_LEAF || !(child->flags & FLAG_TRANSFORM_DIRTY)) continue;
@@ -162,7 +162,7 @@ struct Branch::Marking {
 
 void Branch::MarkDown(const Marking& marking) {
     if (marking.stopWhenDone && (flags & marking.mask) == marking.done) return;
-    for (int i = 0; i < capacity; ++i) {
+    for (int i = 0; i < slotEnd; ++i) {
         Node* child = slots[i];
         if (!child) continue;
         if (child->kind == KIND_LEAF) {
@@ -191,9 +191,7 @@ void Branch::SetFlags(bool set, uint32_t mask, Propagation propagation, bool sto
 }
 
 int Branch::AtLeastOccupied(int n) const {
-    for (int i = capacity - 1; i >= n; --i)
-        if (slots[i]) return i + 1;
-    return n;
+    return n > slotEnd ? n : slotEnd;
 }
 
 bool Branch::ResizeSlots(int n, int* kept) {
@@ -226,6 +224,7 @@ void Branch::Occupy(int index, Node* node) {
     slots[index] = node;
     node->SetParent(this);
     ++childCount;
+    if (index >= slotEnd) slotEnd = index + 1;
     int next = index + 1;
     while (next < capacity && slots[next]) ++next;
     firstEmpty = next;
@@ -239,11 +238,12 @@ void Branch::AddChild(Node* node) {
 
 void Branch::RemoveChild(Node* node) {
     if (!node) return;
-    for (int i = 0; i < capacity; ++i) {
+    for (int i = 0; i < slotEnd; ++i) {
         if (slots[i] != node) continue;
         slots[i] = nullptr;
         --childCount;
         if (i < firstEmpty) firstEmpty = i;
+        while (slotEnd > 0 && !slots[slotEnd - 1]) --slotEnd;
         node->SetParent(nullptr);
         node->Release();
         return;
@@ -355,7 +355,7 @@ void Attachment::UpdateTransform(const Matrix& P) {
     if (pose) {
         pose->Evaluate(nullptr);
         const int jointCount = pose->GetNumJoints();
-        for (int i = 0; i < capacity; ++i) {
+        for (int i = 0; i < slotEnd; ++i) {
             if (!slots[i]) continue;
             // A joint the pose does not have (-1 for children added without one) leaves the
             // wrapper where it is.

@@ -134,6 +134,8 @@ protected:
     int32_t capacity = 0;
     // The lowest empty slot (capacity when none): slots below it are all occupied.
     int32_t firstEmpty = 0;
+    // One past the highest occupied slot: the walks stop there.
+    int32_t slotEnd = 0;
     Node** slots = nullptr;
 };
 

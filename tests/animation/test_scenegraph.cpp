@@ -72,6 +72,12 @@ TEST_F(SceneGraphNodes, ChildSlotsSkipEmptiesRefillTheLowestAndGrowByDoubling) {
     EXPECT_EQ(Children(branch.node), (std::vector<sg::Node*>{a, b, c, d}));
     branch->AddChild(nullptr);
     EXPECT_EQ(branch->GetNumChildren(), 4u);
+    // With the highest slots emptied, Resize shrinks down to the highest child left.
+    branch->RemoveChild(d);
+    branch->RemoveChild(c);
+    branch->Resize(1);
+    EXPECT_EQ(branch->GetCapacity(), 2);
+    EXPECT_EQ(Children(branch.node), (std::vector<sg::Node*>{a, b}));
 
     // Capacity 0 takes nothing; Visibility ignores its argument and grows 2, 4, 8.
     Held<sg::Branch> none(new sg::Branch(0));
