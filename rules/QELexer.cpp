@@ -478,7 +478,7 @@ QELexer::~QELexer() { FreeBuffer(); }
 void QELexer::FreeBuffer() {
     delete[] m_Buffer;
     m_Buffer = nullptr;
-    m_Capacity = m_Keep = m_Pos = m_End = 0;
+    m_Capacity = m_Keep = m_Pos = m_End = m_FastEnd = 0;
 }
 
 void QELexer::Reset() {
@@ -487,7 +487,7 @@ void QELexer::Reset() {
     m_Eof = true;
     m_AtLineStart = true;
     m_Line = 1;
-    m_Status = EQEStatus::Ok;
+    m_Status = m_Failed = EQEStatus::Ok;
     m_Skipped = 0;
     m_FirstSkippedLine = 0;
 }
@@ -515,9 +515,19 @@ const char* QELexer::StatusText(EQEStatus status) {
 }
 
 // Reads one more block of input behind what is buffered. False at the end of input or when
-// the scanner had to stop.
+// the scanner had to stop; a read that failed while reading ahead stops the scan here, where
+// the scan needs the bytes.
 bool QELexer::Fill() {
     if (m_Eof || m_Status != EQEStatus::Ok) return false;
+    if (m_Failed == EQEStatus::Ok && ReadBlock()) return true;
+    if (m_Failed != EQEStatus::Ok) m_Status = m_Failed;
+    return false;
+}
+
+// Reads one block behind what is buffered: true when it got bytes; false at the end of input
+// (then kFastAhead zero bytes follow the last byte read) or when reading failed (kept in
+// m_Failed).
+bool QELexer::ReadBlock() {
     if (m_Capacity - m_End < size_t(kReadSize)) {
         // Drop what no token needs any more, then grow when that is not room enough.
         if (m_Keep > 0) {
@@ -525,13 +535,14 @@ bool QELexer::Fill() {
             m_Pos -= m_Keep;
             m_End -= m_Keep;
             m_Keep = 0;
+            m_FastEnd = m_End >= kFastAhead ? m_End - kFastAhead + 1 : 0;
         }
         if (m_Capacity - m_End < size_t(kReadSize)) {
             size_t grown = m_Capacity ? m_Capacity * 2 : size_t(kReadSize) * 2;
             if (grown < m_End + size_t(kReadSize)) grown = m_End + size_t(kReadSize);
             char* bigger = new (std::nothrow) char[grown];
             if (!bigger) {
-                m_Status = EQEStatus::OutOfMemory;
+                m_Failed = EQEStatus::OutOfMemory;
                 return false;
             }
             if (m_End) memcpy(bigger, m_Buffer, m_End);
@@ -542,14 +553,32 @@ bool QELexer::Fill() {
     }
     int got = m_Input->Read(m_Buffer + m_End, kReadSize);
     if (got < 0 || got > kReadSize) {
-        m_Status = EQEStatus::ReadFailed;
+        m_Failed = EQEStatus::ReadFailed;
         return false;
     }
     if (got == 0) {
+        // The room for a block is there; the zeros read as bytes that start and continue no
+        // token, so the fast scans go on to the last byte.
+        static_assert(kReadSize >= int(kFastAhead));
+        memset(m_Buffer + m_End, 0, kFastAhead);
+        m_FastEnd = m_End;
         m_Eof = true;
         return false;
     }
     m_End += size_t(got);
+    m_FastEnd = m_End >= kFastAhead ? m_End - kFastAhead + 1 : 0;
+    return true;
+}
+
+// Reads on while fewer than kFastAhead bytes are read past the scan position, so the fast scans
+// go on. True when they can; false at the end of input or when a read failed, which the next
+// Fill reports (the careful scan reads only when it needs a byte, so it stops on the token that
+// needs the bytes, as though nothing had been read ahead).
+bool QELexer::ReadAhead() {
+    m_Keep = m_Pos;
+    while (m_Pos >= m_FastEnd) {
+        if (m_Eof || m_Status != EQEStatus::Ok || m_Failed != EQEStatus::Ok || !ReadBlock()) return m_Pos < m_FastEnd;
+    }
     return true;
 }
 
@@ -1024,6 +1053,7 @@ __attribute__((always_inline)) inline int QELexer::LexFast(SQEToken& token) {
     const WordKeywords* const words = m_Words;  // set by Begin, before anything is read
     const char* const base = m_Buffer;
     const char* const end = base + m_End;
+    const char* const fastEnd = base + m_FastEnd;
     const char* p = base + m_Pos;
     int line = m_Line;
     bool lineStart = m_AtLineStart;
@@ -1060,7 +1090,7 @@ __attribute__((always_inline)) inline int QELexer::LexFast(SQEToken& token) {
     float realValue = 0;
     size_t length = 0;
     for (;;) {
-        if (end - p < static_cast<ptrdiff_t>(kFastAhead)) goto careful;
+        if (p >= fastEnd) goto readAhead;
         int c = static_cast<unsigned char>(*p);
         // One blank alone before a token is the common case; tabs and longer runs come round.
         if (c == ' ') c = static_cast<unsigned char>(*++p);
@@ -1215,6 +1245,13 @@ handOver:
     m_Line = line;
     m_AtLineStart = atLineStart;
     return LexFull(token);
+readAhead:
+    // The full form reads on and comes back, or goes on the careful way.
+    m_Pos = size_t(p - base);
+    m_Line = line;
+    m_AtLineStart = lineStart;
+    if constexpr (kQuick) return LexFull(token);
+    return kReadOn;
 careful:
     m_Pos = size_t(p - base);
     m_Keep = m_Pos;
@@ -1223,7 +1260,13 @@ careful:
     return LexCareful(token);
 }
 
-int QELexer::LexFull(SQEToken& token) { return LexFast<false>(token); }
+int QELexer::LexFull(SQEToken& token) {
+    for (;;) {
+        const int type = LexFast<false>(token);
+        if (type != kReadOn) return type;
+        if (!ReadAhead()) return LexCareful(token);
+    }
+}
 
 int QELexer::LexQuick(SQEToken& token) { return LexFast<true>(token); }
 

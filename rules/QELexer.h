@@ -198,6 +198,8 @@ public:
 private:
     int Peek(size_t i);
     bool Fill();
+    bool ReadBlock();
+    __attribute__((noinline)) bool ReadAhead();
     void Skip(size_t n);
     void SkipToLineEnd();
     void SkipUnknown();
@@ -214,8 +216,10 @@ private:
         uint8_t of[256];
     };
     static const OneByteTokens kOneByteToken;
-    // The fast scan of the tokens the quick one leaves.
+    // The fast scan of the tokens the quick one leaves; it also reads on when the fast scans
+    // run out of bytes read ahead (the fast form then returns kReadOn).
     __attribute__((noinline)) int LexFull(SQEToken& token);
+    static constexpr int kReadOn = -1;
     // The scan with a look-ahead call for every byte, which reads more input as it needs it.
     __attribute__((noinline)) int LexCareful(SQEToken& token);
     // The fast scan runs while this many bytes are read past the scan position: more than the
@@ -233,11 +237,15 @@ private:
     size_t m_Keep = 0;  // first byte still needed (start of the token being matched)
     size_t m_Pos = 0;   // next byte to scan
     size_t m_End = 0;   // one past the last byte read
+    // The fast scans run while the scan position is below this: while more input may follow,
+    // while kFastAhead bytes are read past it; once the input has ended, to m_End.
+    size_t m_FastEnd = 0;
     size_t m_Limit = kDefaultLimit;
     bool m_Eof = true;
     bool m_AtLineStart = true;
     int m_Line = 1;
     EQEStatus m_Status = EQEStatus::Ok;
+    EQEStatus m_Failed = EQEStatus::Ok;  // a read ahead that failed, for the scan to stop at
     uint32_t m_Skipped = 0;
     int m_FirstSkippedLine = 0;
 };
@@ -248,7 +256,7 @@ private:
 // go on the careful way then.
 inline int QELexer::Lex(SQEToken& token) {
     size_t pos = m_Pos;
-    if (m_End - pos < kFastAhead) return LexQuick(token);
+    if (pos >= m_FastEnd) return LexQuick(token);
     const char* const base = m_Buffer;
     pos += base[pos] == ' ';
     const char* const p = base + pos;
