@@ -797,6 +797,23 @@ inline unsigned WordRun(const char* p) {
 #endif
 }
 
+// Leading letters of the 32 bytes at p: 0 to 32.
+inline unsigned LetterRun(const char* p) {
+#if defined(__SSE2__)
+    const auto mask = [](const char* at) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        return unsigned(_mm_movemask_epi8(InRange(_mm_or_si128(v, _mm_set1_epi8(0x20)), 'a', 26)));
+    };
+    const unsigned first = mask(p);
+    if (first != 0xFFFF) return unsigned(__builtin_ctz(~first));
+    return 16 + unsigned(__builtin_ctz(~mask(p + 16)));
+#else
+    unsigned n = 0;
+    while (n < 32 && IsLetter(static_cast<unsigned char>(p[n]))) ++n;
+    return n;
+#endif
+}
+
 // The value of 1 to 8 decimal digits at p, with 8 bytes readable there.
 inline uint32_t DigitsValue(const char* p, unsigned n) {
     uint64_t v;
@@ -1068,10 +1085,7 @@ __attribute__((always_inline)) inline int QELexer::LexFast(SQEToken& token) {
         token.realValue = realValue;
         token.length = uint32_t(textLength);
         const char* text = p + textFrom;
-        if (textLength < 16) {
-            memcpy(token.text, text, 16);
-            token.text[textLength] = '\0';
-        } else if (textLength < 32) {
+        if (textLength < 32) {
             memcpy(token.text, text, 32);
             token.text[textLength] = '\0';
         } else {
@@ -1148,6 +1162,7 @@ __attribute__((always_inline)) inline int QELexer::LexFast(SQEToken& token) {
             }
             break;
         case kLetter: {
+            if constexpr (kQuick) return LexWord(token, p, line);
             const unsigned n = WordRun(p);
             if (const WordKeyword* kw = WholeWord(*words, p, n))
                 if (const int found = WordToken(*kw, p, n)) {
@@ -1157,14 +1172,6 @@ __attribute__((always_inline)) inline int QELexer::LexFast(SQEToken& token) {
                 }
             // Not plainly a keyword as a whole word: the longest keyword that starts here.
             int found = 0;
-            if constexpr (kQuick) {
-                if (const unsigned letters = LettersKeyword(*words, p, n, &found)) {
-                    type = found;
-                    length = letters;
-                    break;
-                }
-                goto handOver;
-            }
             const size_t k = SearchKeyword(p, n, &found);
             if (k == 0 || found == TOK_Garbage || found == TOK_Mixed_Garbage) goto careful;
             type = found;
@@ -1260,6 +1267,50 @@ careful:
     return LexCareful(token);
 }
 
+// The token of a keyword of `length` bytes at p (shorter than kLongestWord) on `line`, passed over.
+inline int QELexer::EmitWord(SQEToken& token, int type, const char* p, unsigned length, int line) {
+    token.type = type;
+    token.line = line;
+    token.intValue = 0;
+    token.realValue = 0;
+    token.length = length;
+    memcpy(token.text, p, 32);
+    token.text[length] = '\0';
+    m_Pos = size_t(p + length - m_Buffer);
+    m_AtLineStart = false;
+    m_Line = line;
+    return type;
+}
+
+// Most words are letters only: their letters are looked up first, and a word that goes on with a
+// digit or an underscore is looked up whole unless its letters are the longest keyword there.
+int QELexer::LexWord(SQEToken& token, const char* p, int line) {
+    const unsigned letters = LetterRun(p);
+    if (const WordKeyword* kw = WholeWord(*m_Words, p, letters))
+        if (const int type = WordToken(*kw, p, letters)) return EmitWord(token, type, p, letters, line);
+    if (kFollow.of[static_cast<unsigned char>(p[letters])] & FollowBits::kDigit) return LexWordWhole(token, p, line);
+    return LexWordFull(token, p, line);
+}
+
+// A word with digits or underscores whose letters are not the longest keyword at p.
+int QELexer::LexWordWhole(SQEToken& token, const char* p, int line) {
+    const WordKeywords& words = *m_Words;
+    unsigned length = WordRun(p);
+    int type = 0;
+    if (const WordKeyword* kw = WholeWord(words, p, length)) type = WordToken(*kw, p, length);
+    if (type == 0 && (length = LettersKeyword(words, p, length, &type)) == 0) return LexWordFull(token, p, line);
+    return EmitWord(token, type, p, length, line);
+}
+
+// A word that is not plainly a keyword: the full form scans it from its first letter (the line
+// start does not matter to it).
+int QELexer::LexWordFull(SQEToken& token, const char* p, int line) {
+    m_Pos = size_t(p - m_Buffer);
+    m_Line = line;
+    m_AtLineStart = false;
+    return LexFull(token);
+}
+
 int QELexer::LexFull(SQEToken& token) {
     for (;;) {
         const int type = LexFast<false>(token);
@@ -1272,8 +1323,13 @@ int QELexer::LexQuick(SQEToken& token) { return LexFast<true>(token); }
 
 constinit const QELexer::OneByteTokens QELexer::kOneByteToken = [] {
     OneByteTokens t{};
-    for (int c = 0; c < 256; ++c)
-        t.of[c] = kByteKinds.of[c] == kOperator ? kByteKinds.op[c] : kByteKinds.of[c] == kDigit ? uint8_t(TOK_INT) : 0;
+    for (int c = 0; c < 256; ++c) {
+        const uint8_t kind = kByteKinds.of[c];
+        t.type[c] = kind == kOperator ? kByteKinds.op[c] : kind == kDigit ? uint8_t(TOK_INT) : kind == kDot ? uint8_t(TOK_DOT) : 0;
+        t.value[c] = kind == kDigit ? uint8_t(c - '0') : 0;
+        t.stop[c] = kind == kOperator ? 0 : kind == kDigit ? 1 : kind == kDot ? 2 : kind == kLetter ? kWordStart : 0xFF;
+        t.ends[c] = kind == kDigit ? 3 : kind == kDot ? 1 : 0;
+    }
     return t;
 }();
 

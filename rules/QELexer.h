@@ -210,12 +210,24 @@ private:
     int LexFast(SQEToken& token);
     // The quick scan of the tokens Lex leaves.
     __attribute__((noinline)) int LexQuick(SQEToken& token);
-    // By byte: the token an operator byte is by itself, TOK_INT for a digit; 0 for the others
-    // (blanks, letters, quotes and the bytes that may start a longer token or a comment).
+    // The quick scan of a word at p (in the buffer) on `line`, and its rarer forms.
+    __attribute__((noinline)) int LexWord(SQEToken& token, const char* p, int line);
+    __attribute__((noinline)) int LexWordWhole(SQEToken& token, const char* p, int line);
+    __attribute__((noinline)) int LexWordFull(SQEToken& token, const char* p, int line);
+    int EmitWord(SQEToken& token, int type, const char* p, unsigned length, int line);
+    // The tokens of one byte that Lex scans itself, by byte: operators that are one byte
+    // whatever follows, digits and the point. `stop` & (`ends` of the next byte | 0xFC) is not 0
+    // where the byte is no such token: for every other byte (stop 0xFF), for a digit followed by
+    // a digit or a point (a longer number; bit 0) and for a point followed by a digit (a REAL;
+    // bit 1).
     struct OneByteTokens {
-        uint8_t of[256];
+        uint8_t type[256];
+        uint8_t value[256];  // of a digit
+        uint8_t stop[256];
+        uint8_t ends[256];
     };
     static const OneByteTokens kOneByteToken;
+    static constexpr uint8_t kWordStart = 0xFE;  // `stop` of a letter
     // The fast scan of the tokens the quick one leaves; it also reads on when the fast scans
     // run out of bytes read ahead (the fast form then returns kReadOn).
     __attribute__((noinline)) int LexFull(SQEToken& token);
@@ -250,24 +262,27 @@ private:
     int m_FirstSkippedLine = 0;
 };
 
-// Operators and one-digit numbers, after at most one blank, are most tokens: they are scanned
-// inline with so little state that nothing has to be saved; the rest goes to the quick scan. A
-// scan that had to stop has freed its buffer, so the fast scans, which need bytes read ahead,
-// go on the careful way then.
+// Operators, points and one-digit numbers, after at most one blank, are most tokens: they are
+// scanned inline with so little state that nothing has to be saved, and with one branch on what
+// they are; words go to the word scan and the rest to the quick scan. A scan that had to stop
+// has freed its buffer, so the fast scans, which need bytes read ahead, go on the careful way
+// then. The time of a scan is mostly the chain from one token's position to the next one's, so
+// what decides a position is a branch (predicted) where it can be, not arithmetic on the bytes.
 inline int QELexer::Lex(SQEToken& token) {
     size_t pos = m_Pos;
     if (pos >= m_FastEnd) return LexQuick(token);
     const char* const base = m_Buffer;
-    pos += base[pos] == ' ';
-    const char* const p = base + pos;
-    const int c = static_cast<unsigned char>(p[0]);
-    const int type = kOneByteToken.of[c];
-    const int next = static_cast<unsigned char>(p[1]);
-    // A digit followed by a digit or a point is a longer number.
-    if (type == 0 || (type == TOK_INT && (kOneByteToken.of[next] == TOK_INT || next == '.'))) return LexQuick(token);
+    if (base[pos] == ' ') ++pos;
+    const unsigned char c = static_cast<unsigned char>(base[pos]);
+    const unsigned char next = static_cast<unsigned char>(base[pos + 1]);
+    if (kOneByteToken.stop[c] & (kOneByteToken.ends[next] | 0xFC)) {
+        if (kOneByteToken.stop[c] == kWordStart) return LexWord(token, m_Buffer + pos, m_Line);
+        return LexQuick(token);
+    }
+    const int type = kOneByteToken.type[c];
     token.type = type;
     token.line = m_Line;
-    token.intValue = type == TOK_INT ? c - '0' : 0;
+    token.intValue = kOneByteToken.value[c];
     token.realValue = 0;
     token.length = 1;
     token.text[0] = char(c);
