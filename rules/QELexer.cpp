@@ -1115,13 +1115,21 @@ __attribute__((always_inline)) inline int QELexer::LexFast(SQEToken& token) {
             p += BlankRun(p);
             lineStart = atLineStart;
             continue;
-        case kNewline:
-            // With the indentation of the next line.
+        case kNewline: {
+            // With the indentation of the next line; the usual ones by a branch, which keeps the
+            // next position off the path of the bytes.
             ++p;
             ++line;
             lineStart = true;
-            p += BlankRun(p);
+            const unsigned blanks = BlankRun(p);
+            if (blanks == 4)
+                p += 4;
+            else if (blanks == 8)
+                p += 8;
+            else
+                p += blanks;
             continue;
+        }
         case kStar: {
             if (!atLineStart) {
                 type = TOK_STAR;
