@@ -1294,8 +1294,22 @@ inline int QELexer::EmitWord(SQEToken& token, int type, const char* p, unsigned 
 // digit or an underscore is looked up whole unless its letters are the longest keyword there.
 int QELexer::LexWord(SQEToken& token, const char* p, int line) {
     const unsigned letters = LetterRun(p);
-    if (const WordKeyword* kw = WholeWord(*m_Words, p, letters))
-        if (const int type = WordToken(*kw, p, letters)) return EmitWord(token, type, p, letters, line);
+    if (const WordKeyword* kw = WholeWord(*m_Words, p, letters)) {
+        // Most keywords are followed by a byte that no longer keyword continues them with.
+        if (!(kFollow.of[static_cast<unsigned char>(p[letters])] & kw->handOver)) return EmitWord(token, kw->token, p, letters, line);
+        return LexWordFollowed(token, p, line, unsigned(kw - m_Words->entries), letters);
+    }
+    return LexWordOther(token, p, line, letters);
+}
+
+// The letters of a word at p are the keyword of that entry, and the byte after them may continue it.
+int QELexer::LexWordFollowed(SQEToken& token, const char* p, int line, unsigned keyword, unsigned letters) {
+    if (const int type = WordToken(m_Words->entries[keyword], p, letters)) return EmitWord(token, type, p, letters, line);
+    return LexWordOther(token, p, line, letters);
+}
+
+// The letters of a word at p are no keyword that is the longest there.
+int QELexer::LexWordOther(SQEToken& token, const char* p, int line, unsigned letters) {
     if (kFollow.of[static_cast<unsigned char>(p[letters])] & FollowBits::kDigit) return LexWordWhole(token, p, line);
     return LexWordFull(token, p, line);
 }

@@ -212,6 +212,9 @@ private:
     __attribute__((noinline)) int LexQuick(SQEToken& token);
     // The quick scan of a word at p (in the buffer) on `line`, and its rarer forms.
     __attribute__((noinline)) int LexWord(SQEToken& token, const char* p, int line);
+    __attribute__((noinline)) int LexWordFollowed(SQEToken& token, const char* p, int line, unsigned keyword,
+                                                  unsigned letters);
+    __attribute__((noinline)) int LexWordOther(SQEToken& token, const char* p, int line, unsigned letters);
     __attribute__((noinline)) int LexWordWhole(SQEToken& token, const char* p, int line);
     __attribute__((noinline)) int LexWordFull(SQEToken& token, const char* p, int line);
     int EmitWord(SQEToken& token, int type, const char* p, unsigned length, int line);
