@@ -1122,12 +1122,13 @@ __attribute__((always_inline)) inline int QELexer::LexFast(SQEToken& token) {
             ++line;
             lineStart = true;
             const unsigned blanks = BlankRun(p);
-            if (blanks == 4)
-                p += 4;
-            else if (blanks == 8)
-                p += 8;
-            else
-                p += blanks;
+            switch (blanks) {
+            case 0: break;
+            case 4: p += 4; break;
+            case 8: p += 8; break;
+            case 12: p += 12; break;
+            default: p += blanks; break;
+            }
             continue;
         }
         case kStar: {
