@@ -6,6 +6,8 @@
 // scans the same whatever the block sizes of the input. It never reads past what the input
 // handed over, and never fails on text: characters that start no token are skipped and counted.
 // It stops with TOK_ERROR only when the input reports a read error or a token outgrows the limit.
+// It reads the next block when few bytes are left ahead, but a read that failed then stops the
+// scan only at the token that needs the bytes, as though they had not been asked for yet.
 //
 // Grammar of a script, at the level of these tokens (for the parser)
 // ---------------------------------------------------------------------
@@ -279,7 +281,7 @@ inline int QELexer::Lex(SQEToken& token) {
     const unsigned char c = static_cast<unsigned char>(base[pos]);
     const unsigned char next = static_cast<unsigned char>(base[pos + 1]);
     if (kOneByteToken.stop[c] & (kOneByteToken.ends[next] | 0xFC)) {
-        if (kOneByteToken.stop[c] == kWordStart) return LexWord(token, m_Buffer + pos, m_Line);
+        if (kOneByteToken.stop[c] == kWordStart) return LexWord(token, base + pos, m_Line);
         return LexQuick(token);
     }
     const int type = kOneByteToken.type[c];
