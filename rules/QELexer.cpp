@@ -756,6 +756,19 @@ inline unsigned BlankRun(const char* p) {
 #endif
 }
 
+// Past the blanks and tabs that start a line at p (16 bytes readable); the usual indentations
+// by a branch, which keeps the next position off the path of the bytes (see Lex).
+inline const char* PastIndentation(const char* p) {
+    const unsigned blanks = BlankRun(p);
+    switch (blanks) {
+    case 0: return p;
+    case 4: return p + 4;
+    case 8: return p + 8;
+    case 12: return p + 12;
+    default: return p + blanks;
+    }
+}
+
 #if defined(__SSE2__)
 // Bytes of v within [low, low + count), as a comparison mask.
 inline __m128i InRange(__m128i v, char low, int count) {
@@ -1116,19 +1129,11 @@ __attribute__((always_inline)) inline int QELexer::LexFast(SQEToken& token) {
             lineStart = atLineStart;
             continue;
         case kNewline: {
-            // With the indentation of the next line; the usual ones by a branch, which keeps the
-            // next position off the path of the bytes.
+            // With the indentation of the next line.
             ++p;
             ++line;
             lineStart = true;
-            const unsigned blanks = BlankRun(p);
-            switch (blanks) {
-            case 0: break;
-            case 4: p += 4; break;
-            case 8: p += 8; break;
-            case 12: p += 12; break;
-            default: p += blanks; break;
-            }
+            p = PastIndentation(p);
             continue;
         }
         case kStar: {
@@ -1276,6 +1281,18 @@ careful:
     return LexCareful(token);
 }
 
+// The newline, its next line's indentation, and a word there; what else starts the line goes
+// to the quick scan, from the start of the line as its own newline case leaves it.
+int QELexer::LexLine(SQEToken& token, const char* p, int line) {
+    p = PastIndentation(p + 1);
+    ++line;
+    if (p < m_Buffer + m_FastEnd && kByteKinds.of[static_cast<unsigned char>(*p)] == kLetter) return LexWord(token, p, line);
+    m_Pos = size_t(p - m_Buffer);
+    m_Line = line;
+    m_AtLineStart = true;
+    return LexQuick(token);
+}
+
 // The token of a keyword of `length` bytes at p (shorter than kLongestWord) on `line`, passed over.
 inline int QELexer::EmitWord(SQEToken& token, int type, const char* p, unsigned length, int line) {
     token.type = type;
@@ -1350,7 +1367,12 @@ constinit const QELexer::OneByteTokens QELexer::kOneByteToken = [] {
         const uint8_t kind = kByteKinds.of[c];
         t.type[c] = kind == kOperator ? kByteKinds.op[c] : kind == kDigit ? uint8_t(TOK_INT) : kind == kDot ? uint8_t(TOK_DOT) : 0;
         t.value[c] = kind == kDigit ? uint8_t(c - '0') : 0;
-        t.stop[c] = kind == kOperator ? 0 : kind == kDigit ? 1 : kind == kDot ? 2 : kind == kLetter ? kWordStart : 0xFF;
+        t.stop[c] = kind == kOperator ? 0
+                    : kind == kDigit  ? 1
+                    : kind == kDot    ? 2
+                    : kind == kLetter ? kWordStart
+                    : kind == kNewline ? kLineEnd
+                                       : 0xFF;
         t.ends[c] = kind == kDigit ? 3 : kind == kDot ? 1 : 0;
     }
     return t;

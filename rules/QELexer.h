@@ -212,6 +212,8 @@ private:
     int LexFast(SQEToken& token);
     // The quick scan of the tokens Lex leaves.
     __attribute__((noinline)) int LexQuick(SQEToken& token);
+    // The quick scan from a newline at p (in the buffer) on `line`.
+    __attribute__((noinline)) int LexLine(SQEToken& token, const char* p, int line);
     // The quick scan of a word at p (in the buffer) on `line`, and its rarer forms.
     __attribute__((noinline)) int LexWord(SQEToken& token, const char* p, int line);
     __attribute__((noinline)) int LexWordFollowed(SQEToken& token, const char* p, int line, unsigned keyword,
@@ -233,6 +235,7 @@ private:
     };
     static const OneByteTokens kOneByteToken;
     static constexpr uint8_t kWordStart = 0xFE;  // `stop` of a letter
+    static constexpr uint8_t kLineEnd = 0xFD;    // `stop` of a newline
     // The fast scan of the tokens the quick one leaves; it also reads on when the fast scans
     // run out of bytes read ahead (the fast form then returns kReadOn).
     __attribute__((noinline)) int LexFull(SQEToken& token);
@@ -269,7 +272,7 @@ private:
 
 // Operators, points and one-digit numbers, after at most one blank, are most tokens: they are
 // scanned inline with so little state that nothing has to be saved, and with one branch on what
-// they are; words go to the word scan and the rest to the quick scan. A scan that had to stop
+// they are; words and newlines go to scans of their own and the rest to the quick scan. A scan that had to stop
 // has freed its buffer, so the fast scans, which need bytes read ahead, go on the careful way
 // then. The time of a scan is mostly the chain from one token's position to the next one's, so
 // what decides a position is a branch (predicted) where it can be, not arithmetic on the bytes.
@@ -282,6 +285,7 @@ inline int QELexer::Lex(SQEToken& token) {
     const unsigned char next = static_cast<unsigned char>(base[pos + 1]);
     if (kOneByteToken.stop[c] & (kOneByteToken.ends[next] | 0xFC)) {
         if (kOneByteToken.stop[c] == kWordStart) return LexWord(token, base + pos, m_Line);
+        if (kOneByteToken.stop[c] == kLineEnd) return LexLine(token, base + pos, m_Line);
         return LexQuick(token);
     }
     const int type = kOneByteToken.type[c];
