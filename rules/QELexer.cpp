@@ -1281,12 +1281,24 @@ careful:
     return LexCareful(token);
 }
 
-// The newline, its next line's indentation, and a word there; what else starts the line goes
-// to the quick scan, from the start of the line as its own newline case leaves it.
+// The newline, its next line's indentation, and a word or a token of one byte there (as in Lex);
+// what else starts the line goes to the quick scan, from the start of the line as its own
+// newline case leaves it.
 int QELexer::LexLine(SQEToken& token, const char* p, int line) {
     p = PastIndentation(p + 1);
     ++line;
-    if (p < m_Buffer + m_FastEnd && kByteKinds.of[static_cast<unsigned char>(*p)] == kLetter) return LexWord(token, p, line);
+    if (p < m_Buffer + m_FastEnd) {
+        const unsigned char c = static_cast<unsigned char>(p[0]);
+        const unsigned char next = static_cast<unsigned char>(p[1]);
+        if (!(kOneByteToken.stop[c] & (kOneByteToken.ends[next] | 0xFC))) {
+            const int type = OneByteToken(token, c, line);
+            m_Pos = size_t(p + 1 - m_Buffer);
+            m_AtLineStart = false;
+            m_Line = line;
+            return type;
+        }
+        if (kOneByteToken.stop[c] == kWordStart) return LexWord(token, p, line);
+    }
     m_Pos = size_t(p - m_Buffer);
     m_Line = line;
     m_AtLineStart = true;

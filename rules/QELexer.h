@@ -234,6 +234,7 @@ private:
         uint8_t ends[256];
     };
     static const OneByteTokens kOneByteToken;
+    static int OneByteToken(SQEToken& token, unsigned char c, int line);
     static constexpr uint8_t kWordStart = 0xFE;  // `stop` of a letter
     static constexpr uint8_t kLineEnd = 0xFD;    // `stop` of a newline
     // The fast scan of the tokens the quick one leaves; it also reads on when the fast scans
@@ -288,15 +289,21 @@ inline int QELexer::Lex(SQEToken& token) {
         if (kOneByteToken.stop[c] == kLineEnd) return LexLine(token, base + pos, m_Line);
         return LexQuick(token);
     }
+    const int type = OneByteToken(token, c, m_Line);
+    m_Pos = pos + 1;
+    m_AtLineStart = false;
+    return type;
+}
+
+// Fills in the token that byte c on `line` is by itself (as kOneByteToken gives it).
+inline int QELexer::OneByteToken(SQEToken& token, unsigned char c, int line) {
     const int type = kOneByteToken.type[c];
     token.type = type;
-    token.line = m_Line;
+    token.line = line;
     token.intValue = kOneByteToken.value[c];
     token.realValue = 0;
     token.length = 1;
     token.text[0] = char(c);
     token.text[1] = '\0';
-    m_Pos = pos + 1;
-    m_AtLineStart = false;
     return type;
 }
