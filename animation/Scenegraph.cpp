@@ -1,6 +1,7 @@
 #include "Scenegraph.h"
 
 #include <climits>
+#include <cstring>
 #include <new>
 
 #include "Scenegraph_control.h"
@@ -24,6 +25,39 @@ tMatrixStack* TheMatrixStack() {
 }
 
 using m3d::PushAccepted;
+
+// to = a x b, element for element what Matrix::Mult computes (a's fourth column counts as
+// (0, 0, 0, 1); the same products and sums in the same order), a row of four at a time and
+// without a scratch copy: every operand is read before the first store, so to may be a or b.
+typedef float Row __attribute__((vector_size(16)));
+typedef int32_t RowBits __attribute__((vector_size(16)));
+
+inline Row LoadRow(const float* p) {
+    Row r;
+    std::memcpy(&r, p, sizeof r);
+    return r;
+}
+
+inline void StoreRow(float* p, Row r) {
+    std::memcpy(p, &r, sizeof r);
+}
+
+inline void Product(Scenegraph::Matrix& to, const Scenegraph::Matrix& a, const Scenegraph::Matrix& b) {
+    const float* p = a.m;
+    const Row q0 = LoadRow(b.m), q1 = LoadRow(b.m + 4), q2 = LoadRow(b.m + 8), q3 = LoadRow(b.m + 12);
+    const float a00 = p[0], a01 = p[1], a02 = p[2], a10 = p[4], a11 = p[5], a12 = p[6];
+    const float a20 = p[8], a21 = p[9], a22 = p[10], a30 = p[12], a31 = p[13], a32 = p[14];
+    // The fourth element of each row: 0, and 1 in the last row.
+    const RowBits keep = {-1, -1, -1, 0}, one = {0, 0, 0, 0x3F800000};
+    const Row r0 = a00 * q0 + a01 * q1 + a02 * q2;
+    const Row r1 = a10 * q0 + a11 * q1 + a12 * q2;
+    const Row r2 = a20 * q0 + a21 * q1 + a22 * q2;
+    const Row r3 = (a30 * q0 + a31 * q1 + a32 * q2) + q3;
+    StoreRow(to.m, (Row)((RowBits)r0 & keep));
+    StoreRow(to.m + 4, (Row)((RowBits)r1 & keep));
+    StoreRow(to.m + 8, (Row)((RowBits)r2 & keep));
+    StoreRow(to.m + 12, (Row)(((RowBits)r3 & keep) | one));
+}
 
 template <class T>
 void Hold(T*& field, T* value) {
@@ -102,7 +136,7 @@ void Branch::Display(const Matrix& M, DisplayList& list) {
     DisplayChildren(M, list);
 }
 
-void Branch::UpdateChildren(const Matrix& P) {
+[[gnu::always_inline]] inline void Branch::UpdateChildren(const Matrix& P) {
     for (int i = 0; i < capacity; ++i) {
         Node* child = slots[i];
         if (child && (child->flags & FLAG_TRANSFORM_DIRTY)) child->UpdateTransform(P);
@@ -194,7 +228,7 @@ Transform::Transform(int n) : Branch(n) {}
 const Matrix* Transform::GetWorldTransform() {
     if ((flags & FLAG_WORLD_DIRTY) && !(flags & FLAG_DEFERRED)) {
         const Matrix* above = parent ? parent->GetWorldTransform() : &identity;
-        world.Mult(local, *above);
+        Product(world, local, *above);
         ++s_UpdateProducts;
         flags &= ~FLAG_WORLD_DIRTY;
     }
@@ -203,7 +237,7 @@ const Matrix* Transform::GetWorldTransform() {
 
 void Transform::UpdateTransform(const Matrix& P) {
     if (!(flags & FLAG_DEFERRED)) {
-        world.Mult(local, P);
+        Product(world, local, P);
         ++s_UpdateProducts;
     }
     flags &= ~FLAG_WORLD_DIRTY;
@@ -214,7 +248,7 @@ void Transform::UpdateTransform(const Matrix& P) {
 void Transform::Display(const Matrix& M, DisplayList& list) {
     tMatrixStack* stack = TheMatrixStack();
     if (!stack) return;
-    tmp.Mult(world, M);
+    Product(tmp, world, M);
     // A subtree deeper than the stack is not drawn: its push is refused and logged.
     if (!PushAccepted(stack)) return;
     stack->Load(tmp);

@@ -111,13 +111,14 @@ protected:
     // Puts the node into the empty slot: a reference, the parent, the count.
     void Occupy(int index, Node* node);
     void DisplayChildren(const Matrix& M, DisplayList& list);
+    // Inline in Scenegraph.cpp, the one file that calls it.
     void UpdateChildren(const Matrix& P);
 
     int32_t childCount = 0;
     int32_t capacity = 0;
-    Node** slots = nullptr;
     // The lowest empty slot (capacity when none): slots below it are all occupied.
     int32_t firstEmpty = 0;
+    Node** slots = nullptr;
 };
 
 class Transform : public Branch {
@@ -141,8 +142,9 @@ public:
     void SetWorldTransform(const Matrix& matrix) { world = matrix; }
 
 private:
-    Matrix local = OrvanicMathLibrary::identity;
+    // The world matrix first, next to the node's header: the display pass reads only that one.
     Matrix world = OrvanicMathLibrary::identity;
+    Matrix local = OrvanicMathLibrary::identity;
 };
 
 // Hangs subtrees on the joints of a posed drawable, each through a one-child Transform wrapper

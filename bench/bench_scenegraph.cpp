@@ -3,7 +3,8 @@
 // drawables only count), drawn on the console context over the host graphics processor with its
 // call log on:
 // - AllDirty: every node marked (a SetFlags pass down from the root), then one display (the
-//   update of every world matrix, the walk, the sorted translucent drawables); per_node.
+//   update of every world matrix, the walk, the sorted translucent drawables); per_node. Its
+//   second argument switches the call log on (1) or leaves the state mirror alone (0).
 // - OneAnimated: one Transform at depth 7 changed through ModifyTransform, then one display;
 //   OneAnimatedUpdate the same with the update pass alone (what the marked path saves).
 // - BareProduct: a loop of Matrix::Mult, one product a node.
@@ -156,14 +157,16 @@ void PerNode(benchmark::State& state) {
 
 void BM_AllDirty(benchmark::State& state) {
     if (!StartEngine()) return state.SkipWithError("no render context");
+    hostGxControlSetLogging(state.range(1) != 0);
     Graph graph(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         graph.AllDirty();
         hostGxControlClearLog();
     }
     PerNode(state);
+    hostGxControlSetLogging(true);
 }
-BENCHMARK(BM_AllDirty)->Arg(100)->Arg(1000)->Arg(10000);
+BENCHMARK(BM_AllDirty)->ArgsProduct({{100, 1000, 10000}, {1, 0}});
 
 void BM_OneAnimated(benchmark::State& state) {
     if (!StartEngine()) return state.SkipWithError("no render context");

@@ -3,6 +3,7 @@
 #include "gcContext.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "gcDevice.h"
 #include "gcDisplay.h"
@@ -189,16 +190,28 @@ void gcContext::SetupHardwareProjection() {
     hostGxSetViewport(left * width, top * height, (right - left) * width, (bottom - top) * height, 0.0f, 1.0f);
 }
 
+// The transpose is built a row of four at a time and each output row stored whole, so that the
+// host's reads of the rows take the stored values straight over.
 void gcContext::HardwareMatrix(const mddiMatrix& matrix, bool flipped, float out[3][4]) {
-    const float* m = matrix.m;
+    typedef float Lanes __attribute__((vector_size(16)));
+    Lanes r0, r1, r2, r3;
+    std::memcpy(&r0, matrix.m, sizeof r0);
+    std::memcpy(&r1, matrix.m + 4, sizeof r1);
+    std::memcpy(&r2, matrix.m + 8, sizeof r2);
+    std::memcpy(&r3, matrix.m + 12, sizeof r3);
+    const Lanes low01 = __builtin_shufflevector(r0, r1, 0, 4, 1, 5);   // m0 m4 m1 m5
+    const Lanes low23 = __builtin_shufflevector(r2, r3, 0, 4, 1, 5);   // m8 m12 m9 m13
+    const Lanes high01 = __builtin_shufflevector(r0, r1, 2, 6, 3, 7);  // m2 m6 m3 m7
+    const Lanes high23 = __builtin_shufflevector(r2, r3, 2, 6, 3, 7);  // m10 m14 m11 m15
     const float sign = flipped ? -1.0f : 1.0f;
-    out[0][0] = m[0], out[0][1] = m[4], out[0][2] = m[8], out[0][3] = m[12];
-    out[1][0] = m[1], out[1][1] = m[5], out[1][2] = m[9], out[1][3] = m[13];
-    out[2][0] = sign * m[2], out[2][1] = sign * m[6], out[2][2] = sign * m[10], out[2][3] = sign * m[14];
+    const Lanes rows[3] = {__builtin_shufflevector(low01, low23, 0, 1, 4, 5),
+                           __builtin_shufflevector(low01, low23, 2, 3, 6, 7),
+                           sign * __builtin_shufflevector(high01, high23, 0, 1, 4, 5)};
+    std::memcpy(out, rows, sizeof rows);
 }
 
 void gcContext::LoadHardwareMatrix(mddiMatrixType type) {
-    const mddiMatrix* top = GetMatrix(type);
+    const mddiMatrix* top = MatrixTop(type);
     if (!top) return;
     float m[3][4];
     if (type == MATRIX_MODELVIEW) {

@@ -336,29 +336,24 @@ void mddiBaseContext::Clear(unsigned int) {}
 
 // ---- Matrices ----
 
-mddiMatrixStack* mddiBaseContext::MatrixStack(mddiMatrixType type) const {
-    return type >= 0 && type < MDDI_MATRIX_TYPE_COUNT ? m_MatrixStacks[type] : nullptr;
-}
-
 int mddiBaseContext::GetMatrixLevel(mddiMatrixType type) const {
     const mddiMatrixStack* s = MatrixStack(type);
     return s ? s->GetTopIndex() : -1;
 }
 
 mddiMatrix* mddiBaseContext::GetMatrix(mddiMatrixType type) {
-    mddiMatrixStack* s = MatrixStack(type);
-    return s ? s->Top() : nullptr;
+    return MatrixTop(type);
 }
 
 void mddiBaseContext::IdentityMatrix(mddiMatrixType type) {
-    mddiMatrix* top = GetMatrix(type);
+    mddiMatrix* top = MatrixTop(type);
     if (!top) return;
     top->Identity();
     LoadHardwareMatrix(type);
 }
 
 void mddiBaseContext::LoadMatrix(mddiMatrixType type, const mddiMatrix* matrix) {
-    mddiMatrix* top = GetMatrix(type);
+    mddiMatrix* top = MatrixTop(type);
     if (!top || !matrix) return;
     *top = *matrix;
     LoadHardwareMatrix(type);
@@ -385,14 +380,14 @@ void mddiBaseContext::PopMatrix(mddiMatrixType type) {
 }
 
 void mddiBaseContext::MultMatrix(mddiMatrixType type, const mddiMatrix* matrix) {
-    mddiMatrix* top = GetMatrix(type);
+    mddiMatrix* top = MatrixTop(type);
     if (!top || !matrix) return;
     mddiMultMatrix(matrix, top, top);
     LoadHardwareMatrix(type);
 }
 
 void mddiBaseContext::ScaleMatrix(mddiMatrixType type, float x, float y, float z) {
-    mddiMatrix* top = GetMatrix(type);
+    mddiMatrix* top = MatrixTop(type);
     if (!top) return;
     const mddiMatrix scale(x, 0, 0, 0, 0, y, 0, 0, 0, 0, z, 0, 0, 0, 0, 1);
     mddiMultMatrix(&scale, top, top);

@@ -180,6 +180,13 @@ protected:
     virtual void SetupHardwareProjection() = 0;
     virtual void SetupHardwareLight(int light) = 0;
 
+    // The top of a matrix stack as GetMatrix gives it (null for a type outside mddiMatrixType),
+    // without the virtual call: what the context's own matrix operations use.
+    mddiMatrix* MatrixTop(mddiMatrixType type) const {
+        mddiMatrixStack* s = MatrixStack(type);
+        return s ? s->Top() : nullptr;
+    }
+
     mddiRenderState* CurrentRender() { return m_CurrentRender; }
     mddiViewState* CurrentView() { return m_CurrentView; }
     mddiLightingState* CurrentLighting() { return m_CurrentLighting; }
@@ -187,7 +194,9 @@ protected:
     mddiStencilState* CurrentStencil() { return m_CurrentStencil; }
 
 private:
-    mddiMatrixStack* MatrixStack(mddiMatrixType type) const;
+    mddiMatrixStack* MatrixStack(mddiMatrixType type) const {
+        return type >= 0 && type < MDDI_MATRIX_TYPE_COUNT ? m_MatrixStacks[type] : nullptr;
+    }
     // Light i of the current lighting block, or null for a number outside 0-3.
     mddiLight* Light(int light);
     // Points the current block of each kind at its stack's top, or at the spare block.

@@ -90,8 +90,6 @@ void tContext::EndFrame(bool swap) {
 
 void tContext::SwapBuffers() { display->SwapBuffers(true); }
 
-tMatrixStack* tContext::GetMatrixStack(m3dMatrixType) { return matrixStack; }
-
 void tContext::LoadViewMatrix(Matrix* view, Matrix* inverse) {
     if (!view) return;
     viewMatrix = *view;

@@ -52,7 +52,7 @@ public:
 
     void SetView(tView* v) { view = v; }
     tView* GetView() const { return view; }
-    tMatrixStack* GetMatrixStack(m3dMatrixType type);
+    tMatrixStack* GetMatrixStack(m3dMatrixType) { return matrixStack; }
 
     // viewMatrix = the view matrix; cameraMatrix = the inverse given, or the view matrix's
     // orthonormal inverse; the matrix stack's top becomes the view matrix. Null is ignored.

@@ -15,6 +15,20 @@ namespace hostgx {
 
 constinit State g_State;
 
+LogStarts::~LogStarts() {
+    std::free(m_Offsets);
+}
+
+bool LogStarts::Grow(size_t n) {
+    size_t capacity = m_Capacity ? 2 * m_Capacity : size_t{1} << 14;
+    while (capacity - m_Size < n) capacity *= 2;
+    void* grown = std::realloc(m_Offsets, capacity * sizeof(uint32_t));
+    if (!grown) return false;
+    m_Offsets = static_cast<uint32_t*>(grown);
+    m_Capacity = capacity;
+    return true;
+}
+
 void PowerOn(State& s) {
     const int inits = s.mirror.inits;
     s.mirror = HostGxState{};
@@ -102,12 +116,12 @@ inline Record Rec(State& s, HostGxOp op) {
     const hostgx::OpInfo& info = hostgx::kOps[op];
     const uint32_t words = 1u + 2u * info.pointers + info.count;
     if (static_cast<int>(s.starts.size()) >= s.logLimit ||
-        (s.used + words > s.capacity && !GrowLog(s, words))) {
+        (s.used + words > s.capacity && !GrowLog(s, words)) || !s.starts.Reserve(1)) {
         ++s.dropped;
         return Record{};
     }
     HostGxArg* head = s.words + s.used;
-    s.starts.push_back(s.used);
+    *s.starts.Append(1) = s.used;
     s.used += words;
     head->u = op;
     return Record{head + 1, head + 1 + 2 * info.pointers};
@@ -447,6 +461,64 @@ void hostGxSetCurrentMtx(uint32_t id) {
     if (Record c = Rec(s, HOST_GX_OP_SET_CURRENT_MTX)) c.arg[0].u = id;
 }
 
+namespace {
+
+// The three records of a model-view load as separate calls write them, each on its own (what
+// the call limit or a log that cannot grow leaves of them is kept).
+void LogModelViewLoadByRecord(State& s, const float matrix[3][4], uint32_t id) {
+    for (const HostGxOp op : {HOST_GX_OP_LOAD_POS_MTX_IMM, HOST_GX_OP_LOAD_NRM_MTX_IMM})
+        if (Record c = Rec(s, op)) {
+            PutMatrix(c, matrix, 3);
+            c.arg[12].u = id;
+        }
+    if (Record c = Rec(s, HOST_GX_OP_SET_CURRENT_MTX)) c.arg[0].u = id;
+}
+
+// The same three records in one step: one check of the call limit and the capacity, the matrix
+// copied whole. Taken when the log has room for all three, a matrix given.
+constexpr uint32_t kLoadWords = 1 + 12 + 1, kCurrentWords = 1 + 1, kModelViewWords = 2 * kLoadWords + kCurrentWords;
+static_assert(hostgx::kOps[HOST_GX_OP_LOAD_POS_MTX_IMM].count == kLoadWords - 1 &&
+                  hostgx::kOps[HOST_GX_OP_LOAD_POS_MTX_IMM].pointers == 0 &&
+                  hostgx::kOps[HOST_GX_OP_LOAD_NRM_MTX_IMM].count == kLoadWords - 1 &&
+                  hostgx::kOps[HOST_GX_OP_LOAD_NRM_MTX_IMM].pointers == 0 &&
+                  hostgx::kOps[HOST_GX_OP_SET_CURRENT_MTX].count == kCurrentWords - 1 &&
+                  hostgx::kOps[HOST_GX_OP_SET_CURRENT_MTX].pointers == 0,
+              "the records' layout");
+
+inline bool ModelViewFitsUnderLimit(const State& s, const float matrix[3][4]) {
+    return matrix && static_cast<int64_t>(s.starts.size()) + 3 <= s.logLimit;
+}
+
+// In room made before in the words and the starts.
+[[gnu::always_inline]] inline void PutModelViewLoad(State& s, const float matrix[3][4], uint32_t id) {
+    const uint32_t at = s.used;
+    HostGxArg* w = s.words + at;
+    s.used = at + kModelViewWords;
+    uint32_t* starts = s.starts.Append(3);
+    starts[0] = at;
+    starts[1] = at + kLoadWords;
+    starts[2] = at + 2 * kLoadWords;
+    w[0].u = HOST_GX_OP_LOAD_POS_MTX_IMM;
+    std::memcpy(w + 1, matrix, 12 * sizeof(float));
+    w[13].u = id;
+    w[14].u = HOST_GX_OP_LOAD_NRM_MTX_IMM;
+    std::memcpy(w + 15, matrix, 12 * sizeof(float));
+    w[27].u = id;
+    w[28].u = HOST_GX_OP_SET_CURRENT_MTX;
+    w[29].u = id;
+}
+
+// The log or its starts have to grow first, or the log cannot take all three.
+[[gnu::noinline]] void LogModelViewLoadSlowly(State& s, const float matrix[3][4], uint32_t id) {
+    if (ModelViewFitsUnderLimit(s, matrix) &&
+        (uint64_t{s.used} + kModelViewWords <= s.capacity || GrowLog(s, kModelViewWords)) && s.starts.Reserve(3))
+        PutModelViewLoad(s, matrix, id);
+    else
+        LogModelViewLoadByRecord(s, matrix, id);
+}
+
+}  // namespace
+
 void hostGxLoadModelViewImm(const float matrix[3][4], uint32_t id) {
     State& s = Command();
     if (id < HOST_GX_MAX_PNMTX) {
@@ -455,12 +527,10 @@ void hostGxLoadModelViewImm(const float matrix[3][4], uint32_t id) {
     }
     s.mirror.currentMtx = id;
     if (!s.logging) return;
-    for (const HostGxOp op : {HOST_GX_OP_LOAD_POS_MTX_IMM, HOST_GX_OP_LOAD_NRM_MTX_IMM})
-        if (Record c = Rec(s, op)) {
-            PutMatrix(c, matrix, 3);
-            c.arg[12].u = id;
-        }
-    if (Record c = Rec(s, HOST_GX_OP_SET_CURRENT_MTX)) c.arg[0].u = id;
+    if (ModelViewFitsUnderLimit(s, matrix) && uint64_t{s.used} + kModelViewWords <= s.capacity && s.starts.HasRoom(3))
+        PutModelViewLoad(s, matrix, id);
+    else
+        LogModelViewLoadSlowly(s, matrix, id);
 }
 
 void hostGxLoadTexMtxImm(const float matrix[3][4], uint32_t id, uint32_t type) {

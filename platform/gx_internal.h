@@ -1,6 +1,7 @@
 // State of the host graphics processor shared by its command side (gx.cpp) and its controls
 // (gx_control.cpp). Internal to the platform library.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -128,6 +129,36 @@ static_assert(TableFits(), "one entry per operation, and a record holds every ar
 constexpr uint32_t kMaxVertexBytes = 256;
 constexpr int kDefaultLogLimit = 1 << 20;
 
+// Where each record of the log begins (its first word), in call order.
+class LogStarts {
+public:
+    constexpr LogStarts() = default;
+    ~LogStarts();
+    LogStarts(const LogStarts&) = delete;
+    LogStarts& operator=(const LogStarts&) = delete;
+
+    size_t size() const { return m_Size; }
+    uint32_t operator[](size_t index) const { return m_Offsets[index]; }
+    void clear() { m_Size = 0; }
+    // Room for n more without growing.
+    bool HasRoom(size_t n) const { return m_Capacity - m_Size >= n; }
+    // Makes room for n more (growing at least twofold); false without memory.
+    bool Reserve(size_t n) { return HasRoom(n) || Grow(n); }
+    // Where n more offsets go, in room made before.
+    uint32_t* Append(size_t n) {
+        uint32_t* at = m_Offsets + m_Size;
+        m_Size += n;
+        return at;
+    }
+
+private:
+    bool Grow(size_t n);
+
+    uint32_t* m_Offsets = nullptr;
+    size_t m_Size = 0;
+    size_t m_Capacity = 0;
+};
+
 struct State {
     HostGxState mirror{};
     HostGxFifoObj fifo{};
@@ -141,7 +172,7 @@ struct State {
     HostGxArg* words = nullptr;
     uint32_t used = 0;
     uint32_t capacity = 0;
-    std::vector<uint32_t> starts;
+    LogStarts starts;
     int mark = 0;
 
     // The vertex being written through the port.

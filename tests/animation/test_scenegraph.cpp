@@ -2,7 +2,9 @@
 // marked-path transform update, display (matrices seen by the drawables, translucent deferral,
 // hidden subtrees, a chain deeper than the matrix stack) and attachments on a posed drawable.
 #include <functional>
+#include <limits>
 
+#include "math/orvMath.h"
 #include "scenegraph_fixture.h"
 
 namespace {
@@ -355,6 +357,50 @@ TEST_F(SceneGraphDisplay, DeferredTransformsKeepTheirWorldMatrix) {
     node->SetFlags(false, sg::Node::FLAG_DEFERRED, sg::Node::PROPAGATE_NONE, false);
     node->ModifyTransform();
     EXPECT_EQ(node->GetWorldTransform()->m[12], 1.0f);
+}
+
+// World matrices and the matrices drawables are drawn under are Matrix::Mult's products to the
+// bit, signed zeros, infinities and subnormals included: a chain of Transforms, each with a probe,
+// under a matrix-stack top with negative elements, over rounds of locals drawn from those values.
+TEST_F(SceneGraphDisplay, WorldAndDrawnMatricesAreTheProductsToTheBit) {
+    const float special[] = {0.0f, -0.0f, 1.0f, -1.0f, 0.5f, -3.0e38f, 3.0e38f, 1.0e-40f, -1.4e-45f,
+                             std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
+    OrvanicMathLibrary::Randomizer random(36);
+    auto draw = [&] {
+        const unsigned pick = static_cast<unsigned>((random.FloatSigned() + 1.0f) * 1000.0f);
+        return pick % 3 == 0 ? special[pick % (sizeof special / sizeof special[0])] : random.FloatSigned() * 4.0f;
+    };
+    constexpr int kDepth = 5;
+    Held<sg::Scenegraph> graph(new sg::Scenegraph());
+    std::vector<sg::Transform*> chain;
+    for (int k = 0; k < kDepth; ++k) {
+        chain.push_back(new sg::Transform(2));
+        chain.back()->AddChild(Leaf("a", P("a")));
+        if (k > 0) chain[k - 1]->AddChild(chain.back());
+    }
+    graph->SetRoot(chain[0]);
+    auto same = [](const Matrix& a, const Matrix& b) { return std::memcmp(a.m, b.m, sizeof a.m) == 0; };
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        Matrix M, local[kDepth];
+        for (int i = 0; i < 16; ++i) M.m[i] = i % 4 == 3 ? (i == 15 ? 1.0f : 0.0f) : draw();
+        for (Matrix& l : local)
+            for (int i = 0; i < 16; ++i) l.m[i] = draw();
+        for (int k = 0; k < kDepth; ++k) chain[k]->SetTransform(local[k]);
+        Stack()->Load(M);
+        seen.clear();
+        graph->Display();
+        ASSERT_EQ(seen.size(), size_t{kDepth});
+        Matrix world = OrvanicMathLibrary::identity;
+        for (int k = 0; k < kDepth; ++k) {
+            world.Mult(local[k], world);
+            Matrix drawn;
+            drawn.Mult(world, M);
+            EXPECT_TRUE(same(*chain[k]->GetWorldTransform(), world)) << "world " << k;
+            EXPECT_TRUE(same(seen[k].top, drawn)) << "drawn " << k;
+        }
+    }
+    Stack()->LoadIdentity();
 }
 
 // An attachment on a posed drawable of a chain skeleton of 3 joints (each 1 along x).

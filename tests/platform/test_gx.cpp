@@ -223,6 +223,57 @@ TEST_F(GxTest, EveryCallIsRecordedUnderItsOwnName) {
     hostGxSetDrawSyncCallback(nullptr);
 }
 
+// The model-view load leaves the records, drops and mirror of its three calls made one by one,
+// also when the call limit leaves room for only some of them, for a missing matrix, and after
+// logs long enough for the log to grow under it.
+TEST_F(GxTest, AModelViewLoadIsLoggedAsItsThreeCalls) {
+    const float m[3][4] = {{1, -0.0f, 3, 4}, {5, 6, -7, 8}, {9, 10, 11, -12.5f}};
+    struct Logged {
+        std::vector<HostGxCall> calls;
+        int dropped;
+        float pos[3][4], nrm[3][4];
+        uint32_t current;
+    };
+    auto run = [](int before, int room, const float (*matrix)[4], bool together) {
+        hostGxControlReset();
+        hostGxControlSetLogging(true);
+        for (int i = 0; i < before; ++i) hostGxSetCullMode(HOST_GX_CULL_BACK);
+        hostGxControlSetLogLimit(before + room);
+        if (together) {
+            hostGxLoadModelViewImm(matrix, HOST_GX_PNMTX0 + 3);
+        } else {
+            hostGxLoadPosMtxImm(matrix, HOST_GX_PNMTX0 + 3);
+            hostGxLoadNrmMtxImm(matrix, HOST_GX_PNMTX0 + 3);
+            hostGxSetCurrentMtx(HOST_GX_PNMTX0 + 3);
+        }
+        const HostGxState& mirror = *hostGxControlState();
+        Logged l{{}, hostGxControlDroppedCalls(), {}, {}, mirror.currentMtx};
+        std::memcpy(l.pos, mirror.posMtx[3], sizeof l.pos);
+        std::memcpy(l.nrm, mirror.nrmMtx[3], sizeof l.nrm);
+        for (int i = 0; i < hostGxControlCallCount(); ++i) l.calls.push_back(hostGxControlCall(i));
+        return l;
+    };
+    struct Case {
+        int before, room;
+    };
+    const Case cases[] = {{1, 4}, {1, 3}, {1, 2}, {1, 1}, {1, 0}, {16382, 4}, {16383, 4}, {32766, 4}, {32767, 3}};
+    for (const float (*matrix)[4] : {&m[0], static_cast<const float (*)[4]>(nullptr)}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.before << " calls before, room " << c.room << (matrix ? "" : ", no matrix"));
+            const Logged one = run(c.before, c.room, matrix, false), together = run(c.before, c.room, matrix, true);
+            ASSERT_EQ(together.calls.size(), one.calls.size());
+            for (size_t i = c.before; i < one.calls.size(); ++i) {
+                EXPECT_EQ(together.calls[i].op, one.calls[i].op);
+                EXPECT_EQ(std::memcmp(together.calls[i].arg, one.calls[i].arg, sizeof one.calls[i].arg), 0) << i;
+            }
+            EXPECT_EQ(together.dropped, one.dropped);
+            EXPECT_EQ(std::memcmp(together.pos, one.pos, sizeof one.pos), 0);
+            EXPECT_EQ(std::memcmp(together.nrm, one.nrm, sizeof one.nrm), 0);
+            EXPECT_EQ(together.current, one.current);
+        }
+    }
+}
+
 TEST_F(GxTest, PortWritesCompleteVerticesAndPrimitives) {
     DescribePositionColour();
     hostGxBegin(HOST_GX_TRIANGLES, HOST_GX_VTXFMT0, 6);
