@@ -1,5 +1,6 @@
 #include "tEmitterInstance.h"
 
+#include <bit>
 #include <cmath>
 #include <new>
 #include <numbers>
@@ -50,6 +51,26 @@ uint32_t Saturate(uint32_t argb, int offset) {
         out |= static_cast<uint32_t>((sum & masks[index]) | fills[index]) << shift;
     }
     return out;
+}
+
+// Vertices are built a run of particles at a time and handed to the stream whole: position and
+// colour (points and lines), and also one texture-coordinate pair (sprites).
+constexpr int kRun = 64;
+constexpr int kPointValues = 4;
+constexpr int kSpriteValues = 6;
+
+inline uint32_t* PutVertex(uint32_t* out, float x, float y, float z, uint32_t colour) {
+    out[0] = std::bit_cast<uint32_t>(x);
+    out[1] = std::bit_cast<uint32_t>(y);
+    out[2] = std::bit_cast<uint32_t>(z);
+    out[3] = colour;
+    return out + kPointValues;
+}
+inline uint32_t* PutVertex(uint32_t* out, float x, float y, float z, uint32_t colour, float u, float v) {
+    PutVertex(out, x, y, z, colour);
+    out[4] = std::bit_cast<uint32_t>(u);
+    out[5] = std::bit_cast<uint32_t>(v);
+    return out + kSpriteValues;
 }
 
 struct DrawTarget {
@@ -387,17 +408,24 @@ void tPointEmitterInstance::DisplayParticles() {
     t.stack->LoadIdentity();
     gcPrimStream* stream = t.device->BeginPrims(deviceShader, lines ? PRIM_LINES : PRIM_POINTS, MDDI_VERTEX_COLOUR,
                                                 lines ? 2 * n : n);
-    if (stream) {
+    if (stream && stream->Values() == kPointValues) {
         tParticle* const* live = particles->GetActive();
-        for (int i = 0; i < n; ++i) {
-            const auto* p = static_cast<const tPointParticle*>(live[i]);
-            Vector at;
-            if (lines) {
-                v.Transform(p->previousPosition, &at);
-                stream->Vertex(&at, p->colour);
+        uint32_t block[kRun * 2 * kPointValues];
+        for (int first = 0; first < n; first += kRun) {
+            const int end = n - first < kRun ? n : first + kRun;
+            uint32_t* out = block;
+            for (int i = first; i < end; ++i) {
+                const auto* p = static_cast<const tPointParticle*>(live[i]);
+                const uint32_t colour = gcPrimStream::Hardware(p->colour);
+                Vector at;
+                if (lines) {
+                    v.Transform(p->previousPosition, &at);
+                    out = PutVertex(out, at.x, at.y, at.z, colour);
+                }
+                v.Transform(p->position, &at);
+                out = PutVertex(out, at.x, at.y, at.z, colour);
             }
-            v.Transform(p->position, &at);
-            stream->Vertex(&at, p->colour);
+            stream->Vertices(block, static_cast<int>(out - block) / kPointValues);
         }
     }
     t.device->EndPrims(stream);
@@ -514,25 +542,32 @@ void tSpriteEmitterInstance::DisplayParticles() {
     t.stack->LoadIdentity();
     gcPrimStream* stream = t.device->BeginPrims(deviceShader, PRIM_TRIANGLES, MDDI_VERTEX_COLOUR | 1u, 6 * n);
     const int frames = sprite->GetNumTexFrames();
-    if (stream)
-        for (int i = 0; i < n; ++i) {
-            const auto* p = static_cast<const tSpriteParticle*>(live[i]);
-            Vector c;
-            v.Transform(p->position, &c);
-            const float a = p->rotation.z + kPi / 4.0f;
-            const float h = std::cos(a) * p->size, k = std::sin(a) * p->size;
-            const mddiVector p1(c.x + h, c.y + k, c.z), p2(c.x - k, c.y + h, c.z), p3(c.x - h, c.y - k, c.z),
-                p4(c.x + k, c.y - h, c.z);
-            const int f = p->texFrame >= 0 && p->texFrame < frames ? p->texFrame : 0;
-            const float u0 = bounds[f], u1 = bounds[f + 1];
-            const mddiVector2 t11(u1, 1.0f), t00(u0, 0.0f), t01(u0, 1.0f), t10(u1, 0.0f);
-            stream->Vertex(&p1, p->colour, &t11);
-            stream->Vertex(&p3, p->colour, &t00);
-            stream->Vertex(&p2, p->colour, &t01);
-            stream->Vertex(&p1, p->colour, &t11);
-            stream->Vertex(&p4, p->colour, &t10);
-            stream->Vertex(&p3, p->colour, &t00);
+    if (stream && stream->Values() == kSpriteValues) {
+        uint32_t block[kRun * 6 * kSpriteValues];
+        for (int first = 0; first < n; first += kRun) {
+            const int end = n - first < kRun ? n : first + kRun;
+            uint32_t* out = block;
+            for (int i = first; i < end; ++i) {
+                const auto* p = static_cast<const tSpriteParticle*>(live[i]);
+                Vector c;
+                v.Transform(p->position, &c);
+                const float a = p->rotation.z + kPi / 4.0f;
+                const float h = std::cos(a) * p->size, k = std::sin(a) * p->size;
+                const float x1 = c.x + h, y1 = c.y + k, x2 = c.x - k, y2 = c.y + h, x3 = c.x - h, y3 = c.y - k,
+                            x4 = c.x + k, y4 = c.y - h;
+                const int f = p->texFrame >= 0 && p->texFrame < frames ? p->texFrame : 0;
+                const float u0 = bounds[f], u1 = bounds[f + 1];
+                const uint32_t colour = gcPrimStream::Hardware(p->colour);
+                out = PutVertex(out, x1, y1, c.z, colour, u1, 1.0f);
+                out = PutVertex(out, x3, y3, c.z, colour, u0, 0.0f);
+                out = PutVertex(out, x2, y2, c.z, colour, u0, 1.0f);
+                out = PutVertex(out, x1, y1, c.z, colour, u1, 1.0f);
+                out = PutVertex(out, x4, y4, c.z, colour, u1, 0.0f);
+                out = PutVertex(out, x3, y3, c.z, colour, u0, 0.0f);
+            }
+            stream->Vertices(block, static_cast<int>(out - block) / kSpriteValues);
         }
+    }
     t.device->EndPrims(stream);
     t.stack->Pop();
 }
