@@ -154,16 +154,20 @@ void tEmitterInstance::Update(float frames, const Matrix* world) {
     particles->UpdateParticleLife(frames);
     AddParticles();
     if (particles->GetNumActive() > 0) {
-        UpdateParticles(frames);
-        if (emitter->motionMode == 2) {
-            UpdateParticleForces(frames);
-            UpdateParticlePositions(frames);
-            UpdateParticleCollisions(frames);
-        } else {
-            UpdateParticlePositions(frames);
-        }
+        UpdateLiveParticles(frames);
     } else if (tParticleSystem::dynamicParticleAllocation && particles->GetCapacity() > 0) {
         particles->ReleaseParticles();
+    }
+}
+
+void tEmitterInstance::UpdateLiveParticles(float frames) {
+    UpdateParticles(frames);
+    if (emitter->motionMode == 2) {
+        UpdateParticleForces(frames);
+        UpdateParticlePositions(frames);
+        UpdateParticleCollisions(frames);
+    } else {
+        UpdateParticlePositions(frames);
     }
 }
 
@@ -336,7 +340,10 @@ void tPointEmitterInstance::UpdateParticles(float frames) {
 }
 
 void tPointEmitterInstance::CalcParticle(tParticle* particle, int i, float) {
-    auto* p = static_cast<tPointParticle*>(particle);
+    CalcPoint(static_cast<tPointParticle*>(particle), i);
+}
+
+inline void tPointEmitterInstance::CalcPoint(tPointParticle* p, int i) const {
     p->weight = p->baseWeight * point->weightLife[i];
     const uint32_t alpha = static_cast<uint32_t>(Limit(p->opacity * point->opacityLife[i] * 255.0f, 0.0f, 255.0f));
     if (!colourOverride) {
@@ -354,34 +361,102 @@ void tPointEmitterInstance::UpdateParticleForces(float frames) {
     tEmitterInstance::UpdateParticleForces(frames);
 }
 
+template <int Mode>
+inline void tPointEmitterInstance::Move(tParticle* p, float s, float frames) const {
+    const Vector& b = p->birthVelocity;
+    if constexpr (Mode == 0) {
+        p->velocityBeforeForces.y += frames * p->weight * gravity;
+        p->velocity.x = damping * (p->velocityBeforeForces.x + b.x * s);
+        p->velocity.y = damping * (p->velocityBeforeForces.y + b.y * s);
+        p->velocity.z = damping * (p->velocityBeforeForces.z + b.z * s);
+    } else if constexpr (Mode == 1) {
+        p->velocity.x = damping * b.x * s;
+        p->velocity.y = damping * b.y * s;
+        p->velocity.z = damping * b.z * s;
+    } else {
+        p->velocity.x = damping * (p->velocity.x + frames * b.x * s);
+        p->velocity.y = damping * (p->velocity.y + frames * b.y * s + frames * p->weight * gravity);
+        p->velocity.z = damping * (p->velocity.z + frames * b.z * s);
+    }
+    p->previousPosition = p->position;
+    p->position.x += p->velocity.x * frames;
+    p->position.y += p->velocity.y * frames;
+    p->position.z += p->velocity.z * frames;
+}
+
 void tPointEmitterInstance::UpdateParticlePositions(float frames) {
     if (!particles) return;
     const int mode = emitter->motionMode;
-    if (mode < 0 || mode > 2) return;
     tParticle* const* live = particles->GetActive();
-    for (int i = 0, n = particles->GetNumActive(); i < n; ++i) {
-        tParticle* p = live[i];
-        const float s = point->speedLife[LifeIndex(p)];
-        const Vector& b = p->birthVelocity;
-        if (mode == 0) {
-            p->velocityBeforeForces.y += frames * p->weight * gravity;
-            p->velocity.x = damping * (p->velocityBeforeForces.x + b.x * s);
-            p->velocity.y = damping * (p->velocityBeforeForces.y + b.y * s);
-            p->velocity.z = damping * (p->velocityBeforeForces.z + b.z * s);
-        } else if (mode == 1) {
-            p->velocity.x = damping * b.x * s;
-            p->velocity.y = damping * b.y * s;
-            p->velocity.z = damping * b.z * s;
-        } else {
-            p->velocity.x = damping * (p->velocity.x + frames * b.x * s);
-            p->velocity.y = damping * (p->velocity.y + frames * b.y * s + frames * p->weight * gravity);
-            p->velocity.z = damping * (p->velocity.z + frames * b.z * s);
-        }
-        p->previousPosition = p->position;
-        p->position.x += p->velocity.x * frames;
-        p->position.y += p->velocity.y * frames;
-        p->position.z += p->velocity.z * frames;
+    const int n = particles->GetNumActive();
+    const float* speedLife = point->speedLife;
+    switch (mode) {
+        case 0: for (int i = 0; i < n; ++i) Move<0>(live[i], speedLife[LifeIndex(live[i])], frames); break;
+        case 1: for (int i = 0; i < n; ++i) Move<1>(live[i], speedLife[LifeIndex(live[i])], frames); break;
+        case 2: for (int i = 0; i < n; ++i) Move<2>(live[i], speedLife[LifeIndex(live[i])], frames); break;
+        default: break;  // other modes move nothing
     }
+}
+
+namespace {
+constexpr int kMaxSteps = 8;
+}  // namespace
+
+template <int Mode, class Calc>
+void tPointEmitterInstance::RunTogether(float frames, Calc calc, const tParticleForceStep* forces, int numForces,
+                                        const tParticleCollisionStep* collisions, int numCollisions) {
+    tParticle* const* live = particles->GetActive();
+    const int n = particles->GetNumActive();
+    const float* speedLife = point->speedLife;
+    for (int k = 0; k < n; ++k) {
+        tParticle* p = live[k];
+        const int i = LifeIndex(p);
+        calc(p, i);
+        if constexpr (Mode == 2) {
+            p->velocityBeforeForces = p->velocity;
+            for (int f = 0; f < numForces; ++f) forces[f].Apply(p);
+        }
+        if constexpr (Mode >= 0 && Mode <= 2) Move<Mode>(p, speedLife[i], frames);
+        if constexpr (Mode == 2)
+            for (int c = 0; c < numCollisions; ++c)
+                if (collisions[c].Apply(p)) break;  // freed: later collisions no longer see it
+    }
+}
+
+template <class Calc>
+bool tPointEmitterInstance::UpdateTogether(float frames, Calc calc) {
+    if (!particles) return true;
+    const int mode = emitter->motionMode;
+    tParticleForceStep forces[kMaxSteps];
+    tParticleCollisionStep collisions[kMaxSteps];
+    int numForces = 0, numCollisions = 0, kills = 0;
+    if (mode == 2) {
+        if (emitter->GetNumForces() > kMaxSteps || emitter->GetNumCollisions() > kMaxSteps) return false;
+        for (int i = 0; i < emitter->GetNumForces(); ++i)
+            if (const tParticleForce* force = emitter->GetForce(i)) {
+                if (!force->PrepareStep(&forces[numForces], frames)) return false;
+                if (forces[numForces].kind != tParticleForceStep::NOTHING) ++numForces;
+            }
+        for (int i = 0; i < emitter->GetNumCollisions(); ++i)
+            if (const tParticleCollision* collision = emitter->GetCollision(i)) {
+                if (!collision->PrepareStep(&collisions[numCollisions])) return false;
+                if (collisions[numCollisions].active) kills += collisions[numCollisions++].kill;
+            }
+        if (kills > 1) return false;
+    }
+    switch (mode) {
+        case 0: RunTogether<0>(frames, calc, forces, 0, collisions, 0); break;
+        case 1: RunTogether<1>(frames, calc, forces, 0, collisions, 0); break;
+        case 2: RunTogether<2>(frames, calc, forces, numForces, collisions, numCollisions); break;
+        default: RunTogether<-1>(frames, calc, forces, 0, collisions, 0); break;
+    }
+    if (kills) particles->RefreshParticleArray();
+    return true;
+}
+
+void tPointEmitterInstance::UpdateLiveParticles(float frames) {
+    if (!UpdateTogether(frames, [this](tParticle* p, int i) { CalcPoint(static_cast<tPointParticle*>(p), i); }))
+        tEmitterInstance::UpdateLiveParticles(frames);
 }
 
 bool tPointEmitterInstance::CameraMatrix(Matrix* out) const {
@@ -492,9 +567,23 @@ void tSpriteEmitterInstance::UpdateParticles(float frames) {
         live[i]->rotation.z += static_cast<tSpriteParticle*>(live[i])->spin * frames;
 }
 
+void tSpriteEmitterInstance::UpdateLiveParticles(float frames) {
+    const bool spins = sprite->rotationMode != 2;
+    const auto calc = [this, spins, frames](tParticle* particle, int i) {
+        auto* p = static_cast<tSpriteParticle*>(particle);
+        CalcPoint(p, i);
+        CalcSprite(p, i);
+        if (spins) p->rotation.z += p->spin * frames;
+    };
+    if (!UpdateTogether(frames, calc)) tEmitterInstance::UpdateLiveParticles(frames);
+}
+
 void tSpriteEmitterInstance::CalcParticle(tParticle* particle, int i, float frames) {
     tPointEmitterInstance::CalcParticle(particle, i, frames);
-    auto* p = static_cast<tSpriteParticle*>(particle);
+    CalcSprite(static_cast<tSpriteParticle*>(particle), i);
+}
+
+inline void tSpriteEmitterInstance::CalcSprite(tSpriteParticle* p, int i) const {
     const int count = sprite->GetNumTexFrames();
     const int per = sprite->framesPerTexFrame > 0 ? sprite->framesPerTexFrame : 1;
     const float shown = p->age / static_cast<float>(per);
