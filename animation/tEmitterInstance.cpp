@@ -400,6 +400,7 @@ void tPointEmitterInstance::UpdateParticlePositions(float frames) {
 
 namespace {
 constexpr int kMaxSteps = 8;
+constexpr int kTile = 32;
 }  // namespace
 
 template <int Mode, class Calc>
@@ -408,18 +409,31 @@ void tPointEmitterInstance::RunTogether(float frames, Calc calc, const tParticle
     tParticle* const* live = particles->GetActive();
     const int n = particles->GetNumActive();
     const float* speedLife = point->speedLife;
-    for (int k = 0; k < n; ++k) {
-        tParticle* p = live[k];
-        const int i = LifeIndex(p);
-        calc(p, i);
-        if constexpr (Mode == 2) {
-            p->velocityBeforeForces = p->velocity;
-            for (int f = 0; f < numForces; ++f) forces[f].Apply(p);
+    // A tile of particles at a time goes through every step, each step over the whole tile: the
+    // tile's records stay in the cache, and each step's loop is short enough for the processor to
+    // work on several particles at once.
+    int index[kTile];
+    bool freed[kTile];
+    for (int first = 0; first < n; first += kTile) {
+        tParticle* const* tile = live + first;
+        const int count = n - first < kTile ? n - first : kTile;
+        for (int k = 0; k < count; ++k) {
+            index[k] = LifeIndex(tile[k]);
+            calc(tile[k], index[k]);
         }
-        if constexpr (Mode >= 0 && Mode <= 2) Move<Mode>(p, speedLife[i], frames);
-        if constexpr (Mode == 2)
+        if constexpr (Mode == 2) {
+            for (int k = 0; k < count; ++k) tile[k]->velocityBeforeForces = tile[k]->velocity;
+            for (int f = 0; f < numForces; ++f) forces[f].Run(tile, count);
+        }
+        if constexpr (Mode >= 0 && Mode <= 2)
+            for (int k = 0; k < count; ++k) Move<Mode>(tile[k], speedLife[index[k]], frames);
+        if constexpr (Mode == 2) {
+            for (int k = 0; k < count; ++k) freed[k] = false;
+            // A particle a collision frees is no longer seen by the later ones.
             for (int c = 0; c < numCollisions; ++c)
-                if (collisions[c].Apply(p)) break;  // freed: later collisions no longer see it
+                for (int k = 0; k < count; ++k)
+                    if (!freed[k]) freed[k] = collisions[c].Apply(tile[k]);
+        }
     }
 }
 

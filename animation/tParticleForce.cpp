@@ -73,8 +73,7 @@ namespace {
 // Runs the step on every live particle of the pool.
 void RunStep(const tParticleForceStep& step, tParticleArray* pool) {
     if (step.kind == tParticleForceStep::NOTHING) return;
-    tParticle* const* live = pool->GetActive();
-    for (int i = 0, n = pool->GetNumActive(); i < n; ++i) step.Apply(live[i]);
+    step.Run(pool->GetActive(), pool->GetNumActive());
 }
 
 }  // namespace

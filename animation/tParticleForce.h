@@ -61,8 +61,11 @@ struct tParticleForceStep {
     typedef OrvanicMathLibrary::Vector4 Vector4;
     enum Kind { NOTHING, PULL_ALL, PULL_IN_RANGE, PLANE };
 
-    // The velocity change of one particle.
-    void Apply(tParticle* p) const;
+    // The velocity changes of `count` particles.
+    void Run(tParticle* const* particles, int count) const;
+    // The velocity change of one particle by a force of kind K.
+    template <Kind K>
+    void Step(tParticle* p) const;
 
     Kind kind = NOTHING;
     float x = 0, y = 0, z = 0, w = 0;  // the centre (pulls) or the plane
@@ -224,40 +227,49 @@ private:
 
 // ---- The step of one particle ----
 
-inline void tParticleForceStep::Apply(tParticle* p) const {
+template <tParticleForceStep::Kind K>
+inline void tParticleForceStep::Step(tParticle* p) const {
+    if constexpr (K == PULL_ALL) {
+        const float s = pull * p->weight;
+        p->velocity.x += (x - p->position.x) * s;
+        p->velocity.y += (y - p->position.y) * s;
+        p->velocity.z += (z - p->position.z) * s;
+    } else if constexpr (K == PULL_IN_RANGE) {
+        const float dx = x - p->position.x, dy = y - p->position.y, dz = z - p->position.z;
+        const float q = dx * dx + dy * dy + dz * dz;
+        if (!(q < r2)) return;
+        // q / r2 lies below 1: the index stays below the table's size.
+        const float s = frames * p->weight * strength * table[m3dFallOffIndex(steps, q, r2)];
+        p->velocity.x += dx * s;
+        p->velocity.y += dy * s;
+        p->velocity.z += dz * s;
+    } else if constexpr (K == PLANE) {
+        float s = frames * strength * p->weight;
+        if (range > 0.0f) {
+            const float d = x * p->position.x + y * p->position.y + z * p->position.z + w;
+            if (!(d > 0.0f && d <= range)) return;
+            // d / range lies in (0, 1]: the index stays inside the table.
+            s *= table[m3dFallOffIndex(steps, d, range)];
+        }
+        if (edgePlanes && !m3dInsideEdgePlanes(edgePlanes, p->position)) return;
+        p->velocity.x -= x * s;
+        p->velocity.y -= y * s;
+        p->velocity.z -= z * s;
+    }
+}
+
+inline void tParticleForceStep::Run(tParticle* const* particles, int count) const {
+    // One loop per kind, with the kind's step inlined.
     switch (kind) {
-        case PULL_ALL: {
-            const float s = pull * p->weight;
-            p->velocity.x += (x - p->position.x) * s;
-            p->velocity.y += (y - p->position.y) * s;
-            p->velocity.z += (z - p->position.z) * s;
+        case PULL_ALL:
+            for (int i = 0; i < count; ++i) Step<PULL_ALL>(particles[i]);
             return;
-        }
-        case PULL_IN_RANGE: {
-            const float dx = x - p->position.x, dy = y - p->position.y, dz = z - p->position.z;
-            const float q = dx * dx + dy * dy + dz * dz;
-            if (!(q < r2)) return;
-            // q / r2 lies below 1: the index stays below the table's size.
-            const float s = frames * p->weight * strength * table[m3dFallOffIndex(steps, q, r2)];
-            p->velocity.x += dx * s;
-            p->velocity.y += dy * s;
-            p->velocity.z += dz * s;
+        case PULL_IN_RANGE:
+            for (int i = 0; i < count; ++i) Step<PULL_IN_RANGE>(particles[i]);
             return;
-        }
-        case PLANE: {
-            float s = frames * strength * p->weight;
-            if (range > 0.0f) {
-                const float d = x * p->position.x + y * p->position.y + z * p->position.z + w;
-                if (!(d > 0.0f && d <= range)) return;
-                // d / range lies in (0, 1]: the index stays inside the table.
-                s *= table[m3dFallOffIndex(steps, d, range)];
-            }
-            if (edgePlanes && !m3dInsideEdgePlanes(edgePlanes, p->position)) return;
-            p->velocity.x -= x * s;
-            p->velocity.y -= y * s;
-            p->velocity.z -= z * s;
+        case PLANE:
+            for (int i = 0; i < count; ++i) Step<PLANE>(particles[i]);
             return;
-        }
         case NOTHING: return;
     }
 }
