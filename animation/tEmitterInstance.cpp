@@ -41,9 +41,20 @@ float Limit(float v, float lo, float hi) {
 // Red, green and blue each raised by offset and held at 255 at most (alpha kept). Each sum is
 // 0 to 510 for offsets up to 255: bit 8 says it overflowed, and the mask table picks either the sum
 // or 255 without a branch; a negative sum (its sign bit) is held at 0.
-uint32_t Saturate(uint32_t argb, int offset) {
+// Offsets of 0 to 255 (every offset a birth draws) take all three channels at once, each in a
+// 16-bit lane of one word: the sums stay below 511, so bit 8 of a lane is its overflow, spread to
+// 255 by the same rule.
+inline uint32_t Saturate(uint32_t argb, int offset) {
     static const int32_t masks[4] = {-1, 0, 0, 0};   // keep the sum, or nothing
     static const int32_t fills[4] = {0, 255, 0, 0};  // or 255 on overflow, or 0 below 0
+    if (static_cast<uint32_t>(offset) <= 255u) {
+        constexpr uint64_t kLanes = 0x0000000100010001ull;
+        uint64_t sums = (uint64_t{(argb >> 16) & 0xFFu} << 32 | uint64_t{(argb >> 8) & 0xFFu} << 16 | (argb & 0xFFu)) +
+                        kLanes * static_cast<uint32_t>(offset);
+        sums |= ((sums >> 8) & kLanes) * 0xFFu;
+        return (argb & 0xFF000000u) | static_cast<uint32_t>((sums >> 16) & 0xFF0000u) |
+               static_cast<uint32_t>((sums >> 8) & 0xFF00u) | static_cast<uint32_t>(sums & 0xFFu);
+    }
     uint32_t out = argb & 0xFF000000u;
     for (int shift = 0; shift <= 16; shift += 8) {
         const int32_t sum = static_cast<int32_t>((argb >> shift) & 0xFFu) + offset;
