@@ -428,10 +428,8 @@ void tPointEmitterInstance::RunTogether(float frames, Calc calc, const tParticle
     for (int first = 0; first < n; first += kTile) {
         tParticle* const* tile = live + first;
         const int count = n - first < kTile ? n - first : kTile;
-        for (int k = 0; k < count; ++k) {
-            index[k] = LifeIndex(tile[k]);
-            calc(tile[k], index[k]);
-        }
+        for (int k = 0; k < count; ++k) index[k] = LifeIndex(tile[k]);
+        for (int k = 0; k < count; ++k) calc(tile[k], index[k]);
         if constexpr (Mode == 2) {
             for (int k = 0; k < count; ++k) tile[k]->velocityBeforeForces = tile[k]->velocity;
             for (int f = 0; f < numForces; ++f) forces[f].Run(tile, count);
@@ -613,7 +611,7 @@ inline void tSpriteEmitterInstance::CalcSprite(tSpriteParticle* p, int i) const 
     const int per = sprite->framesPerTexFrame > 0 ? sprite->framesPerTexFrame : 1;
     const float shown = p->age / static_cast<float>(per);
     if (shown >= 0.0f && shown < 2.0e9f) {
-        p->texFrame = count > 0 ? static_cast<int>(shown) % count : 0;
+        p->texFrame = count > 1 ? static_cast<int>(shown) % count : 0;  // one frame: no division
     } else {
         // Ages beyond any integer: in doubles, so that any age still gives a frame in range.
         const double wrapped = count > 0 && shown >= 0.0f ? std::fmod(std::floor(static_cast<double>(shown)), count) : 0.0;
