@@ -4,6 +4,7 @@
 #include <cmath>
 #include <new>
 #include <numbers>
+#include <xmmintrin.h>
 
 #include "gcPrimStream.h"
 #include "mddiRenderContext.h"
@@ -47,6 +48,7 @@ float Limit(float v, float lo, float hi) {
 inline uint32_t Saturate(uint32_t argb, int offset) {
     static const int32_t masks[4] = {-1, 0, 0, 0};   // keep the sum, or nothing
     static const int32_t fills[4] = {0, 255, 0, 0};  // or 255 on overflow, or 0 below 0
+    if (offset == 0) return argb;  // every channel keeps its value
     if (static_cast<uint32_t>(offset) <= 255u) {
         constexpr uint64_t kLanes = 0x0000000100010001ull;
         uint64_t sums = (uint64_t{(argb >> 16) & 0xFFu} << 32 | uint64_t{(argb >> 8) & 0xFFu} << 16 | (argb & 0xFFu)) +
@@ -65,7 +67,8 @@ inline uint32_t Saturate(uint32_t argb, int offset) {
 }
 
 // Vertices are built a run of particles at a time and handed to the stream whole: position and
-// colour (points and lines), and also one texture-coordinate pair (sprites).
+// colour (points and lines), and also one texture-coordinate pair (sprites, stored four values
+// and two at a time).
 constexpr int kRun = 64;
 constexpr int kPointValues = 4;
 constexpr int kSpriteValues = 6;
@@ -76,12 +79,6 @@ inline uint32_t* PutVertex(uint32_t* out, float x, float y, float z, uint32_t co
     out[2] = std::bit_cast<uint32_t>(z);
     out[3] = colour;
     return out + kPointValues;
-}
-inline uint32_t* PutVertex(uint32_t* out, float x, float y, float z, uint32_t colour, float u, float v) {
-    PutVertex(out, x, y, z, colour);
-    out[4] = std::bit_cast<uint32_t>(u);
-    out[5] = std::bit_cast<uint32_t>(v);
-    return out + kSpriteValues;
 }
 
 struct DrawTarget {
@@ -669,13 +666,26 @@ void tSpriteEmitterInstance::DisplayParticles() {
                             x4 = c.x + k, y4 = c.y - h;
                 const int f = p->texFrame >= 0 && p->texFrame < frames ? p->texFrame : 0;
                 const float u0 = bounds[f], u1 = bounds[f + 1];
-                const uint32_t colour = gcPrimStream::Hardware(p->colour);
-                out = PutVertex(out, x1, y1, c.z, colour, u1, 1.0f);
-                out = PutVertex(out, x3, y3, c.z, colour, u0, 0.0f);
-                out = PutVertex(out, x2, y2, c.z, colour, u0, 1.0f);
-                out = PutVertex(out, x1, y1, c.z, colour, u1, 1.0f);
-                out = PutVertex(out, x4, y4, c.z, colour, u1, 0.0f);
-                out = PutVertex(out, x3, y3, c.z, colour, u0, 0.0f);
+                const __m128 z = _mm_set_ps(std::bit_cast<float>(gcPrimStream::Hardware(p->colour)), c.z, 0.0f, 0.0f);
+                const __m128 v1 = _mm_or_ps(z, _mm_setr_ps(x1, y1, 0.0f, 0.0f));
+                const __m128 v2 = _mm_or_ps(z, _mm_setr_ps(x2, y2, 0.0f, 0.0f));
+                const __m128 v3 = _mm_or_ps(z, _mm_setr_ps(x3, y3, 0.0f, 0.0f));
+                const __m128 v4 = _mm_or_ps(z, _mm_setr_ps(x4, y4, 0.0f, 0.0f));
+                const __m128 t = _mm_setr_ps(u1, 1.0f, u0, 0.0f), s = _mm_setr_ps(u0, 1.0f, u1, 0.0f);
+                // (P1, u1, 1), (P3, u0, 0), (P2, u0, 1), (P1, u1, 1), (P4, u1, 0), (P3, u0, 0).
+                _mm_storeu_ps(reinterpret_cast<float*>(out), v1);
+                _mm_storel_pi(reinterpret_cast<__m64*>(out + 4), t);
+                _mm_storeu_ps(reinterpret_cast<float*>(out + 6), v3);
+                _mm_storeh_pi(reinterpret_cast<__m64*>(out + 10), t);
+                _mm_storeu_ps(reinterpret_cast<float*>(out + 12), v2);
+                _mm_storel_pi(reinterpret_cast<__m64*>(out + 16), s);
+                _mm_storeu_ps(reinterpret_cast<float*>(out + 18), v1);
+                _mm_storel_pi(reinterpret_cast<__m64*>(out + 22), t);
+                _mm_storeu_ps(reinterpret_cast<float*>(out + 24), v4);
+                _mm_storeh_pi(reinterpret_cast<__m64*>(out + 28), s);
+                _mm_storeu_ps(reinterpret_cast<float*>(out + 30), v3);
+                _mm_storeh_pi(reinterpret_cast<__m64*>(out + 34), t);
+                out += 6 * kSpriteValues;
             }
             stream->Vertices(block, static_cast<int>(out - block) / kSpriteValues);
         }
