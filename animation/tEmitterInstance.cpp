@@ -653,6 +653,9 @@ void tSpriteEmitterInstance::DisplayParticles() {
     const int frames = sprite->GetNumTexFrames();
     if (stream && stream->Values() == kSpriteValues) {
         uint32_t block[kRun * 6 * kSpriteValues];
+        bool turned = false;
+        uint32_t angleBits = 0;
+        float cosine = 1.0f, sine = 0.0f;
         for (int first = 0; first < n; first += kRun) {
             const int end = n - first < kRun ? n : first + kRun;
             uint32_t* out = block;
@@ -661,7 +664,14 @@ void tSpriteEmitterInstance::DisplayParticles() {
                 Vector c;
                 v.Transform(p->position, &c);
                 const float a = p->rotation.z + kPi / 4.0f;
-                const float h = std::cos(a) * p->size, k = std::sin(a) * p->size;
+                // Particles born together with the same spin turn alike and follow one another in
+                // the live list: the previous particle's cosine and sine serve an angle of the
+                // same bits.
+                if (const uint32_t bits = std::bit_cast<uint32_t>(a); !turned || bits != angleBits) {
+                    cosine = std::cos(a), sine = std::sin(a);
+                    angleBits = bits, turned = true;
+                }
+                const float h = cosine * p->size, k = sine * p->size;
                 const float x1 = c.x + h, y1 = c.y + k, x2 = c.x - k, y2 = c.y + h, x3 = c.x - h, y3 = c.y - k,
                             x4 = c.x + k, y4 = c.y - h;
                 const int f = p->texFrame >= 0 && p->texFrame < frames ? p->texFrame : 0;
