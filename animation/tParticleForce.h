@@ -259,16 +259,18 @@ inline void tParticleForceStep::Step(tParticle* p) const {
 }
 
 inline void tParticleForceStep::Run(tParticle* const* particles, int count) const {
-    // One loop per kind, with the kind's step inlined.
+    // One loop per kind, with the kind's step inlined; a local copy of the step, which the
+    // particles' stores cannot touch, keeps its values in registers.
+    const tParticleForceStep step = *this;
     switch (kind) {
         case PULL_ALL:
-            for (int i = 0; i < count; ++i) Step<PULL_ALL>(particles[i]);
+            for (int i = 0; i < count; ++i) step.Step<PULL_ALL>(particles[i]);
             return;
         case PULL_IN_RANGE:
-            for (int i = 0; i < count; ++i) Step<PULL_IN_RANGE>(particles[i]);
+            for (int i = 0; i < count; ++i) step.Step<PULL_IN_RANGE>(particles[i]);
             return;
         case PLANE:
-            for (int i = 0; i < count; ++i) Step<PLANE>(particles[i]);
+            for (int i = 0; i < count; ++i) step.Step<PLANE>(particles[i]);
             return;
         case NOTHING: return;
     }
