@@ -436,9 +436,7 @@ void tPointEmitterInstance::RunTogether(float frames, Calc calc, const tParticle
         if constexpr (Mode == 2) {
             for (int k = 0; k < count; ++k) freed[k] = false;
             // A particle a collision frees is no longer seen by the later ones.
-            for (int c = 0; c < numCollisions; ++c)
-                for (int k = 0; k < count; ++k)
-                    if (!freed[k]) freed[k] = collisions[c].Apply(tile[k]);
+            for (int c = 0; c < numCollisions; ++c) collisions[c].Run(tile, count, freed);
         }
     }
 }

@@ -23,6 +23,9 @@ struct tParticleCollisionStep {
 
     // The response to one particle; true when it was killed (its age is then life + 1).
     bool Apply(tParticle* p) const;
+    // The response to each of `count` particles not yet marked in `freed`, marking those it
+    // kills.
+    void Run(tParticle* const* particles, int count, bool* freed) const;
 
     bool active = false;  // false: nothing happens
     bool kill = false;    // kill, else bounce
@@ -101,7 +104,6 @@ private:
 };
 
 inline bool tParticleCollisionStep::Apply(tParticle* p) const {
-    if (!active) return false;
     const float s = p->size;
     const float d = n.x * p->position.x + n.y * p->position.y + n.z * p->position.z + w;
     const float dp = n.x * p->previousPosition.x + n.y * p->previousPosition.y + n.z * p->previousPosition.z + w;
@@ -138,4 +140,11 @@ inline bool tParticleCollisionStep::Apply(tParticle* p) const {
                    speed * (bounce * normal.z + slide * tangent.z));
     }
     return false;
+}
+
+inline void tParticleCollisionStep::Run(tParticle* const* particles, int count, bool* freed) const {
+    if (!active) return;
+    const tParticleCollisionStep step = *this;  // a local copy the particles' stores cannot touch
+    for (int i = 0; i < count; ++i)
+        if (!freed[i]) freed[i] = step.Apply(particles[i]);
 }
