@@ -370,7 +370,7 @@ void tPointEmitterInstance::UpdateParticleForces(float frames) {
 }
 
 template <int Mode>
-inline void tPointEmitterInstance::Move(tParticle* p, float s, float frames) const {
+inline void tPointEmitterInstance::Move(tParticle* p, float s, float frames, float damping, float gravity) {
     const Vector& b = p->birthVelocity;
     if constexpr (Mode == 0) {
         p->velocityBeforeForces.y += frames * p->weight * gravity;
@@ -399,9 +399,9 @@ void tPointEmitterInstance::UpdateParticlePositions(float frames) {
     const int n = particles->GetNumActive();
     const float* speedLife = point->speedLife;
     switch (mode) {
-        case 0: for (int i = 0; i < n; ++i) Move<0>(live[i], speedLife[LifeIndex(live[i])], frames); break;
-        case 1: for (int i = 0; i < n; ++i) Move<1>(live[i], speedLife[LifeIndex(live[i])], frames); break;
-        case 2: for (int i = 0; i < n; ++i) Move<2>(live[i], speedLife[LifeIndex(live[i])], frames); break;
+        case 0: for (int i = 0; i < n; ++i) Move<0>(live[i], speedLife[LifeIndex(live[i])], frames, damping, gravity); break;
+        case 1: for (int i = 0; i < n; ++i) Move<1>(live[i], speedLife[LifeIndex(live[i])], frames, damping, gravity); break;
+        case 2: for (int i = 0; i < n; ++i) Move<2>(live[i], speedLife[LifeIndex(live[i])], frames, damping, gravity); break;
         default: break;  // other modes move nothing
     }
 }
@@ -417,6 +417,7 @@ void tPointEmitterInstance::RunTogether(float frames, Calc calc, const tParticle
     tParticle* const* live = particles->GetActive();
     const int n = particles->GetNumActive();
     const float* speedLife = point->speedLife;
+    const float drag = damping, fall = gravity;  // locals: the particles' stores cannot touch them
     // A tile of particles at a time goes through every step, each step over the whole tile: the
     // tile's records stay in the cache, and each step's loop is short enough for the processor to
     // work on several particles at once.
@@ -432,7 +433,7 @@ void tPointEmitterInstance::RunTogether(float frames, Calc calc, const tParticle
             for (int f = 0; f < numForces; ++f) forces[f].Run(tile, count);
         }
         if constexpr (Mode >= 0 && Mode <= 2)
-            for (int k = 0; k < count; ++k) Move<Mode>(tile[k], speedLife[index[k]], frames);
+            for (int k = 0; k < count; ++k) Move<Mode>(tile[k], speedLife[index[k]], frames, drag, fall);
         if constexpr (Mode == 2) {
             for (int k = 0; k < count; ++k) freed[k] = false;
             // A particle a collision frees is no longer seen by the later ones.

@@ -162,7 +162,7 @@ protected:
     void CalcPoint(tPointParticle* p, int i) const;
     // The position step of motion modes 0 to 2 with the speed-table entry s.
     template <int Mode>
-    void Move(tParticle* p, float s, float frames) const;
+    static void Move(tParticle* p, float s, float frames, float damping, float gravity);
 
     // A blended value of the channel the member names, at the frame; `fallback` when a state lacks it.
     template <class State>
