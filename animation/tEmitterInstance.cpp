@@ -4,7 +4,7 @@
 #include <cmath>
 #include <new>
 #include <numbers>
-#include <xmmintrin.h>
+#include <emmintrin.h>
 
 #include "gcPrimStream.h"
 #include "mddiRenderContext.h"
@@ -671,15 +671,17 @@ void tSpriteEmitterInstance::DisplayParticles() {
                     angleBits = bits, turned = true;
                 }
                 const float h = cosine * p->size, k = sine * p->size;
-                const float x1 = c.x + h, y1 = c.y + k, x2 = c.x - k, y2 = c.y + h, x3 = c.x - h, y3 = c.y - k,
-                            x4 = c.x + k, y4 = c.y - h;
+                // The corners' x and y two corners at a time: P1 and P2, P3 and P4.
+                const __m128 centre = _mm_setr_ps(c.x, c.y, c.x, c.y);
+                const __m128 p12 = _mm_add_ps(centre, _mm_setr_ps(h, k, -k, h));
+                const __m128 p34 = _mm_add_ps(centre, _mm_setr_ps(-h, -k, k, -h));
                 const int f = p->texFrame >= 0 && p->texFrame < frames ? p->texFrame : 0;
                 const float u0 = bounds[f], u1 = bounds[f + 1];
-                const __m128 z = _mm_set_ps(std::bit_cast<float>(gcPrimStream::Hardware(p->colour)), c.z, 0.0f, 0.0f);
-                const __m128 v1 = _mm_or_ps(z, _mm_setr_ps(x1, y1, 0.0f, 0.0f));
-                const __m128 v2 = _mm_or_ps(z, _mm_setr_ps(x2, y2, 0.0f, 0.0f));
-                const __m128 v3 = _mm_or_ps(z, _mm_setr_ps(x3, y3, 0.0f, 0.0f));
-                const __m128 v4 = _mm_or_ps(z, _mm_setr_ps(x4, y4, 0.0f, 0.0f));
+                // z and the colour word, the same for every corner.
+                const __m128 zc = _mm_unpacklo_ps(
+                    _mm_set_ss(c.z), _mm_castsi128_ps(_mm_cvtsi32_si128(static_cast<int>(gcPrimStream::Hardware(p->colour)))));
+                const __m128 v1 = _mm_movelh_ps(p12, zc), v2 = _mm_shuffle_ps(p12, zc, _MM_SHUFFLE(1, 0, 3, 2));
+                const __m128 v3 = _mm_movelh_ps(p34, zc), v4 = _mm_shuffle_ps(p34, zc, _MM_SHUFFLE(1, 0, 3, 2));
                 const __m128 t = _mm_setr_ps(u1, 1.0f, u0, 0.0f), s = _mm_setr_ps(u0, 1.0f, u1, 0.0f);
                 // (P1, u1, 1), (P3, u0, 0), (P2, u0, 1), (P1, u1, 1), (P4, u1, 0), (P3, u0, 0).
                 _mm_storeu_ps(reinterpret_cast<float*>(out), v1);
