@@ -73,11 +73,29 @@ constexpr int kRun = 64;
 constexpr int kPointValues = 4;
 constexpr int kSpriteValues = 6;
 
-inline uint32_t* PutVertex(uint32_t* out, float x, float y, float z, uint32_t colour) {
-    out[0] = std::bit_cast<uint32_t>(x);
-    out[1] = std::bit_cast<uint32_t>(y);
-    out[2] = std::bit_cast<uint32_t>(z);
-    out[3] = colour;
+// The rows of a matrix for taking points through it four lanes at a time (the fourth lane unused).
+struct Rows {
+    explicit Rows(const Matrix& m)
+        : x(_mm_setr_ps(m.m[0], m.m[1], m.m[2], 0.0f)), y(_mm_setr_ps(m.m[4], m.m[5], m.m[6], 0.0f)),
+          z(_mm_setr_ps(m.m[8], m.m[9], m.m[10], 0.0f)), w(_mm_setr_ps(m.m[12], m.m[13], m.m[14], 0.0f)) {}
+    // Matrix::Transform of the point in lanes 0 to 2, the same sums in the same order.
+    __m128 Transform(const Vector& p) const {
+        return _mm_add_ps(
+            _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(p.x), x), _mm_mul_ps(_mm_set1_ps(p.y), y)),
+                       _mm_mul_ps(_mm_set1_ps(p.z), z)),
+            w);
+    }
+    __m128 x, y, z, w;
+};
+
+// Lane 2 of a and the word as lanes 0 and 1.
+inline __m128 ZAndWord(__m128 a, uint32_t word) {
+    return _mm_unpacklo_ps(_mm_movehl_ps(a, a), _mm_castsi128_ps(_mm_cvtsi32_si128(static_cast<int>(word))));
+}
+
+// A point vertex: the position in lanes 0 to 2 of `at`, then the colour word.
+inline uint32_t* PutVertex(uint32_t* out, __m128 at, uint32_t colour) {
+    _mm_storeu_ps(reinterpret_cast<float*>(out), _mm_movelh_ps(at, ZAndWord(at, colour)));
     return out + kPointValues;
 }
 
@@ -505,19 +523,15 @@ void tPointEmitterInstance::DisplayParticles() {
     if (stream && stream->Values() == kPointValues) {
         tParticle* const* live = particles->GetActive();
         uint32_t block[kRun * 2 * kPointValues];
+        const Rows rows(v);
         for (int first = 0; first < n; first += kRun) {
             const int end = n - first < kRun ? n : first + kRun;
             uint32_t* out = block;
             for (int i = first; i < end; ++i) {
                 const auto* p = static_cast<const tPointParticle*>(live[i]);
                 const uint32_t colour = gcPrimStream::Hardware(p->colour);
-                Vector at;
-                if (lines) {
-                    v.Transform(p->previousPosition, &at);
-                    out = PutVertex(out, at.x, at.y, at.z, colour);
-                }
-                v.Transform(p->position, &at);
-                out = PutVertex(out, at.x, at.y, at.z, colour);
+                if (lines) out = PutVertex(out, rows.Transform(p->previousPosition), colour);
+                out = PutVertex(out, rows.Transform(p->position), colour);
             }
             stream->Vertices(block, static_cast<int>(out - block) / kPointValues);
         }
@@ -605,7 +619,7 @@ void tSpriteEmitterInstance::CalcParticle(tParticle* particle, int i, float fram
 inline void tSpriteEmitterInstance::CalcSprite(tSpriteParticle* p, int i) const {
     const int count = sprite->GetNumTexFrames();
     const int per = sprite->framesPerTexFrame > 0 ? sprite->framesPerTexFrame : 1;
-    const float shown = p->age / static_cast<float>(per);
+    const float shown = per == 1 ? p->age : p->age / static_cast<float>(per);  // x / 1 is x
     if (shown >= 0.0f && shown < 2.0e9f) {
         p->texFrame = count > 1 ? static_cast<int>(shown) % count : 0;  // one frame: no division
     } else {
@@ -652,6 +666,7 @@ void tSpriteEmitterInstance::DisplayParticles() {
     const int frames = sprite->GetNumTexFrames();
     if (stream && stream->Values() == kSpriteValues) {
         uint32_t block[kRun * 6 * kSpriteValues];
+        const Rows rows(v);
         bool turned = false;
         uint32_t angleBits = 0;
         float cosine = 1.0f, sine = 0.0f;
@@ -660,8 +675,7 @@ void tSpriteEmitterInstance::DisplayParticles() {
             uint32_t* out = block;
             for (int i = first; i < end; ++i) {
                 const auto* p = static_cast<const tSpriteParticle*>(live[i]);
-                Vector c;
-                v.Transform(p->position, &c);
+                const __m128 c = rows.Transform(p->position);
                 const float a = p->rotation.z + kPi / 4.0f;
                 // Particles born together with the same spin turn alike and follow one another in
                 // the live list: the previous particle's cosine and sine serve an angle of the
@@ -672,14 +686,13 @@ void tSpriteEmitterInstance::DisplayParticles() {
                 }
                 const float h = cosine * p->size, k = sine * p->size;
                 // The corners' x and y two corners at a time: P1 and P2, P3 and P4.
-                const __m128 centre = _mm_setr_ps(c.x, c.y, c.x, c.y);
+                const __m128 centre = _mm_movelh_ps(c, c);
                 const __m128 p12 = _mm_add_ps(centre, _mm_setr_ps(h, k, -k, h));
                 const __m128 p34 = _mm_add_ps(centre, _mm_setr_ps(-h, -k, k, -h));
                 const int f = p->texFrame >= 0 && p->texFrame < frames ? p->texFrame : 0;
                 const float u0 = bounds[f], u1 = bounds[f + 1];
                 // z and the colour word, the same for every corner.
-                const __m128 zc = _mm_unpacklo_ps(
-                    _mm_set_ss(c.z), _mm_castsi128_ps(_mm_cvtsi32_si128(static_cast<int>(gcPrimStream::Hardware(p->colour)))));
+                const __m128 zc = ZAndWord(c, gcPrimStream::Hardware(p->colour));
                 const __m128 v1 = _mm_movelh_ps(p12, zc), v2 = _mm_shuffle_ps(p12, zc, _MM_SHUFFLE(1, 0, 3, 2));
                 const __m128 v3 = _mm_movelh_ps(p34, zc), v4 = _mm_shuffle_ps(p34, zc, _MM_SHUFFLE(1, 0, 3, 2));
                 const __m128 t = _mm_setr_ps(u1, 1.0f, u0, 0.0f), s = _mm_setr_ps(u0, 1.0f, u1, 0.0f);
