@@ -445,13 +445,19 @@ void tPointEmitterInstance::RunTogether(float frames, Calc calc, const tParticle
         tParticle* const* tile = live + first;
         const int count = n - first < kTile ? n - first : kTile;
         for (int k = 0; k < count; ++k) index[k] = LifeIndex(tile[k]);
-        for (int k = 0; k < count; ++k) calc(tile[k], index[k]);
         if constexpr (Mode == 2) {
-            for (int k = 0; k < count; ++k) tile[k]->velocityBeforeForces = tile[k]->velocity;
+            for (int k = 0; k < count; ++k) {
+                calc(tile[k], index[k]);
+                tile[k]->velocityBeforeForces = tile[k]->velocity;
+            }
             for (int f = 0; f < numForces; ++f) forces[f].Run(tile, count);
-        }
-        if constexpr (Mode >= 0 && Mode <= 2)
             for (int k = 0; k < count; ++k) Move<Mode>(tile[k], speedLife[index[k]], frames, drag, fall);
+        } else {
+            for (int k = 0; k < count; ++k) {
+                calc(tile[k], index[k]);
+                if constexpr (Mode >= 0 && Mode <= 2) Move<Mode>(tile[k], speedLife[index[k]], frames, drag, fall);
+            }
+        }
         if constexpr (Mode == 2) {
             for (int k = 0; k < count; ++k) freed[k] = false;
             // A particle a collision frees is no longer seen by the later ones.
