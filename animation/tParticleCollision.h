@@ -4,12 +4,10 @@
 // its collision radius. Collisions have no clock; they act on where the particles are.
 #pragma once
 #include <cmath>
+#include <typeinfo>
 
 #include "math/orvMathVector.h"
 #include "tEffect.h"
-
-#include <typeinfo>
-
 #include "tParticle.h"
 
 class tParticleArray;

@@ -68,16 +68,6 @@ void tParticlePointForce::Update(const Matrix* world) {
     strength = strengthBias * ChannelValue(strengthChannel, frame);
 }
 
-namespace {
-
-// Runs the step on every live particle of the pool.
-void RunStep(const tParticleForceStep& step, tParticleArray* pool) {
-    if (step.kind == tParticleForceStep::NOTHING) return;
-    step.Run(pool->GetActive(), pool->GetNumActive());
-}
-
-}  // namespace
-
 void tParticlePointForce::FillStep(tParticleForceStep* step, float frames) const {
     step->kind = tParticleForceStep::NOTHING;
     if (!visible) return;
@@ -106,7 +96,7 @@ void tParticlePointForce::UpdateParticles(tParticleArray* pool, float frames) {
     if (!pool) return;
     tParticleForceStep step;
     FillStep(&step, frames);
-    RunStep(step, pool);
+    step.Run(pool->GetActive(), pool->GetNumActive());
 }
 
 // ---- Plane ----
@@ -150,5 +140,5 @@ void tParticlePlaneForce::UpdateParticles(tParticleArray* pool, float frames) {
     if (!pool) return;
     tParticleForceStep step;
     FillStep(&step, frames);
-    RunStep(step, pool);
+    step.Run(pool->GetActive(), pool->GetNumActive());
 }

@@ -17,7 +17,6 @@
 #include "tParticle.h"
 #include "tParticleFloatChannel.h"
 
-
 namespace m3d {
 // (1 - i / n) to the power, for i = 0 to n - 1.
 template <int N, int Power>
