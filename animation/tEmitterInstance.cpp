@@ -1,8 +1,10 @@
 #include "tEmitterInstance.h"
 
+#include <bit>
 #include <cmath>
 #include <new>
 #include <numbers>
+#include <emmintrin.h>
 
 #include "gcPrimStream.h"
 #include "mddiRenderContext.h"
@@ -40,9 +42,21 @@ float Limit(float v, float lo, float hi) {
 // Red, green and blue each raised by offset and held at 255 at most (alpha kept). Each sum is
 // 0 to 510 for offsets up to 255: bit 8 says it overflowed, and the mask table picks either the sum
 // or 255 without a branch; a negative sum (its sign bit) is held at 0.
-uint32_t Saturate(uint32_t argb, int offset) {
+// Offsets of 0 to 255 (every offset a birth draws) take all three channels at once, each in a
+// 16-bit lane of one word: the sums stay below 511, so bit 8 of a lane is its overflow, spread to
+// 255 by the same rule.
+inline uint32_t Saturate(uint32_t argb, int offset) {
     static const int32_t masks[4] = {-1, 0, 0, 0};   // keep the sum, or nothing
     static const int32_t fills[4] = {0, 255, 0, 0};  // or 255 on overflow, or 0 below 0
+    if (offset == 0) return argb;  // every channel keeps its value
+    if (static_cast<uint32_t>(offset) <= 255u) {
+        constexpr uint64_t kLanes = 0x0000000100010001ull;
+        uint64_t sums = (uint64_t{(argb >> 16) & 0xFFu} << 32 | uint64_t{(argb >> 8) & 0xFFu} << 16 | (argb & 0xFFu)) +
+                        kLanes * static_cast<uint32_t>(offset);
+        sums |= ((sums >> 8) & kLanes) * 0xFFu;
+        return (argb & 0xFF000000u) | static_cast<uint32_t>((sums >> 16) & 0xFF0000u) |
+               static_cast<uint32_t>((sums >> 8) & 0xFF00u) | static_cast<uint32_t>(sums & 0xFFu);
+    }
     uint32_t out = argb & 0xFF000000u;
     for (int shift = 0; shift <= 16; shift += 8) {
         const int32_t sum = static_cast<int32_t>((argb >> shift) & 0xFFu) + offset;
@@ -50,6 +64,39 @@ uint32_t Saturate(uint32_t argb, int offset) {
         out |= static_cast<uint32_t>((sum & masks[index]) | fills[index]) << shift;
     }
     return out;
+}
+
+// Vertices are built a run of particles at a time and handed to the stream whole: position and
+// colour (points and lines), and also one texture-coordinate pair (sprites, stored four values
+// and two at a time).
+constexpr int kRun = 64;
+constexpr int kPointValues = 4;
+constexpr int kSpriteValues = 6;
+
+// The rows of a matrix for taking points through it four lanes at a time (the fourth lane unused).
+struct Rows {
+    explicit Rows(const Matrix& m)
+        : x(_mm_setr_ps(m.m[0], m.m[1], m.m[2], 0.0f)), y(_mm_setr_ps(m.m[4], m.m[5], m.m[6], 0.0f)),
+          z(_mm_setr_ps(m.m[8], m.m[9], m.m[10], 0.0f)), w(_mm_setr_ps(m.m[12], m.m[13], m.m[14], 0.0f)) {}
+    // Matrix::Transform of the point in lanes 0 to 2, the same sums in the same order.
+    __m128 Transform(const Vector& p) const {
+        return _mm_add_ps(
+            _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(p.x), x), _mm_mul_ps(_mm_set1_ps(p.y), y)),
+                       _mm_mul_ps(_mm_set1_ps(p.z), z)),
+            w);
+    }
+    __m128 x, y, z, w;
+};
+
+// Lane 2 of a and the word as lanes 0 and 1.
+inline __m128 ZAndWord(__m128 a, uint32_t word) {
+    return _mm_unpacklo_ps(_mm_movehl_ps(a, a), _mm_castsi128_ps(_mm_cvtsi32_si128(static_cast<int>(word))));
+}
+
+// A point vertex: the position in lanes 0 to 2 of `at`, then the colour word.
+inline uint32_t* PutVertex(uint32_t* out, __m128 at, uint32_t colour) {
+    _mm_storeu_ps(reinterpret_cast<float*>(out), _mm_movelh_ps(at, ZAndWord(at, colour)));
+    return out + kPointValues;
 }
 
 struct DrawTarget {
@@ -133,16 +180,20 @@ void tEmitterInstance::Update(float frames, const Matrix* world) {
     particles->UpdateParticleLife(frames);
     AddParticles();
     if (particles->GetNumActive() > 0) {
-        UpdateParticles(frames);
-        if (emitter->motionMode == 2) {
-            UpdateParticleForces(frames);
-            UpdateParticlePositions(frames);
-            UpdateParticleCollisions(frames);
-        } else {
-            UpdateParticlePositions(frames);
-        }
+        UpdateLiveParticles(frames);
     } else if (tParticleSystem::dynamicParticleAllocation && particles->GetCapacity() > 0) {
         particles->ReleaseParticles();
+    }
+}
+
+void tEmitterInstance::UpdateLiveParticles(float frames) {
+    UpdateParticles(frames);
+    if (emitter->motionMode == 2) {
+        UpdateParticleForces(frames);
+        UpdateParticlePositions(frames);
+        UpdateParticleCollisions(frames);
+    } else {
+        UpdateParticlePositions(frames);
     }
 }
 
@@ -315,7 +366,10 @@ void tPointEmitterInstance::UpdateParticles(float frames) {
 }
 
 void tPointEmitterInstance::CalcParticle(tParticle* particle, int i, float) {
-    auto* p = static_cast<tPointParticle*>(particle);
+    CalcPoint(static_cast<tPointParticle*>(particle), i);
+}
+
+inline void tPointEmitterInstance::CalcPoint(tPointParticle* p, int i) const {
     p->weight = p->baseWeight * point->weightLife[i];
     const uint32_t alpha = static_cast<uint32_t>(Limit(p->opacity * point->opacityLife[i] * 255.0f, 0.0f, 255.0f));
     if (!colourOverride) {
@@ -333,34 +387,119 @@ void tPointEmitterInstance::UpdateParticleForces(float frames) {
     tEmitterInstance::UpdateParticleForces(frames);
 }
 
+template <int Mode>
+inline void tPointEmitterInstance::Move(tParticle* p, float s, float frames, float damping, float gravity) {
+    const Vector& b = p->birthVelocity;
+    if constexpr (Mode == 0) {
+        p->velocityBeforeForces.y += frames * p->weight * gravity;
+        p->velocity.x = damping * (p->velocityBeforeForces.x + b.x * s);
+        p->velocity.y = damping * (p->velocityBeforeForces.y + b.y * s);
+        p->velocity.z = damping * (p->velocityBeforeForces.z + b.z * s);
+    } else if constexpr (Mode == 1) {
+        p->velocity.x = damping * b.x * s;
+        p->velocity.y = damping * b.y * s;
+        p->velocity.z = damping * b.z * s;
+    } else {
+        p->velocity.x = damping * (p->velocity.x + frames * b.x * s);
+        p->velocity.y = damping * (p->velocity.y + frames * b.y * s + frames * p->weight * gravity);
+        p->velocity.z = damping * (p->velocity.z + frames * b.z * s);
+    }
+    p->previousPosition = p->position;
+    p->position.x += p->velocity.x * frames;
+    p->position.y += p->velocity.y * frames;
+    p->position.z += p->velocity.z * frames;
+}
+
 void tPointEmitterInstance::UpdateParticlePositions(float frames) {
     if (!particles) return;
     const int mode = emitter->motionMode;
-    if (mode < 0 || mode > 2) return;
     tParticle* const* live = particles->GetActive();
-    for (int i = 0, n = particles->GetNumActive(); i < n; ++i) {
-        tParticle* p = live[i];
-        const float s = point->speedLife[LifeIndex(p)];
-        const Vector& b = p->birthVelocity;
-        if (mode == 0) {
-            p->velocityBeforeForces.y += frames * p->weight * gravity;
-            p->velocity.x = damping * (p->velocityBeforeForces.x + b.x * s);
-            p->velocity.y = damping * (p->velocityBeforeForces.y + b.y * s);
-            p->velocity.z = damping * (p->velocityBeforeForces.z + b.z * s);
-        } else if (mode == 1) {
-            p->velocity.x = damping * b.x * s;
-            p->velocity.y = damping * b.y * s;
-            p->velocity.z = damping * b.z * s;
-        } else {
-            p->velocity.x = damping * (p->velocity.x + frames * b.x * s);
-            p->velocity.y = damping * (p->velocity.y + frames * b.y * s + frames * p->weight * gravity);
-            p->velocity.z = damping * (p->velocity.z + frames * b.z * s);
-        }
-        p->previousPosition = p->position;
-        p->position.x += p->velocity.x * frames;
-        p->position.y += p->velocity.y * frames;
-        p->position.z += p->velocity.z * frames;
+    const int n = particles->GetNumActive();
+    const float* speedLife = point->speedLife;
+    switch (mode) {
+        case 0: for (int i = 0; i < n; ++i) Move<0>(live[i], speedLife[LifeIndex(live[i])], frames, damping, gravity); break;
+        case 1: for (int i = 0; i < n; ++i) Move<1>(live[i], speedLife[LifeIndex(live[i])], frames, damping, gravity); break;
+        case 2: for (int i = 0; i < n; ++i) Move<2>(live[i], speedLife[LifeIndex(live[i])], frames, damping, gravity); break;
+        default: break;  // other modes move nothing
     }
+}
+
+namespace {
+constexpr int kMaxSteps = 8;
+constexpr int kTile = 32;
+}  // namespace
+
+template <int Mode, class Calc>
+void tPointEmitterInstance::RunTogether(float frames, Calc calc, const tParticleForceStep* forces, int numForces,
+                                        const tParticleCollisionStep* collisions, int numCollisions) {
+    tParticle* const* live = particles->GetActive();
+    const int n = particles->GetNumActive();
+    const float* speedLife = point->speedLife;
+    const float drag = damping, fall = gravity;  // locals: the particles' stores cannot touch them
+    // A tile of particles at a time goes through every step, each step over the whole tile: the
+    // tile's records stay in the cache, and each step's loop is short enough for the processor to
+    // work on several particles at once.
+    int index[kTile];
+    bool freed[kTile];
+    for (int first = 0; first < n; first += kTile) {
+        tParticle* const* tile = live + first;
+        const int count = n - first < kTile ? n - first : kTile;
+        for (int k = 0; k < count; ++k) index[k] = LifeIndex(tile[k]);
+        if constexpr (Mode == 2) {
+            for (int k = 0; k < count; ++k) {
+                calc(tile[k], index[k]);
+                tile[k]->velocityBeforeForces = tile[k]->velocity;
+            }
+            for (int f = 0; f < numForces; ++f) forces[f].Run(tile, count);
+            for (int k = 0; k < count; ++k) Move<Mode>(tile[k], speedLife[index[k]], frames, drag, fall);
+        } else {
+            for (int k = 0; k < count; ++k) {
+                calc(tile[k], index[k]);
+                if constexpr (Mode >= 0 && Mode <= 2) Move<Mode>(tile[k], speedLife[index[k]], frames, drag, fall);
+            }
+        }
+        if constexpr (Mode == 2) {
+            for (int k = 0; k < count; ++k) freed[k] = false;
+            // A particle a collision frees is no longer seen by the later ones.
+            for (int c = 0; c < numCollisions; ++c) collisions[c].Run(tile, count, freed);
+        }
+    }
+}
+
+template <class Calc>
+bool tPointEmitterInstance::UpdateTogether(float frames, Calc calc) {
+    if (!particles) return true;
+    const int mode = emitter->motionMode;
+    tParticleForceStep forces[kMaxSteps];
+    tParticleCollisionStep collisions[kMaxSteps];
+    int numForces = 0, numCollisions = 0, kills = 0;
+    if (mode == 2) {
+        if (emitter->GetNumForces() > kMaxSteps || emitter->GetNumCollisions() > kMaxSteps) return false;
+        for (int i = 0; i < emitter->GetNumForces(); ++i)
+            if (const tParticleForce* force = emitter->GetForce(i)) {
+                if (!force->PrepareStep(&forces[numForces], frames)) return false;
+                if (forces[numForces].kind != tParticleForceStep::NOTHING) ++numForces;
+            }
+        for (int i = 0; i < emitter->GetNumCollisions(); ++i)
+            if (const tParticleCollision* collision = emitter->GetCollision(i)) {
+                if (!collision->PrepareStep(&collisions[numCollisions])) return false;
+                if (collisions[numCollisions].active) kills += collisions[numCollisions++].kill;
+            }
+        if (kills > 1) return false;
+    }
+    switch (mode) {
+        case 0: RunTogether<0>(frames, calc, forces, 0, collisions, 0); break;
+        case 1: RunTogether<1>(frames, calc, forces, 0, collisions, 0); break;
+        case 2: RunTogether<2>(frames, calc, forces, numForces, collisions, numCollisions); break;
+        default: RunTogether<-1>(frames, calc, forces, 0, collisions, 0); break;
+    }
+    if (kills) particles->RefreshParticleArray();
+    return true;
+}
+
+void tPointEmitterInstance::UpdateLiveParticles(float frames) {
+    if (!UpdateTogether(frames, [this](tParticle* p, int i) { CalcPoint(static_cast<tPointParticle*>(p), i); }))
+        tEmitterInstance::UpdateLiveParticles(frames);
 }
 
 bool tPointEmitterInstance::CameraMatrix(Matrix* out) const {
@@ -387,17 +526,20 @@ void tPointEmitterInstance::DisplayParticles() {
     t.stack->LoadIdentity();
     gcPrimStream* stream = t.device->BeginPrims(deviceShader, lines ? PRIM_LINES : PRIM_POINTS, MDDI_VERTEX_COLOUR,
                                                 lines ? 2 * n : n);
-    if (stream) {
+    if (stream && stream->Values() == kPointValues) {
         tParticle* const* live = particles->GetActive();
-        for (int i = 0; i < n; ++i) {
-            const auto* p = static_cast<const tPointParticle*>(live[i]);
-            Vector at;
-            if (lines) {
-                v.Transform(p->previousPosition, &at);
-                stream->Vertex(&at, p->colour);
+        uint32_t block[kRun * 2 * kPointValues];
+        const Rows rows(v);
+        for (int first = 0; first < n; first += kRun) {
+            const int end = n - first < kRun ? n : first + kRun;
+            uint32_t* out = block;
+            for (int i = first; i < end; ++i) {
+                const auto* p = static_cast<const tPointParticle*>(live[i]);
+                const uint32_t colour = gcPrimStream::Hardware(p->colour);
+                if (lines) out = PutVertex(out, rows.Transform(p->previousPosition), colour);
+                out = PutVertex(out, rows.Transform(p->position), colour);
             }
-            v.Transform(p->position, &at);
-            stream->Vertex(&at, p->colour);
+            stream->Vertices(block, static_cast<int>(out - block) / kPointValues);
         }
     }
     t.device->EndPrims(stream);
@@ -464,14 +606,28 @@ void tSpriteEmitterInstance::UpdateParticles(float frames) {
         live[i]->rotation.z += static_cast<tSpriteParticle*>(live[i])->spin * frames;
 }
 
+void tSpriteEmitterInstance::UpdateLiveParticles(float frames) {
+    const bool spins = sprite->rotationMode != 2;
+    const auto calc = [this, spins, frames](tParticle* particle, int i) {
+        auto* p = static_cast<tSpriteParticle*>(particle);
+        CalcPoint(p, i);
+        CalcSprite(p, i);
+        if (spins) p->rotation.z += p->spin * frames;
+    };
+    if (!UpdateTogether(frames, calc)) tEmitterInstance::UpdateLiveParticles(frames);
+}
+
 void tSpriteEmitterInstance::CalcParticle(tParticle* particle, int i, float frames) {
     tPointEmitterInstance::CalcParticle(particle, i, frames);
-    auto* p = static_cast<tSpriteParticle*>(particle);
+    CalcSprite(static_cast<tSpriteParticle*>(particle), i);
+}
+
+inline void tSpriteEmitterInstance::CalcSprite(tSpriteParticle* p, int i) const {
     const int count = sprite->GetNumTexFrames();
     const int per = sprite->framesPerTexFrame > 0 ? sprite->framesPerTexFrame : 1;
-    const float shown = p->age / static_cast<float>(per);
+    const float shown = per == 1 ? p->age : p->age / static_cast<float>(per);  // x / 1 is x
     if (shown >= 0.0f && shown < 2.0e9f) {
-        p->texFrame = count > 0 ? static_cast<int>(shown) % count : 0;
+        p->texFrame = count > 1 ? static_cast<int>(shown) % count : 0;  // one frame: no division
     } else {
         // Ages beyond any integer: in doubles, so that any age still gives a frame in range.
         const double wrapped = count > 0 && shown >= 0.0f ? std::fmod(std::floor(static_cast<double>(shown)), count) : 0.0;
@@ -514,25 +670,56 @@ void tSpriteEmitterInstance::DisplayParticles() {
     t.stack->LoadIdentity();
     gcPrimStream* stream = t.device->BeginPrims(deviceShader, PRIM_TRIANGLES, MDDI_VERTEX_COLOUR | 1u, 6 * n);
     const int frames = sprite->GetNumTexFrames();
-    if (stream)
-        for (int i = 0; i < n; ++i) {
-            const auto* p = static_cast<const tSpriteParticle*>(live[i]);
-            Vector c;
-            v.Transform(p->position, &c);
-            const float a = p->rotation.z + kPi / 4.0f;
-            const float h = std::cos(a) * p->size, k = std::sin(a) * p->size;
-            const mddiVector p1(c.x + h, c.y + k, c.z), p2(c.x - k, c.y + h, c.z), p3(c.x - h, c.y - k, c.z),
-                p4(c.x + k, c.y - h, c.z);
-            const int f = p->texFrame >= 0 && p->texFrame < frames ? p->texFrame : 0;
-            const float u0 = bounds[f], u1 = bounds[f + 1];
-            const mddiVector2 t11(u1, 1.0f), t00(u0, 0.0f), t01(u0, 1.0f), t10(u1, 0.0f);
-            stream->Vertex(&p1, p->colour, &t11);
-            stream->Vertex(&p3, p->colour, &t00);
-            stream->Vertex(&p2, p->colour, &t01);
-            stream->Vertex(&p1, p->colour, &t11);
-            stream->Vertex(&p4, p->colour, &t10);
-            stream->Vertex(&p3, p->colour, &t00);
+    if (stream && stream->Values() == kSpriteValues) {
+        uint32_t block[kRun * 6 * kSpriteValues];
+        const Rows rows(v);
+        bool turned = false;
+        uint32_t angleBits = 0;
+        float cosine = 1.0f, sine = 0.0f;
+        for (int first = 0; first < n; first += kRun) {
+            const int end = n - first < kRun ? n : first + kRun;
+            uint32_t* out = block;
+            for (int i = first; i < end; ++i) {
+                const auto* p = static_cast<const tSpriteParticle*>(live[i]);
+                const __m128 c = rows.Transform(p->position);
+                const float a = p->rotation.z + kPi / 4.0f;
+                // Particles born together with the same spin turn alike and follow one another in
+                // the live list: the previous particle's cosine and sine serve an angle of the
+                // same bits.
+                if (const uint32_t bits = std::bit_cast<uint32_t>(a); !turned || bits != angleBits) {
+                    cosine = std::cos(a), sine = std::sin(a);
+                    angleBits = bits, turned = true;
+                }
+                const float h = cosine * p->size, k = sine * p->size;
+                // The corners' x and y two corners at a time: P1 and P2, P3 and P4.
+                const __m128 centre = _mm_movelh_ps(c, c);
+                const __m128 p12 = _mm_add_ps(centre, _mm_setr_ps(h, k, -k, h));
+                const __m128 p34 = _mm_add_ps(centre, _mm_setr_ps(-h, -k, k, -h));
+                const int f = p->texFrame >= 0 && p->texFrame < frames ? p->texFrame : 0;
+                const float u0 = bounds[f], u1 = bounds[f + 1];
+                // z and the colour word, the same for every corner.
+                const __m128 zc = ZAndWord(c, gcPrimStream::Hardware(p->colour));
+                const __m128 v1 = _mm_movelh_ps(p12, zc), v2 = _mm_shuffle_ps(p12, zc, _MM_SHUFFLE(1, 0, 3, 2));
+                const __m128 v3 = _mm_movelh_ps(p34, zc), v4 = _mm_shuffle_ps(p34, zc, _MM_SHUFFLE(1, 0, 3, 2));
+                const __m128 t = _mm_setr_ps(u1, 1.0f, u0, 0.0f), s = _mm_setr_ps(u0, 1.0f, u1, 0.0f);
+                // (P1, u1, 1), (P3, u0, 0), (P2, u0, 1), (P1, u1, 1), (P4, u1, 0), (P3, u0, 0).
+                _mm_storeu_ps(reinterpret_cast<float*>(out), v1);
+                _mm_storel_pi(reinterpret_cast<__m64*>(out + 4), t);
+                _mm_storeu_ps(reinterpret_cast<float*>(out + 6), v3);
+                _mm_storeh_pi(reinterpret_cast<__m64*>(out + 10), t);
+                _mm_storeu_ps(reinterpret_cast<float*>(out + 12), v2);
+                _mm_storel_pi(reinterpret_cast<__m64*>(out + 16), s);
+                _mm_storeu_ps(reinterpret_cast<float*>(out + 18), v1);
+                _mm_storel_pi(reinterpret_cast<__m64*>(out + 22), t);
+                _mm_storeu_ps(reinterpret_cast<float*>(out + 24), v4);
+                _mm_storeh_pi(reinterpret_cast<__m64*>(out + 28), s);
+                _mm_storeu_ps(reinterpret_cast<float*>(out + 30), v3);
+                _mm_storeh_pi(reinterpret_cast<__m64*>(out + 34), t);
+                out += 6 * kSpriteValues;
+            }
+            stream->Vertices(block, static_cast<int>(out - block) / kSpriteValues);
         }
+    }
     t.device->EndPrims(stream);
     t.stack->Pop();
 }

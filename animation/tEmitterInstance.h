@@ -14,6 +14,8 @@
 class tEmitter;
 class tGenerator;
 class tParticleFloatChannel;
+struct tParticleCollisionStep;
+struct tParticleForceStep;
 class tParticleSystemInstance;
 class tPointEmitter;
 class tShader;
@@ -102,6 +104,9 @@ public:
 protected:
     // The pool's storage, made at full size unless allocation is dynamic.
     void MakePool(tParticleArray* pool);
+    // Update's steps over a pool with live particles: UpdateParticles, then in motion mode 2
+    // forces, positions and collisions, in other modes positions.
+    virtual void UpdateLiveParticles(float frames);
 
     float blendFraction = 0.0f;
     int blendIndex = 0;
@@ -142,6 +147,23 @@ public:
     float damping = 0.0f;
 
 protected:
+    // The same steps particle by particle, each particle taken through all of them in turn (each
+    // particle only ever sees its own values change, so the results are those of whole passes).
+    void UpdateLiveParticles(float frames) override;
+    // That pass with `calc` (particle, life index) in place of CalcParticle and the steps of
+    // UpdateParticles after it; false, with nothing done, when a force or collision of the emitter
+    // does not work particle by particle, there are more than 8 of either, or more than one
+    // collision kills (each kill frees its particles in a pass of its own).
+    template <class Calc>
+    bool UpdateTogether(float frames, Calc calc);
+    template <int Mode, class Calc>
+    void RunTogether(float frames, Calc calc, const tParticleForceStep* forces, int numForces,
+                     const tParticleCollisionStep* collisions, int numCollisions);
+    void CalcPoint(tPointParticle* p, int i) const;
+    // The position step of motion modes 0 to 2 with the speed-table entry s.
+    template <int Mode>
+    static void Move(tParticle* p, float s, float frames, float damping, float gravity);
+
     // A blended value of the channel the member names, at the frame; `fallback` when a state lacks it.
     template <class State>
     float Blend(tParticleFloatChannel* State::*channel, float fallback) const;
@@ -166,6 +188,10 @@ public:
     float sizeBias = 0.5f, spinBias = 1.0f;
     float size = 0.005f, sizeVariance = 0.0f;
     float spin = 0.0f, spinVariance = 0.0f;
+
+protected:
+    void UpdateLiveParticles(float frames) override;
+    void CalcSprite(tSpriteParticle* p, int i) const;
 
 private:
     tSpriteEmitter* sprite;

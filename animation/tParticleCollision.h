@@ -3,11 +3,36 @@
 // plane with its normal along local +y, unbounded or only over a rectangle. A particle's size is
 // its collision radius. Collisions have no clock; they act on where the particles are.
 #pragma once
+#include <cmath>
+#include <typeinfo>
 
 #include "math/orvMathVector.h"
 #include "tEffect.h"
+#include "tParticle.h"
 
 class tParticleArray;
+
+// What one collision does to each particle in one call of UpdateParticles, worked out once a
+// call: UpdateParticles runs it over the pool (then refreshes it after kills), and an emitter
+// instance may run it particle by particle between its own steps.
+struct tParticleCollisionStep {
+    typedef OrvanicMathLibrary::Vector Vector;
+    typedef OrvanicMathLibrary::Vector4 Vector4;
+
+    // The response to one particle; true when it was killed (its age is then life + 1).
+    bool Apply(tParticle* p) const;
+    // The response to each of `count` particles not yet marked in `freed`, marking those it
+    // kills.
+    void Run(tParticle* const* particles, int count, bool* freed) const;
+
+    bool active = false;  // false: nothing happens
+    bool kill = false;    // kill, else bounce
+    Vector n;             // the plane: n . p + w
+    float w = 0;
+    Vector unit;          // n normalised
+    float bounce = 0, slide = 0;
+    const Vector4* edgePlanes = nullptr;  // a finite plane's rectangle, else null
+};
 
 class tParticleCollision : public tEffect {
 public:
@@ -34,6 +59,12 @@ public:
     // worldMatrix = *world (null: the context's world matrix).
     virtual void Update(const Matrix* world);
     virtual void UpdateParticles(tParticleArray*, float) {}
+    // The step UpdateParticles runs on every live particle; false when the collision does not
+    // work particle by particle (a kind that overrides UpdateParticles alone).
+    virtual bool PrepareStep(tParticleCollisionStep* step) const {
+        step->active = false;
+        return typeid(*this) == typeid(tParticleCollision);
+    }
 
     bool needsUpdate = true;
     bool visible = true;
@@ -56,6 +87,7 @@ public:
     // step goes back to where its distance was s, its motion into the plane reversed times bounce
     // and along it times slide.
     void UpdateParticles(tParticleArray* pool, float frames) override;
+    bool PrepareStep(tParticleCollisionStep* step) const override;
 
     bool infinite = true;
     float halfWidth = 0.5f;
@@ -64,4 +96,53 @@ public:
     float slide = 0.0f;   // fraction of the speed along the plane that survives a hit
     Vector4 edgePlanes[4] = {{-1, 0, 0, 0.5f}, {0, 0, -1, 0.5f}, {1, 0, 0, 0.5f}, {0, 0, 1, 0.5f}};
     Vector4 plane{0, 1, 0, 0};  // n . p + w is the signed distance
+
+private:
+    void FillStep(tParticleCollisionStep* step) const;
 };
+
+inline bool tParticleCollisionStep::Apply(tParticle* p) const {
+    const float s = p->size;
+    const float d = n.x * p->position.x + n.y * p->position.y + n.z * p->position.z + w;
+    const float dp = n.x * p->previousPosition.x + n.y * p->previousPosition.y + n.z * p->previousPosition.z + w;
+    if (!(d <= s && dp >= -s)) return false;
+    if (edgePlanes && !m3dInsideEdgePlanes(edgePlanes, p->position)) return false;
+    if (kill) {
+        p->age = p->life + 1.0f;
+        return true;
+    }
+    Vector& v = p->velocity;
+    const float speed = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    // The reversed direction's parts across (normal) and along (tangent) the plane.
+    Vector normal, tangent;
+    if (speed > 0.0f) {
+        const Vector u(-v.x / speed, -v.y / speed, -v.z / speed);
+        const float along = u.x * unit.x + u.y * unit.y + u.z * unit.z;
+        normal = Vector(unit.x * along, unit.y * along, unit.z * along);
+        tangent = Vector(normal.x - u.x, normal.y - u.y, normal.z - u.z);
+    }
+    if (std::fabs(dp) <= s) {
+        // Resting on the plane: back to distance s, sliding.
+        const float lift = s - d;
+        p->position.x += unit.x * lift;
+        p->position.y += unit.y * lift;
+        p->position.z += unit.z * lift;
+        v = Vector(tangent.x * slide * speed, tangent.y * slide * speed, tangent.z * slide * speed);
+    } else {
+        // Crossing in this step: back to where the distance was s (dp > s >= d, so t is in 0 to 1).
+        const float t = (dp - s) / (dp - d);
+        const Vector& q = p->previousPosition;
+        p->position = Vector(q.x * (1.0f - t) + p->position.x * t, q.y * (1.0f - t) + p->position.y * t,
+                             q.z * (1.0f - t) + p->position.z * t);
+        v = Vector(speed * (bounce * normal.x + slide * tangent.x), speed * (bounce * normal.y + slide * tangent.y),
+                   speed * (bounce * normal.z + slide * tangent.z));
+    }
+    return false;
+}
+
+inline void tParticleCollisionStep::Run(tParticle* const* particles, int count, bool* freed) const {
+    if (!active) return;
+    const tParticleCollisionStep step = *this;  // a local copy the particles' stores cannot touch
+    for (int i = 0; i < count; ++i)
+        if (!freed[i]) freed[i] = step.Apply(particles[i]);
+}

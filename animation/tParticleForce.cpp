@@ -10,14 +10,6 @@ typedef OrvanicMathLibrary::Matrix Matrix;
 typedef OrvanicMathLibrary::Vector Vector;
 typedef OrvanicMathLibrary::Vector4 Vector4;
 
-// The fall-off entry for a ratio of 0 to 1: (entries - 1) x numerator / denominator, truncated. A
-// product that overflows against an infinite denominator (not a number then) takes entry 0, where
-// the ratio lies.
-inline int FallOffIndex(float steps, float numerator, float denominator) {
-    const float x = steps * numerator / denominator;
-    return x <= steps ? static_cast<int>(x) : 0;
-}
-
 }  // namespace
 
 // ---- Base ----
@@ -76,38 +68,35 @@ void tParticlePointForce::Update(const Matrix* world) {
     strength = strengthBias * ChannelValue(strengthChannel, frame);
 }
 
-void tParticlePointForce::UpdateParticles(tParticleArray* pool, float frames) {
-    if (!visible || !pool) return;
+void tParticlePointForce::FillStep(tParticleForceStep* step, float frames) const {
+    step->kind = tParticleForceStep::NOTHING;
+    if (!visible) return;
     Matrix m;
     m.Mult(localMatrix, worldMatrix);
-    const float cx = m.m[12], cy = m.m[13], cz = m.m[14];
-    tParticle* const* live = pool->GetActive();
-    const int count = pool->GetNumActive();
+    step->x = m.m[12], step->y = m.m[13], step->z = m.m[14];
+    step->frames = frames;
+    step->strength = strength;
     if (range < 0.0f) {
-        const float k = frames * strength;
-        for (int i = 0; i < count; ++i) {
-            tParticle* p = live[i];
-            const float s = k * p->weight;
-            p->velocity.x += (cx - p->position.x) * s;
-            p->velocity.y += (cy - p->position.y) * s;
-            p->velocity.z += (cz - p->position.z) * s;
-        }
+        step->kind = tParticleForceStep::PULL_ALL;
+        step->pull = frames * strength;
     } else if (range > 0.0f) {
-        const float r2 = range * range;
-        const float steps = static_cast<float>(fallOffTableSize - 1);
-        const float* table = fallOffTable;
-        for (int i = 0; i < count; ++i) {
-            tParticle* p = live[i];
-            const float dx = cx - p->position.x, dy = cy - p->position.y, dz = cz - p->position.z;
-            const float q = dx * dx + dy * dy + dz * dz;
-            if (!(q < r2)) continue;
-            // q / r2 lies below 1: the index stays below the table's size.
-            const float s = frames * p->weight * strength * table[FallOffIndex(steps, q, r2)];
-            p->velocity.x += dx * s;
-            p->velocity.y += dy * s;
-            p->velocity.z += dz * s;
-        }
+        step->kind = tParticleForceStep::PULL_IN_RANGE;
+        step->r2 = range * range;
+        step->steps = static_cast<float>(fallOffTableSize - 1);
+        step->table = fallOffTable;
     }
+}
+
+bool tParticlePointForce::PrepareStep(tParticleForceStep* step, float frames) const {
+    FillStep(step, frames);
+    return typeid(*this) == typeid(tParticlePointForce);
+}
+
+void tParticlePointForce::UpdateParticles(tParticleArray* pool, float frames) {
+    if (!pool) return;
+    tParticleForceStep step;
+    FillStep(&step, frames);
+    step.Run(pool->GetActive(), pool->GetNumActive());
 }
 
 // ---- Plane ----
@@ -128,25 +117,28 @@ void tParticlePlaneForce::Update(const Matrix* world) {
     m3dRectangleEdgePlanes(m, halfWidth, halfDepth, range, edgePlanes);
 }
 
-void tParticlePlaneForce::UpdateParticles(tParticleArray* pool, float frames) {
+void tParticlePlaneForce::FillStep(tParticleForceStep* step, float frames) const {
+    step->kind = tParticleForceStep::NOTHING;
     // Range 0 (or not a number) moves nothing.
-    if (!visible || !pool || !(range < 0.0f || range > 0.0f)) return;
-    const float nx = plane.x, ny = plane.y, nz = plane.z, w = plane.w;
-    tParticle* const* live = pool->GetActive();
-    const int count = pool->GetNumActive();
-    const float steps = static_cast<float>(fallOffTableSize - 1);
-    for (int i = 0; i < count; ++i) {
-        tParticle* p = live[i];
-        float s = frames * strength * p->weight;
-        if (range > 0.0f) {
-            const float d = nx * p->position.x + ny * p->position.y + nz * p->position.z + w;
-            if (!(d > 0.0f && d <= range)) continue;
-            // d / range lies in (0, 1]: the index stays inside the table.
-            s *= fallOffTable[FallOffIndex(steps, d, range)];
-        }
-        if (!infinite && !m3dInsideEdgePlanes(edgePlanes, p->position)) continue;
-        p->velocity.x -= nx * s;
-        p->velocity.y -= ny * s;
-        p->velocity.z -= nz * s;
-    }
+    if (!visible || !(range < 0.0f || range > 0.0f)) return;
+    step->kind = tParticleForceStep::PLANE;
+    step->x = plane.x, step->y = plane.y, step->z = plane.z, step->w = plane.w;
+    step->frames = frames;
+    step->strength = strength;
+    step->range = range;
+    step->steps = static_cast<float>(fallOffTableSize - 1);
+    step->table = fallOffTable;
+    step->edgePlanes = infinite ? nullptr : edgePlanes;
+}
+
+bool tParticlePlaneForce::PrepareStep(tParticleForceStep* step, float frames) const {
+    FillStep(step, frames);
+    return typeid(*this) == typeid(tParticlePlaneForce);
+}
+
+void tParticlePlaneForce::UpdateParticles(tParticleArray* pool, float frames) {
+    if (!pool) return;
+    tParticleForceStep step;
+    FillStep(&step, frames);
+    step.Run(pool->GetActive(), pool->GetNumActive());
 }

@@ -10,12 +10,12 @@
 #pragma once
 #include <array>
 #include <cstddef>
+#include <typeinfo>
 
 #include "math/orvMathVector.h"
 #include "tEffect.h"
+#include "tParticle.h"
 #include "tParticleFloatChannel.h"
-
-class tParticleArray;
 
 namespace m3d {
 // (1 - i / n) to the power, for i = 0 to n - 1.
@@ -43,6 +43,37 @@ enum m3dParticleForceDistanceFallOffType : int {
     M3D_FALLOFF_SQUARED = 2,
     M3D_FALLOFF_CUBIC = 3,
     M3D_FALLOFF_QUADRIC = 4,
+};
+
+// The fall-off entry for a ratio of 0 to 1: (entries - 1) x numerator / denominator, truncated. A
+// product that overflows against an infinite denominator (not a number then) takes entry 0, where
+// the ratio lies.
+inline int m3dFallOffIndex(float steps, float numerator, float denominator) {
+    const float x = steps * numerator / denominator;
+    return x <= steps ? static_cast<int>(x) : 0;
+}
+
+// What one force does to each particle in one call of UpdateParticles, worked out once a call:
+// UpdateParticles runs it over the pool, and an emitter instance may run it particle by particle
+// between its own steps (each particle only ever sees its own values change).
+struct tParticleForceStep {
+    typedef OrvanicMathLibrary::Vector4 Vector4;
+    enum Kind { NOTHING, PULL_ALL, PULL_IN_RANGE, PLANE };
+
+    // The velocity changes of `count` particles.
+    void Run(tParticle* const* particles, int count) const;
+    // The velocity change of one particle by a force of kind K.
+    template <Kind K>
+    void Step(tParticle* p) const;
+
+    Kind kind = NOTHING;
+    float x = 0, y = 0, z = 0, w = 0;  // the centre (pulls) or the plane
+    float frames = 0, strength = 0;
+    float pull = 0;           // frames x strength, for a pull without a range
+    float range = 0, r2 = 0;  // the plane's range, the pull's range squared
+    float steps = 0;          // fall-off entries - 1
+    const float* table = nullptr;
+    const Vector4* edgePlanes = nullptr;  // a finite plane's rectangle, else null
 };
 
 class tParticleForce : public tEffect {
@@ -76,6 +107,12 @@ public:
     virtual void Update(const Matrix* world);
     // Changes the velocities of the pool's live particles for `frames` elapsed frames.
     virtual void UpdateParticles(tParticleArray*, float) {}
+    // The step UpdateParticles(pool, frames) runs on every live particle; false when the force
+    // does not work particle by particle (a kind that overrides UpdateParticles alone).
+    virtual bool PrepareStep(tParticleForceStep* step, float) const {
+        step->kind = tParticleForceStep::NOTHING;
+        return typeid(*this) == typeid(tParticleForce);
+    }
 
     bool needsUpdate = true;
     float frame = 0.0f;
@@ -112,6 +149,7 @@ public:
     // Range 0: nothing. Negative: every particle pulled by (centre - position) x frames x strength
     // x weight. Positive: those nearer than the range, the pull also x the fall-off entry.
     void UpdateParticles(tParticleArray* pool, float frames) override;
+    bool PrepareStep(tParticleForceStep* step, float frames) const override;
 
     // Types 0 to 4 select their table; another type is stored and keeps the table.
     void SetDistanceFallOffType(int type);
@@ -131,6 +169,9 @@ public:
     float strength = 1.0f;
 
 protected:
+    // The step of this force's UpdateParticles(pool, frames).
+    void FillStep(tParticleForceStep* step, float frames) const;
+
     static float ChannelValue(const tParticleFloatChannel* channel, float frame) {
         return channel ? channel->GetValueOnFrame(frame) : 0.0f;
     }
@@ -162,6 +203,7 @@ public:
     // frames x strength x weight. Positive: those in front within the range, also x the fall-off
     // entry.
     void UpdateParticles(tParticleArray* pool, float frames) override;
+    bool PrepareStep(tParticleForceStep* step, float frames) const override;
 
     void SetHalfWidthChannel(tParticleFloatChannel* channel) { m3dReplaceChannel(halfWidthChannel, channel); }
     void SetHalfDepthChannel(tParticleFloatChannel* channel) { m3dReplaceChannel(halfDepthChannel, channel); }
@@ -174,7 +216,61 @@ public:
     Vector4 edgePlanes[4] = {{-1, 0, 0, 0.5f}, {0, 0, -1, 0.5f}, {1, 0, 0, 0.5f}, {0, 0, 1, 0.5f}};
     Vector4 plane{0, 1, 0, 0};  // n . p + w is the signed distance
 
+protected:
+    void FillStep(tParticleForceStep* step, float frames) const;
+
 private:
     tParticleFloatChannel* halfWidthChannel = nullptr;
     tParticleFloatChannel* halfDepthChannel = nullptr;
 };
+
+// ---- The step of one particle ----
+
+template <tParticleForceStep::Kind K>
+inline void tParticleForceStep::Step(tParticle* p) const {
+    if constexpr (K == PULL_ALL) {
+        const float s = pull * p->weight;
+        p->velocity.x += (x - p->position.x) * s;
+        p->velocity.y += (y - p->position.y) * s;
+        p->velocity.z += (z - p->position.z) * s;
+    } else if constexpr (K == PULL_IN_RANGE) {
+        const float dx = x - p->position.x, dy = y - p->position.y, dz = z - p->position.z;
+        const float q = dx * dx + dy * dy + dz * dz;
+        if (!(q < r2)) return;
+        // q / r2 lies below 1: the index stays below the table's size.
+        const float s = frames * p->weight * strength * table[m3dFallOffIndex(steps, q, r2)];
+        p->velocity.x += dx * s;
+        p->velocity.y += dy * s;
+        p->velocity.z += dz * s;
+    } else if constexpr (K == PLANE) {
+        float s = frames * strength * p->weight;
+        if (range > 0.0f) {
+            const float d = x * p->position.x + y * p->position.y + z * p->position.z + w;
+            if (!(d > 0.0f && d <= range)) return;
+            // d / range lies in (0, 1]: the index stays inside the table.
+            s *= table[m3dFallOffIndex(steps, d, range)];
+        }
+        if (edgePlanes && !m3dInsideEdgePlanes(edgePlanes, p->position)) return;
+        p->velocity.x -= x * s;
+        p->velocity.y -= y * s;
+        p->velocity.z -= z * s;
+    }
+}
+
+inline void tParticleForceStep::Run(tParticle* const* particles, int count) const {
+    // One loop per kind, with the kind's step inlined; a local copy of the step, which the
+    // particles' stores cannot touch, keeps its values in registers.
+    const tParticleForceStep step = *this;
+    switch (kind) {
+        case PULL_ALL:
+            for (int i = 0; i < count; ++i) step.Step<PULL_ALL>(particles[i]);
+            return;
+        case PULL_IN_RANGE:
+            for (int i = 0; i < count; ++i) step.Step<PULL_IN_RANGE>(particles[i]);
+            return;
+        case PLANE:
+            for (int i = 0; i < count; ++i) step.Step<PLANE>(particles[i]);
+            return;
+        case NOTHING: return;
+    }
+}

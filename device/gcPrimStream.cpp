@@ -47,32 +47,51 @@ void gcPrimStream::Begin(gcContext* context, uint32_t primitive, unsigned int fo
         hostGxSetVtxAttrFmt(HOST_GX_VTXFMT0, HOST_GX_VA_TEX0 + i, HOST_GX_TEX_ST, HOST_GX_F32, 0);
         hostGxSetVtxDesc(HOST_GX_VA_TEX0 + i, HOST_GX_DIRECT);
     }
+    // What a vertex is made of, in port order.
+    m_Values = 3 + (format & MDDI_VERTEX_NORMAL ? 3 : 0) + (format & MDDI_VERTEX_BINORMAL ? 3 : 0) +
+               (format & MDDI_VERTEX_TANGENT ? 3 : 0);
+    m_Words = format & MDDI_VERTEX_COLOUR ? 1u << m_Values++ : 0u;
+    m_Values += 2 * Sets();
     hostGxBegin(m_Primitive, HOST_GX_VTXFMT0, static_cast<uint16_t>(m_Remaining));
 }
 
-void gcPrimStream::Send(const gcStreamVertex& v) const {
-    // The vertex's values in port order, big-endian, handed to the port at once; the colour is
-    // the one word among floats.
-    uint8_t out[4 * 21];
-    uint32_t n = 0, words = 0;
-    auto put = [&](float f) {
-        uint32_t bits;
-        std::memcpy(&bits, &f, 4);
-        bits = __builtin_bswap32(bits);
-        std::memcpy(out + 4 * n++, &bits, 4);
+int gcPrimStream::Pack(const gcStreamVertex& v, uint32_t* out) const {
+    int n = 0;
+    auto put3 = [&](const float (&f)[3]) {
+        for (float x : f) std::memcpy(out + n++, &x, 4);
     };
-    auto put3 = [&](const float (&f)[3]) { put(f[0]), put(f[1]), put(f[2]); };
     put3(v.position);
     if (m_Format & MDDI_VERTEX_NORMAL) put3(v.normal);
     if (m_Format & MDDI_VERTEX_BINORMAL) put3(v.binormal);
     if (m_Format & MDDI_VERTEX_TANGENT) put3(v.tangent);
-    if (m_Format & MDDI_VERTEX_COLOUR) {
-        const uint32_t colour = __builtin_bswap32(v.colour);
-        std::memcpy(out + 4 * n, &colour, 4);
-        words |= 1u << n++;
+    if (m_Format & MDDI_VERTEX_COLOUR) out[n++] = v.colour;
+    for (int i = 0; i < Sets(); ++i) {
+        std::memcpy(out + n++, &v.uv[i].u, 4);
+        std::memcpy(out + n++, &v.uv[i].v, 4);
     }
-    for (int i = 0; i < Sets(); ++i) put(v.uv[i].u), put(v.uv[i].v);
-    hostGxWriteValues(out, n, words);
+    return n;
+}
+
+void gcPrimStream::Unpack(const uint32_t* values, gcStreamVertex* v) const {
+    int n = 0;
+    auto get3 = [&](float (&f)[3]) {
+        for (float& x : f) std::memcpy(&x, values + n++, 4);
+    };
+    get3(v->position);
+    if (m_Format & MDDI_VERTEX_NORMAL) get3(v->normal);
+    if (m_Format & MDDI_VERTEX_BINORMAL) get3(v->binormal);
+    if (m_Format & MDDI_VERTEX_TANGENT) get3(v->tangent);
+    if (m_Format & MDDI_VERTEX_COLOUR) v->colour = values[n++];
+    for (int i = 0; i < Sets(); ++i) {
+        std::memcpy(&v->uv[i].u, values + n++, 4);
+        std::memcpy(&v->uv[i].v, values + n++, 4);
+    }
+}
+
+void gcPrimStream::Send(const gcStreamVertex& v) const {
+    uint32_t out[21];
+    const int n = Pack(v, out);
+    hostGxWriteVertices(out, 1, static_cast<uint32_t>(n), m_Words);
 }
 
 void gcPrimStream::NextVertex() {
@@ -80,7 +99,10 @@ void gcPrimStream::NextVertex() {
     Send(m_Vertices[m_Current]);
     m_Current ^= 1;
     --m_Remaining;
-    if (m_Remaining > 0 || !m_OpenEnded) return;
+    if (m_Remaining <= 0 && m_OpenEnded) NextBatch();
+}
+
+void gcPrimStream::NextBatch() {
     End();
     m_Remaining = BATCH;
     hostGxBegin(m_Primitive, HOST_GX_VTXFMT0, BATCH);
@@ -88,6 +110,25 @@ void gcPrimStream::NextVertex() {
         // The current slot holds the one but last vertex, the other the last.
         NextVertex();
         NextVertex();
+    }
+}
+
+void gcPrimStream::Vertices(const uint32_t* values, int count) {
+    const int per = m_Values;
+    while (count > 0) {
+        // An open-ended stream's run stops at the end of its batch.
+        const int run = m_OpenEnded && count > m_Remaining ? m_Remaining : count;
+        hostGxWriteVertices(values, static_cast<uint32_t>(run), static_cast<uint32_t>(per), m_Words);
+        // Where single writes would leave the last two vertices: the last in the slot before the
+        // current one, the one before it in the current slot.
+        m_Current ^= run & 1;
+        Unpack(values + (run - 1) * per, &m_Vertices[m_Current ^ 1]);
+        if (run >= 2) Unpack(values + (run - 2) * per, &m_Vertices[m_Current]);
+        m_Emitted += run;
+        m_Remaining -= run;
+        values += run * per;
+        count -= run;
+        if (m_Remaining <= 0 && m_OpenEnded) NextBatch();
     }
 }
 

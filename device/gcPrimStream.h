@@ -42,6 +42,14 @@ public:
     // a new batch begins; a strip sends its last two vertices again so that it continues.
     void NextVertex();
 
+    // `count` whole vertices at once, the same as writing them one by one: each is the values of
+    // every attribute of the format in port order (see Values), floats by their bits and the
+    // colour as the processor's word (Hardware). Runs go to the port in one call each; only the
+    // last two vertices are kept, as single writes keep them.
+    void Vertices(const uint32_t* values, int count);
+    // 32-bit values per vertex of the format (position, normal, binormal, tangent, colour, sets).
+    int Values() const { return m_Values; }
+
     // Whole vertices: uv goes to set 0.
     void Vertex(const mddiVector* position, mddiColour colour, const mddiVector2* uv) {
         Position(position);
@@ -113,6 +121,12 @@ private:
         to[0] = n->x, to[1] = n->y, to[2] = n->z;
     }
     void Send(const gcStreamVertex& v) const;
+    // The vertex's values in port order; returns their number.
+    int Pack(const gcStreamVertex& v, uint32_t* out) const;
+    // The slot takes the attributes of the format from a vertex's values.
+    void Unpack(const uint32_t* values, gcStreamVertex* v) const;
+    // The end of an open-ended batch: the next one begins (a strip resends its last two vertices).
+    void NextBatch();
     int Sets() const;
 
     gcContext* m_Context = nullptr;
@@ -123,4 +137,6 @@ private:
     int32_t m_Current = 0;
     gcStreamVertex m_Vertices[2] = {};
     bool m_OpenEnded = false;
+    int32_t m_Values = 0;    // values per vertex of the format
+    uint32_t m_Words = 0;    // bit i: value i is a word (the colour), not a float
 };

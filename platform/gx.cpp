@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <type_traits>
 
 #include "byte_order.h"
 #include "gx_internal.h"
@@ -762,27 +763,62 @@ void hostGxWriteF32(float value) {
     Port(s, b, 4);
 }
 
-void hostGxWriteValues(const void* values, uint32_t count, uint32_t words) {
-    State& s = S();
-    const auto* bytes = static_cast<const uint8_t*>(values);
-    if (!bytes || count == 0) return;
-    if (count > 32) count = 32;
+namespace {
+
+// Value i of a run: big-endian bytes or a native word.
+inline uint32_t RunValue(const uint8_t* bytes, uint32_t i) { return ReadBE32(bytes + 4 * i); }
+inline uint32_t RunValue(const uint32_t* native, uint32_t i) { return native[i]; }
+
+// Whole vertices of `count` values each through the port, as the writes one by one would go.
+// While nothing is logged or redirected, the vertices that fill the open primitive go straight
+// on (the rasteriser gets each one's big-endian bytes); any others value by value.
+template <class Value>
+void WriteVertexRun(State& s, const Value* values, uint32_t vertices, uint32_t count, uint32_t words) {
+    constexpr bool kBytes = std::is_same_v<Value, uint8_t>;
+    const uint32_t stride = kBytes ? 4 * count : count;
     HostGxPrimitive& p = s.mirror.current;
-    // A whole vertex of an open primitive, unlogged: straight on, as value-by-value writes would
-    // end.
     if (!s.logging && !s.mirror.redirected && p.open && s.vertexFill == 0 && p.vertexBytes == 4 * count) {
-        OnVertex(s, bytes, p.format);
-        if (++p.vertices >= p.count) ClosePrimitive(s);
-        return;
+        const uint32_t room = p.count - p.vertices;  // at least 1 while the primitive is open
+        const uint32_t n = vertices < room ? vertices : room;
+        if (s.raster.on)
+            for (uint32_t v = 0; v < n; ++v) {
+                if constexpr (kBytes) {
+                    OnVertex(s, values + v * stride, p.format);
+                } else {
+                    uint8_t bytes[4 * 32];
+                    for (uint32_t i = 0; i < count; ++i) WriteBE32(bytes + 4 * i, values[v * stride + i]);
+                    OnVertex(s, bytes, p.format);
+                }
+            }
+        p.vertices += n;
+        if (p.vertices >= p.count) ClosePrimitive(s);
+        values += n * stride;
+        vertices -= n;
     }
-    for (uint32_t i = 0; i < count; ++i, bytes += 4) {
-        if (Record c = Rec(s, (words >> i) & 1u ? HOST_GX_OP_WRITE_U32 : HOST_GX_OP_WRITE_F32)) {
-            const uint32_t v = ReadBE32(bytes);
-            if ((words >> i) & 1u) c.arg[0].u = v;
-            else c.arg[0].f = std::bit_cast<float>(v);
+    for (uint32_t v = 0; v < vertices; ++v, values += stride)
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint32_t value = RunValue(values, i);
+            const bool word = (words >> i) & 1u;
+            if (Record c = Rec(s, word ? HOST_GX_OP_WRITE_U32 : HOST_GX_OP_WRITE_F32)) {
+                if (word) c.arg[0].u = value;
+                else c.arg[0].f = std::bit_cast<float>(value);
+            }
+            uint8_t b[4];
+            WriteBE32(b, value);
+            Port(s, b, 4);
         }
-        Port(s, bytes, 4);
-    }
+}
+
+}  // namespace
+
+void hostGxWriteValues(const void* values, uint32_t count, uint32_t words) {
+    if (!values || count == 0) return;
+    WriteVertexRun(S(), static_cast<const uint8_t*>(values), 1, count > 32 ? 32 : count, words);
+}
+
+void hostGxWriteVertices(const uint32_t* values, uint32_t vertices, uint32_t count, uint32_t words) {
+    if (!values || count == 0) return;
+    WriteVertexRun(S(), values, vertices, count > 32 ? 32 : count, words);
 }
 
 void hostGxWriteBytes(const void* bytes, uint32_t n) {

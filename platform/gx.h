@@ -384,8 +384,13 @@ void hostGxWriteF32(float value);
 void hostGxWriteBytes(const void* bytes, uint32_t n);
 // `count` (at most 32) 4-byte values through the port at once, already big-endian: the same as
 // writing them one by one, and logged as those writes are, value i as hostGxWriteU32 when bit i of
-// `words` is set and as hostGxWriteF32 otherwise. gcPrimStream sends a vertex at a time.
+// `words` is set and as hostGxWriteF32 otherwise.
 void hostGxWriteValues(const void* values, uint32_t count, uint32_t words);
+// `vertices` vertices of `count` (at most 32) native 32-bit values each, one after the other: the
+// same as hostGxWriteValues of each vertex in turn (value i of a vertex a word when bit i of
+// `words` is set, else a float's bits), and logged as those writes are. gcPrimStream hands a run
+// of whole vertices over at once.
+void hostGxWriteVertices(const uint32_t* values, uint32_t vertices, uint32_t count, uint32_t words);
 // Runs `size` bytes of display list at `list` (32-byte aligned): no-operations and draws, whose
 // vertices are described by the current vertex descriptor. gcPrimBuffer::Display, skin buffers.
 void hostGxCallDisplayList(const void* list, uint32_t size);

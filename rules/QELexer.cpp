@@ -478,7 +478,7 @@ QELexer::~QELexer() { FreeBuffer(); }
 void QELexer::FreeBuffer() {
     delete[] m_Buffer;
     m_Buffer = nullptr;
-    m_Capacity = m_Keep = m_Pos = m_End = 0;
+    m_Capacity = m_Keep = m_Pos = m_End = m_FastEnd = 0;
 }
 
 void QELexer::Reset() {
@@ -487,7 +487,7 @@ void QELexer::Reset() {
     m_Eof = true;
     m_AtLineStart = true;
     m_Line = 1;
-    m_Status = EQEStatus::Ok;
+    m_Status = m_Failed = EQEStatus::Ok;
     m_Skipped = 0;
     m_FirstSkippedLine = 0;
 }
@@ -515,9 +515,19 @@ const char* QELexer::StatusText(EQEStatus status) {
 }
 
 // Reads one more block of input behind what is buffered. False at the end of input or when
-// the scanner had to stop.
+// the scanner had to stop; a read that failed while reading ahead stops the scan here, where
+// the scan needs the bytes.
 bool QELexer::Fill() {
     if (m_Eof || m_Status != EQEStatus::Ok) return false;
+    if (m_Failed == EQEStatus::Ok && ReadBlock()) return true;
+    if (m_Failed != EQEStatus::Ok) m_Status = m_Failed;
+    return false;
+}
+
+// Reads one block behind what is buffered: true when it got bytes; false at the end of input
+// (then kFastAhead zero bytes follow the last byte read) or when reading failed (kept in
+// m_Failed).
+bool QELexer::ReadBlock() {
     if (m_Capacity - m_End < size_t(kReadSize)) {
         // Drop what no token needs any more, then grow when that is not room enough.
         if (m_Keep > 0) {
@@ -525,13 +535,14 @@ bool QELexer::Fill() {
             m_Pos -= m_Keep;
             m_End -= m_Keep;
             m_Keep = 0;
+            m_FastEnd = m_End >= kFastAhead ? m_End - kFastAhead + 1 : 0;
         }
         if (m_Capacity - m_End < size_t(kReadSize)) {
             size_t grown = m_Capacity ? m_Capacity * 2 : size_t(kReadSize) * 2;
             if (grown < m_End + size_t(kReadSize)) grown = m_End + size_t(kReadSize);
             char* bigger = new (std::nothrow) char[grown];
             if (!bigger) {
-                m_Status = EQEStatus::OutOfMemory;
+                m_Failed = EQEStatus::OutOfMemory;
                 return false;
             }
             if (m_End) memcpy(bigger, m_Buffer, m_End);
@@ -542,14 +553,32 @@ bool QELexer::Fill() {
     }
     int got = m_Input->Read(m_Buffer + m_End, kReadSize);
     if (got < 0 || got > kReadSize) {
-        m_Status = EQEStatus::ReadFailed;
+        m_Failed = EQEStatus::ReadFailed;
         return false;
     }
     if (got == 0) {
+        // The room for a block is there; the zeros read as bytes that start and continue no
+        // token, so the fast scans go on to the last byte.
+        static_assert(kReadSize >= int(kFastAhead));
+        memset(m_Buffer + m_End, 0, kFastAhead);
+        m_FastEnd = m_End;
         m_Eof = true;
         return false;
     }
     m_End += size_t(got);
+    m_FastEnd = m_End >= kFastAhead ? m_End - kFastAhead + 1 : 0;
+    return true;
+}
+
+// Reads on while fewer than kFastAhead bytes are read past the scan position, so the fast scans
+// go on. True when they can; false at the end of input or when a read failed, which the next
+// Fill reports (the careful scan reads only when it needs a byte, so it stops on the token that
+// needs the bytes, as though nothing had been read ahead).
+bool QELexer::ReadAhead() {
+    m_Keep = m_Pos;
+    while (m_Pos >= m_FastEnd) {
+        if (m_Eof || m_Status != EQEStatus::Ok || m_Failed != EQEStatus::Ok || !ReadBlock()) return m_Pos < m_FastEnd;
+    }
     return true;
 }
 
@@ -727,6 +756,19 @@ inline unsigned BlankRun(const char* p) {
 #endif
 }
 
+// Past the blanks and tabs that start a line at p (16 bytes readable); the usual indentations
+// by a branch, which keeps the next position off the path of the bytes (see Lex).
+inline const char* PastIndentation(const char* p) {
+    const unsigned blanks = BlankRun(p);
+    switch (blanks) {
+    case 0: return p;
+    case 4: return p + 4;
+    case 8: return p + 8;
+    case 12: return p + 12;
+    default: return p + blanks;
+    }
+}
+
 #if defined(__SSE2__)
 // Bytes of v within [low, low + count), as a comparison mask.
 inline __m128i InRange(__m128i v, char low, int count) {
@@ -764,6 +806,23 @@ inline unsigned WordRun(const char* p) {
     unsigned n = 0;
     while (n < 32 && (IsLetter(static_cast<unsigned char>(p[n])) || IsDigit(static_cast<unsigned char>(p[n])) || p[n] == '_'))
         ++n;
+    return n;
+#endif
+}
+
+// Leading letters of the 32 bytes at p: 0 to 32.
+inline unsigned LetterRun(const char* p) {
+#if defined(__SSE2__)
+    const auto mask = [](const char* at) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        return unsigned(_mm_movemask_epi8(InRange(_mm_or_si128(v, _mm_set1_epi8(0x20)), 'a', 26)));
+    };
+    const unsigned first = mask(p);
+    if (first != 0xFFFF) return unsigned(__builtin_ctz(~first));
+    return 16 + unsigned(__builtin_ctz(~mask(p + 16)));
+#else
+    unsigned n = 0;
+    while (n < 32 && IsLetter(static_cast<unsigned char>(p[n]))) ++n;
     return n;
 #endif
 }
@@ -1024,6 +1083,7 @@ __attribute__((always_inline)) inline int QELexer::LexFast(SQEToken& token) {
     const WordKeywords* const words = m_Words;  // set by Begin, before anything is read
     const char* const base = m_Buffer;
     const char* const end = base + m_End;
+    const char* const fastEnd = base + m_FastEnd;
     const char* p = base + m_Pos;
     int line = m_Line;
     bool lineStart = m_AtLineStart;
@@ -1038,10 +1098,7 @@ __attribute__((always_inline)) inline int QELexer::LexFast(SQEToken& token) {
         token.realValue = realValue;
         token.length = uint32_t(textLength);
         const char* text = p + textFrom;
-        if (textLength < 16) {
-            memcpy(token.text, text, 16);
-            token.text[textLength] = '\0';
-        } else if (textLength < 32) {
+        if (textLength < 32) {
             memcpy(token.text, text, 32);
             token.text[textLength] = '\0';
         } else {
@@ -1060,7 +1117,7 @@ __attribute__((always_inline)) inline int QELexer::LexFast(SQEToken& token) {
     float realValue = 0;
     size_t length = 0;
     for (;;) {
-        if (end - p < static_cast<ptrdiff_t>(kFastAhead)) goto careful;
+        if (p >= fastEnd) goto readAhead;
         int c = static_cast<unsigned char>(*p);
         // One blank alone before a token is the common case; tabs and longer runs come round.
         if (c == ' ') c = static_cast<unsigned char>(*++p);
@@ -1071,13 +1128,14 @@ __attribute__((always_inline)) inline int QELexer::LexFast(SQEToken& token) {
             p += BlankRun(p);
             lineStart = atLineStart;
             continue;
-        case kNewline:
+        case kNewline: {
             // With the indentation of the next line.
             ++p;
             ++line;
             lineStart = true;
-            p += BlankRun(p);
+            p = PastIndentation(p);
             continue;
+        }
         case kStar: {
             if (!atLineStart) {
                 type = TOK_STAR;
@@ -1118,6 +1176,7 @@ __attribute__((always_inline)) inline int QELexer::LexFast(SQEToken& token) {
             }
             break;
         case kLetter: {
+            if constexpr (kQuick) return LexWord(token, p, line);
             const unsigned n = WordRun(p);
             if (const WordKeyword* kw = WholeWord(*words, p, n))
                 if (const int found = WordToken(*kw, p, n)) {
@@ -1127,14 +1186,6 @@ __attribute__((always_inline)) inline int QELexer::LexFast(SQEToken& token) {
                 }
             // Not plainly a keyword as a whole word: the longest keyword that starts here.
             int found = 0;
-            if constexpr (kQuick) {
-                if (const unsigned letters = LettersKeyword(*words, p, n, &found)) {
-                    type = found;
-                    length = letters;
-                    break;
-                }
-                goto handOver;
-            }
             const size_t k = SearchKeyword(p, n, &found);
             if (k == 0 || found == TOK_Garbage || found == TOK_Mixed_Garbage) goto careful;
             type = found;
@@ -1215,6 +1266,13 @@ handOver:
     m_Line = line;
     m_AtLineStart = atLineStart;
     return LexFull(token);
+readAhead:
+    // The full form reads on and comes back, or goes on the careful way.
+    m_Pos = size_t(p - base);
+    m_Line = line;
+    m_AtLineStart = lineStart;
+    if constexpr (kQuick) return LexFull(token);
+    return kReadOn;
 careful:
     m_Pos = size_t(p - base);
     m_Keep = m_Pos;
@@ -1223,14 +1281,112 @@ careful:
     return LexCareful(token);
 }
 
-int QELexer::LexFull(SQEToken& token) { return LexFast<false>(token); }
+// The newline, its next line's indentation, and a word or a token of one byte there (as in Lex);
+// what else starts the line goes to the quick scan, from the start of the line as its own
+// newline case leaves it.
+int QELexer::LexLine(SQEToken& token, const char* p, int line) {
+    p = PastIndentation(p + 1);
+    ++line;
+    if (p < m_Buffer + m_FastEnd) {
+        const unsigned char c = static_cast<unsigned char>(p[0]);
+        const unsigned char next = static_cast<unsigned char>(p[1]);
+        if (!(kOneByteToken.stop[c] & (kOneByteToken.ends[next] | 0xFC))) {
+            const int type = OneByteToken(token, c, line);
+            m_Pos = size_t(p + 1 - m_Buffer);
+            m_AtLineStart = false;
+            m_Line = line;
+            return type;
+        }
+        if (kOneByteToken.stop[c] == kWordStart) return LexWord(token, p, line);
+    }
+    m_Pos = size_t(p - m_Buffer);
+    m_Line = line;
+    m_AtLineStart = true;
+    return LexQuick(token);
+}
+
+// The token of a keyword of `length` bytes at p (shorter than kLongestWord) on `line`, passed over.
+inline int QELexer::EmitWord(SQEToken& token, int type, const char* p, unsigned length, int line) {
+    token.type = type;
+    token.line = line;
+    token.intValue = 0;
+    token.realValue = 0;
+    token.length = length;
+    memcpy(token.text, p, 32);
+    token.text[length] = '\0';
+    m_Pos = size_t(p + length - m_Buffer);
+    m_AtLineStart = false;
+    m_Line = line;
+    return type;
+}
+
+// Most words are letters only: their letters are looked up first, and a word that goes on with a
+// digit or an underscore is looked up whole unless its letters are the longest keyword there.
+int QELexer::LexWord(SQEToken& token, const char* p, int line) {
+    const unsigned letters = LetterRun(p);
+    if (const WordKeyword* kw = WholeWord(*m_Words, p, letters)) {
+        // Most keywords are followed by a byte that no longer keyword continues them with.
+        if (!(kFollow.of[static_cast<unsigned char>(p[letters])] & kw->handOver)) return EmitWord(token, kw->token, p, letters, line);
+        return LexWordFollowed(token, p, line, unsigned(kw - m_Words->entries), letters);
+    }
+    return LexWordOther(token, p, line, letters);
+}
+
+// The letters of a word at p are the keyword of that entry, and the byte after them may continue it.
+int QELexer::LexWordFollowed(SQEToken& token, const char* p, int line, unsigned keyword, unsigned letters) {
+    if (const int type = WordToken(m_Words->entries[keyword], p, letters)) return EmitWord(token, type, p, letters, line);
+    return LexWordOther(token, p, line, letters);
+}
+
+// The letters of a word at p are no keyword that is the longest there.
+int QELexer::LexWordOther(SQEToken& token, const char* p, int line, unsigned letters) {
+    if (kFollow.of[static_cast<unsigned char>(p[letters])] & FollowBits::kDigit) return LexWordWhole(token, p, line);
+    return LexWordFull(token, p, line);
+}
+
+// A word with digits or underscores whose letters are not the longest keyword at p.
+int QELexer::LexWordWhole(SQEToken& token, const char* p, int line) {
+    const WordKeywords& words = *m_Words;
+    unsigned length = WordRun(p);
+    int type = 0;
+    if (const WordKeyword* kw = WholeWord(words, p, length)) type = WordToken(*kw, p, length);
+    if (type == 0 && (length = LettersKeyword(words, p, length, &type)) == 0) return LexWordFull(token, p, line);
+    return EmitWord(token, type, p, length, line);
+}
+
+// A word that is not plainly a keyword: the full form scans it from its first letter (the line
+// start does not matter to it).
+int QELexer::LexWordFull(SQEToken& token, const char* p, int line) {
+    m_Pos = size_t(p - m_Buffer);
+    m_Line = line;
+    m_AtLineStart = false;
+    return LexFull(token);
+}
+
+int QELexer::LexFull(SQEToken& token) {
+    for (;;) {
+        const int type = LexFast<false>(token);
+        if (type != kReadOn) return type;
+        if (!ReadAhead()) return LexCareful(token);
+    }
+}
 
 int QELexer::LexQuick(SQEToken& token) { return LexFast<true>(token); }
 
 constinit const QELexer::OneByteTokens QELexer::kOneByteToken = [] {
     OneByteTokens t{};
-    for (int c = 0; c < 256; ++c)
-        t.of[c] = kByteKinds.of[c] == kOperator ? kByteKinds.op[c] : kByteKinds.of[c] == kDigit ? uint8_t(TOK_INT) : 0;
+    for (int c = 0; c < 256; ++c) {
+        const uint8_t kind = kByteKinds.of[c];
+        t.type[c] = kind == kOperator ? kByteKinds.op[c] : kind == kDigit ? uint8_t(TOK_INT) : kind == kDot ? uint8_t(TOK_DOT) : 0;
+        t.value[c] = kind == kDigit ? uint8_t(c - '0') : 0;
+        t.stop[c] = kind == kOperator ? 0
+                    : kind == kDigit  ? 1
+                    : kind == kDot    ? 2
+                    : kind == kLetter ? kWordStart
+                    : kind == kNewline ? kLineEnd
+                                       : 0xFF;
+        t.ends[c] = kind == kDigit ? 3 : kind == kDot ? 1 : 0;
+    }
     return t;
 }();
 

@@ -6,6 +6,8 @@
 // scans the same whatever the block sizes of the input. It never reads past what the input
 // handed over, and never fails on text: characters that start no token are skipped and counted.
 // It stops with TOK_ERROR only when the input reports a read error or a token outgrows the limit.
+// It reads the next block when few bytes are left ahead, but a read that failed then stops the
+// scan only at the token that needs the bytes, as though they had not been asked for yet.
 //
 // Grammar of a script, at the level of these tokens (for the parser)
 // ---------------------------------------------------------------------
@@ -198,6 +200,8 @@ public:
 private:
     int Peek(size_t i);
     bool Fill();
+    bool ReadBlock();
+    __attribute__((noinline)) bool ReadAhead();
     void Skip(size_t n);
     void SkipToLineEnd();
     void SkipUnknown();
@@ -208,14 +212,35 @@ private:
     int LexFast(SQEToken& token);
     // The quick scan of the tokens Lex leaves.
     __attribute__((noinline)) int LexQuick(SQEToken& token);
-    // By byte: the token an operator byte is by itself, TOK_INT for a digit; 0 for the others
-    // (blanks, letters, quotes and the bytes that may start a longer token or a comment).
+    // The quick scan from a newline at p (in the buffer) on `line`.
+    __attribute__((noinline)) int LexLine(SQEToken& token, const char* p, int line);
+    // The quick scan of a word at p (in the buffer) on `line`, and its rarer forms.
+    __attribute__((noinline)) int LexWord(SQEToken& token, const char* p, int line);
+    __attribute__((noinline)) int LexWordFollowed(SQEToken& token, const char* p, int line, unsigned keyword,
+                                                  unsigned letters);
+    __attribute__((noinline)) int LexWordOther(SQEToken& token, const char* p, int line, unsigned letters);
+    __attribute__((noinline)) int LexWordWhole(SQEToken& token, const char* p, int line);
+    __attribute__((noinline)) int LexWordFull(SQEToken& token, const char* p, int line);
+    int EmitWord(SQEToken& token, int type, const char* p, unsigned length, int line);
+    // The tokens of one byte that Lex scans itself, by byte: operators that are one byte
+    // whatever follows, digits and the point. `stop` & (`ends` of the next byte | 0xFC) is not 0
+    // where the byte is no such token: for every other byte (stop 0xFF), for a digit followed by
+    // a digit or a point (a longer number; bit 0) and for a point followed by a digit (a REAL;
+    // bit 1).
     struct OneByteTokens {
-        uint8_t of[256];
+        uint8_t type[256];
+        uint8_t value[256];  // of a digit
+        uint8_t stop[256];
+        uint8_t ends[256];
     };
     static const OneByteTokens kOneByteToken;
-    // The fast scan of the tokens the quick one leaves.
+    static int OneByteToken(SQEToken& token, unsigned char c, int line);
+    static constexpr uint8_t kWordStart = 0xFE;  // `stop` of a letter
+    static constexpr uint8_t kLineEnd = 0xFD;    // `stop` of a newline
+    // The fast scan of the tokens the quick one leaves; it also reads on when the fast scans
+    // run out of bytes read ahead (the fast form then returns kReadOn).
     __attribute__((noinline)) int LexFull(SQEToken& token);
+    static constexpr int kReadOn = -1;
     // The scan with a look-ahead call for every byte, which reads more input as it needs it.
     __attribute__((noinline)) int LexCareful(SQEToken& token);
     // The fast scan runs while this many bytes are read past the scan position: more than the
@@ -233,38 +258,52 @@ private:
     size_t m_Keep = 0;  // first byte still needed (start of the token being matched)
     size_t m_Pos = 0;   // next byte to scan
     size_t m_End = 0;   // one past the last byte read
+    // The fast scans run while the scan position is below this: while more input may follow,
+    // while kFastAhead bytes are read past it; once the input has ended, to m_End.
+    size_t m_FastEnd = 0;
     size_t m_Limit = kDefaultLimit;
     bool m_Eof = true;
     bool m_AtLineStart = true;
     int m_Line = 1;
     EQEStatus m_Status = EQEStatus::Ok;
+    EQEStatus m_Failed = EQEStatus::Ok;  // a read ahead that failed, for the scan to stop at
     uint32_t m_Skipped = 0;
     int m_FirstSkippedLine = 0;
 };
 
-// Operators and one-digit numbers, after at most one blank, are most tokens: they are scanned
-// inline with so little state that nothing has to be saved; the rest goes to the quick scan. A
-// scan that had to stop has freed its buffer, so the fast scans, which need bytes read ahead,
-// go on the careful way then.
+// Operators, points and one-digit numbers, after at most one blank, are most tokens: they are
+// scanned inline with so little state that nothing has to be saved, and with one branch on what
+// they are; words and newlines go to scans of their own and the rest to the quick scan. A scan that had to stop
+// has freed its buffer, so the fast scans, which need bytes read ahead, go on the careful way
+// then. The time of a scan is mostly the chain from one token's position to the next one's, so
+// what decides a position is a branch (predicted) where it can be, not arithmetic on the bytes.
 inline int QELexer::Lex(SQEToken& token) {
     size_t pos = m_Pos;
-    if (m_End - pos < kFastAhead) return LexQuick(token);
+    if (pos >= m_FastEnd) return LexQuick(token);
     const char* const base = m_Buffer;
-    pos += base[pos] == ' ';
-    const char* const p = base + pos;
-    const int c = static_cast<unsigned char>(p[0]);
-    const int type = kOneByteToken.of[c];
-    const int next = static_cast<unsigned char>(p[1]);
-    // A digit followed by a digit or a point is a longer number.
-    if (type == 0 || (type == TOK_INT && (kOneByteToken.of[next] == TOK_INT || next == '.'))) return LexQuick(token);
+    if (base[pos] == ' ') ++pos;
+    const unsigned char c = static_cast<unsigned char>(base[pos]);
+    const unsigned char next = static_cast<unsigned char>(base[pos + 1]);
+    if (kOneByteToken.stop[c] & (kOneByteToken.ends[next] | 0xFC)) {
+        if (kOneByteToken.stop[c] == kWordStart) return LexWord(token, base + pos, m_Line);
+        if (kOneByteToken.stop[c] == kLineEnd) return LexLine(token, base + pos, m_Line);
+        return LexQuick(token);
+    }
+    const int type = OneByteToken(token, c, m_Line);
+    m_Pos = pos + 1;
+    m_AtLineStart = false;
+    return type;
+}
+
+// Fills in the token that byte c on `line` is by itself (as kOneByteToken gives it).
+inline int QELexer::OneByteToken(SQEToken& token, unsigned char c, int line) {
+    const int type = kOneByteToken.type[c];
     token.type = type;
-    token.line = m_Line;
-    token.intValue = type == TOK_INT ? c - '0' : 0;
+    token.line = line;
+    token.intValue = kOneByteToken.value[c];
     token.realValue = 0;
     token.length = 1;
     token.text[0] = char(c);
     token.text[1] = '\0';
-    m_Pos = pos + 1;
-    m_AtLineStart = false;
     return type;
 }

@@ -3,6 +3,7 @@
 // chunk, loaded by the default loaders into the render context's inventory.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "tEmitterInstance.h"
 #include "tGenerator.h"
 #include "tMatrixStack.h"
+#include "tParticleCollision.h"
 #include "tParticleForce.h"
 #include "tParticleSystem.h"
 #include "tParticleSystemLoader.h"
@@ -440,6 +442,109 @@ TEST_F(ParticleSystemTest, TheChunksFieldsBecomeTheTemplatesAndItsEmitters) {
     tParticleSystem* empty = Load(none)->GetSystem();
     EXPECT_EQ(empty->GetNumEmitters(), 0);
     EXPECT_EQ(empty->transform.m[12], 0.0f);
+}
+
+// An instance takes each live particle through recolouring, forces, motion and collisions in
+// turn. With more than eight forces listed it runs the steps one after another over the whole
+// pool instead: both ways give the same particles, bit for bit, frame by frame (points and
+// sprites in motion mode 2 under three kinds of force, a killing and a bouncing plane).
+TEST_F(ParticleSystemTest, ParticleByParticleStepsMatchWholePasses) {
+    auto constant = [](float v) {
+        auto* c = new tParticleFloatChannel(1, false);
+        c->SetValueOnFrame(0, 0, v);
+        return c;
+    };
+    for (bool sprites : {false, true}) {
+        EmitterFields e = sprites ? SpriteEmitter("sprites") : PointEmitter("points", 0, 2);
+        PointEmitterFields& point = sprites ? e.sprites.point : e.point;
+        point.base->motionMode = 2;
+        point.generators[0].thetaSpread = Key(0.9f);
+        point.generators[0].phiSpread = Key(0.9f);
+        point.colour = 0xFFC08040u;
+        point.colourVariance = Key(90.0f);
+        point.opacityVariance = Key(0.3f);
+        point.opacityLife = FloatKeys{{0, 1.0f}, {30, 0.2f}};
+        point.speedLife = FloatKeys{{0, 1.0f}, {30, 2.0f}};
+        point.weightLife = FloatKeys{{0, 0.5f}, {30, 1.5f}};
+        PointBlendFields blend;
+        blend.emissionRate = Key(7.0f);
+        blend.life = Key(25.0f), blend.lifeVariance = Key(8.0f);
+        blend.speed = Key(0.08f), blend.speedVariance = Key(0.03f);
+        blend.weightVariance = Key(0.3f), blend.gravity = Key(-0.003f), blend.drag = Key(0.02f);
+        if (sprites) {
+            e.sprites.blendStates[0].point = blend;
+            e.sprites.blendStates[0].spin = Key(0.1f), e.sprites.blendStates[0].spinVariance = Key(0.05f);
+            e.sprites.blendStates[0].sizeVariance = Key(0.05f);
+            e.sprites.numTexFrames = 3, e.sprites.framesPerTexFrame = 2;
+        } else {
+            point.blendStates[0] = blend;
+        }
+        tParticleSystemInstance* first = Load(System({e}));
+        ASSERT_NE(first, nullptr);
+        tEmitter* emitter = first->GetSystem()->GetEmitter(0);
+        auto* pull = new tParticlePointForce();
+        pull->SetDistanceFallOffType(M3D_FALLOFF_LINEAR);
+        pull->SetRangeChannel(constant(3.0f)), pull->SetStrengthChannel(constant(0.004f));
+        pull->localMatrix.FillTranslate({0.5f, 1.0f, 0.0f});
+        auto* everywhere = new tParticlePointForce();
+        everywhere->SetRangeChannel(constant(-1.0f)), everywhere->SetStrengthChannel(constant(0.001f));
+        auto* plane = new tParticlePlaneForce();
+        plane->infinite = false;
+        plane->SetRangeChannel(constant(1.5f)), plane->SetStrengthChannel(constant(0.002f));
+        plane->SetHalfWidthChannel(constant(1.0f)), plane->SetHalfDepthChannel(constant(1.0f));
+        plane->localMatrix.FillTranslate({0.0f, 0.3f, 0.0f});
+        auto* floor = new tParticlePlaneCollision();
+        floor->response = tParticleCollision::RESPONSE_BOUNCE, floor->bounce = 0.6f, floor->slide = 0.8f;
+        floor->localMatrix.FillTranslate({0.0f, -0.4f, 0.0f});
+        auto* trap = new tParticlePlaneCollision();
+        trap->infinite = false, trap->halfWidth = 0.3f, trap->halfDepth = 0.3f;
+        trap->localMatrix.FillTranslate({0.2f, 0.5f, 0.0f});
+        emitter->SetNumForces(3);
+        emitter->SetNumCollisions(2);
+        tParticleForce* forces[3] = {pull, everywhere, plane};
+        for (int i = 0; i < 3; ++i) {
+            forces[i]->Update(&OrvanicMathLibrary::identity);
+            emitter->SetForce(i, forces[i]);
+        }
+        floor->Update(&OrvanicMathLibrary::identity), trap->Update(&OrvanicMathLibrary::identity);
+        emitter->SetCollision(0, trap), emitter->SetCollision(1, floor);
+
+        // Every live particle's values, frame by frame.
+        auto run = [&](tParticleSystemInstance* s) {
+            tParticleControlReset();
+            std::vector<std::vector<uint32_t>> frames;
+            for (int f = 0; f < 60; ++f) {
+                Step(s);
+                std::vector<uint32_t> values;
+                auto put = [&](float v) { values.push_back(std::bit_cast<uint32_t>(v)); };
+                tParticleArray* pool = s->GetEmitterInstance(0)->GetParticles();
+                for (int i = 0; i < pool->GetNumActive(); ++i) {
+                    const auto* p = static_cast<const tPointParticle*>(pool->GetActive()[i]);
+                    for (float v : {p->age, p->life, p->weight, p->baseWeight, p->size, p->baseSize, p->opacity}) put(v);
+                    for (const Vector& v : {p->velocity, p->velocityBeforeForces, p->birthVelocity, p->position,
+                                            p->previousPosition, p->rotation})
+                        put(v.x), put(v.y), put(v.z);
+                    values.push_back(static_cast<uint32_t>(p->colour));
+                    if (sprites) {
+                        const auto* q = static_cast<const tSpriteParticle*>(p);
+                        values.push_back(static_cast<uint32_t>(q->texFrame)), put(q->spin);
+                    }
+                }
+                frames.push_back(values);
+            }
+            return frames;
+        };
+        const auto together = run(first);
+        emitter->SetNumForces(9);  // six null entries: no force more, but the pool-wide steps
+        auto* second = new tParticleSystemInstance(first->GetSystem(), nullptr);
+        second->AddRef();
+        held.push_back(second);
+        const auto passes = run(second);
+        ASSERT_EQ(together.size(), passes.size());
+        for (size_t f = 0; f < together.size(); ++f)
+            ASSERT_EQ(together[f], passes[f]) << (sprites ? "sprites" : "points") << " frame " << f;
+        EXPECT_GT(together.back().size(), 100u) << "particles alive at the end";
+    }
 }
 
 TEST_F(ParticleSystemTest, ForceListsFindForcesByName) {

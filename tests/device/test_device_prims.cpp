@@ -1,6 +1,8 @@
 // Primitive streams and primitive buffers: what reaches the write port and the display lists,
 // the buffer layouts, the lock group, memory images with their built-in tables, and the check
 // that refuses a list its arrays cannot serve.
+#include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string>
 #include <tuple>
@@ -133,6 +135,68 @@ TEST_F(PrimTest, AnOpenEndedStripRunsInBatchesOf48AndCarriesItsLastTwoVertices) 
     for (int i = 0; i < 50; ++i) s->Coord(static_cast<float>(i), 0, 0);
     EXPECT_EQ(Xs(lines, 3).size(), 50u);
     EXPECT_EQ(s->GetEmitted(), 50);
+}
+
+TEST_F(PrimTest, VerticesHandedOverInRunsAreTheVerticesOneByOne) {
+    // Each case written once vertex by vertex and once in runs of 1, 2, 5 and 16 vertices, then a
+    // Coord (which takes the other attributes from the vertex two before it) and EndPrims: the
+    // same port writes, commands, counts and padding.
+    struct Case {
+        const char* name;
+        mddiPrimType type;
+        unsigned int format;
+        int declared, written;
+    } cases[] = {
+        {"exact", PRIM_TRIANGLES, MDDI_VERTEX_COLOUR | 1, 6, 5},
+        {"padded", PRIM_TRIANGLES, MDDI_VERTEX_COLOUR | 1, 12, 7},
+        {"one then padded", PRIM_LINES, MDDI_VERTEX_COLOUR, 4, 1},
+        {"past the end", PRIM_POINTS, MDDI_VERTEX_COLOUR, 3, 5},
+        {"open-ended strip", PRIM_TRIANGLE_STRIP, MDDI_VERTEX_COLOUR | 1, 0, 100},
+        {"open-ended lines", PRIM_LINES, MDDI_VERTEX_COLOUR, 0, 97},
+    };
+    for (const Case& c : cases) {
+        Lines logs[2];
+        int emitted[2], remaining[2];
+        for (int way = 0; way < 2; ++way) {
+            const int mark = hostGxControlMark();
+            gcPrimStream* s = context->BeginPrims(shader, c.type, c.format, c.declared);
+            const bool uv = c.format & 1;
+            std::vector<uint32_t> values;
+            for (int i = 0; i < c.written; ++i) {
+                const mddiVector p(static_cast<float>(i), 0.5f * static_cast<float>(i), -1.0f);
+                const mddiColour colour(0xFF000000u + static_cast<uint32_t>(i) * 0x010203u);
+                const mddiVector2 t(0.25f * static_cast<float>(i), 1.0f - 0.125f * static_cast<float>(i));
+                if (way == 0) {
+                    if (uv) s->Vertex(&p, colour, &t);
+                    else s->Vertex(&p, colour);
+                    continue;
+                }
+                for (float f : {p.x, p.y, p.z}) values.push_back(std::bit_cast<uint32_t>(f));
+                values.push_back(gcPrimStream::Hardware(colour));
+                if (uv) values.push_back(std::bit_cast<uint32_t>(t.u)), values.push_back(std::bit_cast<uint32_t>(t.v));
+            }
+            if (way == 1) {
+                ASSERT_EQ(s->Values(), uv ? 6 : 4) << c.name;
+                const int runs[4] = {1, 2, 5, 16};
+                for (int done = 0, r = 0; done < c.written; ++r) {
+                    const int n = std::min(runs[r % 4], c.written - done);
+                    s->Vertices(values.data() + done * s->Values(), n);
+                    done += n;
+                }
+            }
+            s->Coord(9.0f, 8.0f, 7.0f);
+            emitted[way] = s->GetEmitted();
+            remaining[way] = s->GetRemaining();
+            context->EndPrims(s);
+            // From the vertex description on (the first BeginPrims also sets the shader up).
+            logs[way] = GxLogLines(hostGxControlFind(HOST_GX_OP_CLEAR_VTX_DESC, mark));
+        }
+        EXPECT_EQ(logs[0], logs[1]) << c.name;
+        EXPECT_GT(logs[0].size(), static_cast<size_t>(c.written)) << c.name;
+        EXPECT_EQ(emitted[0], emitted[1]) << c.name;
+        EXPECT_EQ(remaining[0], remaining[1]) << c.name;
+    }
+    EXPECT_EQ(M().incompletePrimitives, 0);
 }
 
 TEST_F(PrimTest, VertexFormsFillTheSlotInTheFormatsOrder) {

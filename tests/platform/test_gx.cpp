@@ -372,9 +372,11 @@ TEST_F(GxTest, RedirectedWritesGoIntoMemoryBigEndian) {
 
 TEST_F(GxTest, ValuesWrittenAtOnceAreTheWritesOneByOne) {
     // Vertices of position and colour (four values, the colour a word), each script run once value
-    // by value and once through hostGxWriteValues, with the log on and off: the same log, counts
-    // and redirected bytes. Scripts: whole vertices; a value written first so that each burst
-    // straddles two vertices; bursts with no primitive open; a burst into the redirected pipe.
+    // by value, once through hostGxWriteValues a burst at a time and once through
+    // hostGxWriteVertices all bursts at once, with the log on and off: the same log, counts and
+    // redirected bytes. Scripts: whole vertices; more than the primitive holds; a value written
+    // first so that each burst straddles two vertices; bursts with no primitive open; bursts into
+    // the redirected pipe.
     const auto value = [](int i) {
         const float f = static_cast<float>(i) + 0.25f;
         uint32_t bits;
@@ -388,6 +390,7 @@ TEST_F(GxTest, ValuesWrittenAtOnceAreTheWritesOneByOne) {
         bool open, redirect;
     } scripts[] = {
         {"whole", 0, 3, true, false},
+        {"past the end", 0, 5, true, false},
         {"straddling", 1, 3, true, false},
         {"none open", 0, 2, false, false},
         {"redirected", 0, 2, true, true},
@@ -404,8 +407,8 @@ TEST_F(GxTest, ValuesWrittenAtOnceAreTheWritesOneByOne) {
     };
     for (const Script& script : scripts)
         for (bool logging : {true, false}) {
-            Outcome got[2];
-            for (int way = 0; way < 2; ++way) {
+            Outcome got[3];
+            for (int way = 0; way < 3; ++way) {
                 hostGxControlReset();
                 hostGxControlSetLogging(logging);
                 alignas(32) uint8_t ring[64] = {};
@@ -415,11 +418,14 @@ TEST_F(GxTest, ValuesWrittenAtOnceAreTheWritesOneByOne) {
                 const int mark = hostGxControlMark();
                 int next = 0;
                 for (; next < script.lead; ++next) hostGxWriteF32(std::bit_cast<float>(value(next)));
+                std::vector<uint32_t> all;
+                uint32_t words = 0;
                 for (int b = 0; b < script.bursts; ++b) {
                     uint8_t burst[16];
-                    uint32_t words = 0;
+                    words = 0;
                     for (int k = 0; k < 4; ++k, ++next) {
                         WriteBE32(burst + 4 * k, value(next));
+                        all.push_back(value(next));
                         if (next % 4 == 3) words |= 1u << k;
                         if (way == 0) {
                             if (next % 4 == 3) hostGxWriteU32(value(next));
@@ -428,6 +434,7 @@ TEST_F(GxTest, ValuesWrittenAtOnceAreTheWritesOneByOne) {
                     }
                     if (way == 1) hostGxWriteValues(burst, 4, words);
                 }
+                if (way == 2) hostGxWriteVertices(all.data(), static_cast<uint32_t>(script.bursts), 4, words);
                 if (script.redirect) hostGxRestoreWriteGatherPipe();
                 Outcome& o = got[way];
                 o.log = hostGxControlLogText(mark, hostGxControlCallCount() - mark);
@@ -438,8 +445,9 @@ TEST_F(GxTest, ValuesWrittenAtOnceAreTheWritesOneByOne) {
                 o.redirected = M().redirectBytes;
                 std::memcpy(o.ring, ring, sizeof ring);
             }
-            EXPECT_TRUE(got[0] == got[1]) << script.name << (logging ? " logged" : "") << "\n"
-                                          << got[0].log << "\n" << got[1].log;
+            for (int way = 1; way < 3; ++way)
+                EXPECT_TRUE(got[0] == got[way]) << script.name << (logging ? " logged" : "") << " way " << way
+                                                << "\n" << got[0].log << "\n" << got[way].log;
             if (logging) {
                 EXPECT_NE(got[0].log.find("hostGxWriteU32(0x20406083)"), std::string::npos) << script.name;
             }
