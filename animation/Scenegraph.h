@@ -123,13 +123,6 @@ protected:
     // Inline in Scenegraph.cpp, the one file that calls it.
     void UpdateChildren(const Matrix& P);
 
-private:
-    struct Marking;
-    // SetFlags with PROPAGATE_DOWN, walking the branches below without the virtual calls.
-    void MarkDown(const Marking& marking);
-
-protected:
-
     int32_t childCount = 0;
     int32_t capacity = 0;
     // The lowest empty slot (capacity when none): slots below it are all occupied.
@@ -137,6 +130,11 @@ protected:
     // One past the highest occupied slot: the walks stop there.
     int32_t slotEnd = 0;
     Node** slots = nullptr;
+
+private:
+    struct Marking;
+    // SetFlags with PROPAGATE_DOWN, walking the branches below without the virtual calls.
+    void MarkDown(const Marking& marking);
 };
 
 class Transform : public Branch {
