@@ -100,10 +100,21 @@ void Node::SetFlags(bool set, uint32_t mask, Propagation propagation, bool stopW
 
 Branch::Branch(int n) {
     kind = KIND_BRANCH;
-    if (n > 0) {
-        slots = new (std::nothrow) Node*[static_cast<unsigned int>(n)]();
-        if (slots) capacity = n;
+    if (n > kInlineSlots) {
+        Node** fresh = new (std::nothrow) Node*[static_cast<unsigned int>(n)]();
+        if (fresh) {
+            slots = fresh;
+            capacity = n;
+        }
+    } else if (n > 0) {
+        capacity = n;
     }
+}
+
+void Branch::DropSlots() {
+    if (SlotsOnHeap()) delete[] slots;
+    slots = inlineSlots;
+    for (Node*& slot : inlineSlots) slot = nullptr;
 }
 
 Branch::~Branch() {
@@ -113,7 +124,7 @@ Branch::~Branch() {
             child->Release();
         }
     }
-    delete[] slots;
+    if (SlotsOnHeap()) delete[] slots;
 }
 
 Node* Branch::GetChild(unsigned int index) {
@@ -198,12 +209,26 @@ bool Branch::ResizeSlots(int n, int* kept) {
     n = AtLeastOccupied(n < 0 ? 0 : n);
     *kept = n;
     if (n == capacity) return true;
-    Node** fresh = n > 0 ? new (std::nothrow) Node*[static_cast<unsigned int>(n)]() : nullptr;
-    if (n > 0 && !fresh) return false;
-    const int moved = n < capacity ? n : capacity;
-    for (int i = 0; i < moved; ++i) fresh[i] = slots[i];
-    delete[] slots;
-    slots = fresh;
+    // Every slot at or past n is empty (n covers the occupied ones).
+    if (n <= kInlineSlots) {
+        if (SlotsOnHeap()) {
+            Node** old = slots;
+            slots = inlineSlots;
+            for (int i = 0; i < n; ++i) inlineSlots[i] = old[i];
+            delete[] old;
+        }
+    } else {
+        Node** fresh = new (std::nothrow) Node*[static_cast<unsigned int>(n)]();
+        if (!fresh) return false;
+        const int moved = n < capacity ? n : capacity;
+        for (int i = 0; i < moved; ++i) fresh[i] = slots[i];
+        if (SlotsOnHeap()) {
+            delete[] slots;
+        } else {
+            for (Node*& slot : inlineSlots) slot = nullptr;
+        }
+        slots = fresh;
+    }
     capacity = n;
     if (firstEmpty > capacity) firstEmpty = capacity;
     return true;
@@ -309,8 +334,7 @@ Attachment::Attachment(tDrawablePose* drawable, int n) : Branch(n) {
             for (int i = 0; i < capacity; ++i) joints[i] = -1;
         } else {
             // Without joint indices the attachment holds nothing.
-            delete[] slots;
-            slots = nullptr;
+            DropSlots();
             capacity = 0;
             firstEmpty = 0;
         }

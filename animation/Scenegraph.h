@@ -129,7 +129,15 @@ protected:
     int32_t firstEmpty = 0;
     // One past the highest occupied slot: the walks stop there.
     int32_t slotEnd = 0;
-    Node** slots = nullptr;
+    // Up to kInlineSlots slots live in the node itself (the walks then read no array of their
+    // own); more go to the heap. Inline entries past the capacity stay null.
+    static constexpr int kInlineSlots = 8;
+    Node** slots = inlineSlots;
+    Node* inlineSlots[kInlineSlots] = {};
+
+    bool SlotsOnHeap() const { return slots != inlineSlots; }
+    // Frees a heap array and goes back to the empty inline slots.
+    void DropSlots();
 
 private:
     struct Marking;
