@@ -96,6 +96,62 @@ TEST_F(SceneGraphNodes, ChildSlotsSkipEmptiesRefillTheLowestAndGrowByDoubling) {
     EXPECT_EQ(capacities, (std::vector<int>{2, 2, 4, 4, 8}));
 }
 
+// Small branches keep their slots in the node and larger ones on the heap: every change of
+// capacity across that line keeps each child in its slot and the empty slots empty.
+TEST_F(SceneGraphNodes, SlotsKeepTheirChildrenWhateverTheCapacity) {
+    std::vector<sg::Node*> made;
+    auto slotsOf = [](sg::Branch* b) {
+        std::vector<sg::Node*> slots;
+        for (int i = 0; i < b->GetCapacity(); ++i) slots.push_back(b->GetSlot(i));
+        return slots;
+    };
+    for (const int start : {3, 8, 12}) {
+        SCOPED_TRACE(start);
+        Held<sg::Branch> branch(new sg::Branch(start));
+        std::vector<sg::Node*> expected(static_cast<size_t>(start), nullptr);
+        // Fill to 17 children: every doubling on the way, into or out of the node.
+        for (int i = 0; i < 17; ++i) {
+            sg::Node* n = Leaf("n");
+            branch->AddChild(n);
+            if (i >= static_cast<int>(expected.size())) expected.resize(expected.size() * 2, nullptr);
+            expected[static_cast<size_t>(i)] = n;
+            ASSERT_EQ(slotsOf(branch.node), expected);
+        }
+        // Empty all but slots 0 and 2, then shrink and grow across the line.
+        for (int i = 16; i >= 3; --i) branch->RemoveChild(expected[static_cast<size_t>(i)]);
+        branch->RemoveChild(expected[1]);
+        for (const int n : {5, 3, 1, 9, 40, 2, 8, 0}) {
+            SCOPED_TRACE(n);
+            branch->Resize(n);
+            const int kept = n < 3 ? 3 : n;
+            std::vector<sg::Node*> want(static_cast<size_t>(kept), nullptr);
+            want[0] = expected[0];
+            want[2] = expected[2];
+            ASSERT_EQ(slotsOf(branch.node), want);
+            EXPECT_EQ(branch->GetNumChildren(), 2u);
+            EXPECT_EQ(branch->GetSlot(kept), nullptr);
+        }
+        // The lowest empty slot is refilled first, in whichever storage.
+        sg::Node* refill = Leaf("refill");
+        branch->AddChild(refill);
+        EXPECT_EQ(branch->GetSlot(1), refill);
+    }
+    // An attachment's joints follow its slots across the line.
+    Held<sg::Attachment> hands(new sg::Attachment(nullptr, 2));
+    for (int i = 0; i < 10; ++i) hands->SetAttachment(i, Leaf("h"));
+    EXPECT_EQ(hands->GetCapacity(), 16);
+    hands->Resize(10);
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(hands->GetJoint(i), i);
+    for (int i = 9; i >= 4; --i) hands->RemoveChild(hands->GetSlot(i));
+    hands->Resize(4);
+    EXPECT_EQ(hands->GetCapacity(), 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(hands->GetJoint(i), i);
+        ASSERT_NE(hands->GetSlot(i), nullptr);
+        EXPECT_EQ(hands->GetSlot(i)->GetNumChildren(), 1u);
+    }
+}
+
 TEST_F(SceneGraphNodes, SearchIsPreOrderAndFindsTheRootItself) {
     // root { x { twin }, twin }: the twin met first is the one inside x.
     Held<sg::Transform> root(Named(new sg::Transform(2), "root"));
