@@ -424,6 +424,24 @@ void tPointEmitterInstance::UpdateParticlePositions(float frames) {
     }
 }
 
+void tEmitterInstance::LifeIndices(tParticle* const* particles, int count, int* out) {
+    const __m128 fifty = _mm_set1_ps(50.0f), zero = _mm_setzero_ps(), last = _mm_set1_ps(49.0f);
+    const __m128i lastIndex = _mm_set1_epi32(49);
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        tParticle* const* p = particles + i;
+        const __m128 age = _mm_setr_ps(p[0]->age, p[1]->age, p[2]->age, p[3]->age);
+        const __m128 life = _mm_setr_ps(p[0]->life, p[1]->life, p[2]->life, p[3]->life);
+        // max(x, 0) takes 0 for no number, as the scalar limit does; the lanes of a life of 0 or
+        // less (any quotient) take 49.
+        const __m128 x = _mm_min_ps(_mm_max_ps(_mm_div_ps(_mm_mul_ps(fifty, age), life), zero), last);
+        const __m128i lives = _mm_castps_si128(_mm_cmpgt_ps(life, zero));
+        const __m128i index = _mm_or_si128(_mm_and_si128(lives, _mm_cvttps_epi32(x)), _mm_andnot_si128(lives, lastIndex));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), index);
+    }
+    for (; i < count; ++i) out[i] = LifeIndex(particles[i]);
+}
+
 namespace {
 constexpr int kMaxSteps = 8;
 constexpr int kTile = 32;
@@ -444,7 +462,7 @@ void tPointEmitterInstance::RunTogether(float frames, Calc calc, const tParticle
     for (int first = 0; first < n; first += kTile) {
         tParticle* const* tile = live + first;
         const int count = n - first < kTile ? n - first : kTile;
-        for (int k = 0; k < count; ++k) index[k] = LifeIndex(tile[k]);
+        LifeIndices(tile, count, index);
         if constexpr (Mode == 2) {
             for (int k = 0; k < count; ++k) {
                 calc(tile[k], index[k]);

@@ -97,6 +97,9 @@ public:
         if (x > 49.0f) x = 49.0f;
         return static_cast<int>(x);
     }
+    // LifeIndex of `count` particles into out, four at a time (the same quotient and limits in
+    // every lane).
+    static void LifeIndices(tParticle* const* particles, int count, int* out);
 
     Matrix worldMatrix = OrvanicMathLibrary::identity;  // the placement it was last updated under
     Matrix localMatrix = OrvanicMathLibrary::identity;  // the emitter's animated placement in it
