@@ -12,8 +12,6 @@
 #include <cstddef>
 #include <typeinfo>
 
-#include <emmintrin.h>
-
 #include "math/orvMathVector.h"
 #include "tEffect.h"
 #include "tParticle.h"
@@ -67,10 +65,6 @@ struct tParticleForceStep {
     // The velocity change of one particle by a force of kind K.
     template <Kind K>
     void Step(tParticle* p) const;
-    // Step<PULL_IN_RANGE> of `count` particles, four at a time: each lane works out the same
-    // differences, sums, quotient and products in the same order, and a particle out of range
-    // keeps its velocity.
-    void PullInRange(tParticle* const* particles, int count) const;
 
     Kind kind = NOTHING;
     float x = 0, y = 0, z = 0, w = 0;  // the centre (pulls) or the plane
@@ -263,47 +257,6 @@ inline void tParticleForceStep::Step(tParticle* p) const {
     }
 }
 
-inline void tParticleForceStep::PullInRange(tParticle* const* particles, int count) const {
-    const __m128 cx = _mm_set1_ps(x), cy = _mm_set1_ps(y), cz = _mm_set1_ps(z);
-    const __m128 range2 = _mm_set1_ps(r2), last = _mm_set1_ps(steps);
-    const __m128 elapsed = _mm_set1_ps(frames), force = _mm_set1_ps(strength);
-    int i = 0;
-    for (; i + 4 <= count; i += 4) {
-        tParticle* const* p = particles + i;
-        // Each load takes a vector and the field after it in the record (position, then the
-        // previous position; velocity, then the velocity before forces); that lane is not used.
-        __m128 px = _mm_loadu_ps(&p[0]->position.x), py = _mm_loadu_ps(&p[1]->position.x);
-        __m128 pz = _mm_loadu_ps(&p[2]->position.x), pw = _mm_loadu_ps(&p[3]->position.x);
-        _MM_TRANSPOSE4_PS(px, py, pz, pw);
-        const __m128 dx = _mm_sub_ps(cx, px), dy = _mm_sub_ps(cy, py), dz = _mm_sub_ps(cz, pz);
-        const __m128 q = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
-        const __m128 in = _mm_cmplt_ps(q, range2);
-        // The fall-off entry; 0 where the quotient is above the last entry or no number, and
-        // in the lanes out of range (whose entry is not used).
-        const __m128 ratio = _mm_div_ps(_mm_mul_ps(last, q), range2);
-        const __m128i entry = _mm_and_si128(_mm_cvttps_epi32(ratio), _mm_castps_si128(_mm_and_ps(in, _mm_cmple_ps(ratio, last))));
-        alignas(16) int e[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(e), entry);
-        const __m128 fall = _mm_setr_ps(table[e[0]], table[e[1]], table[e[2]], table[e[3]]);
-        const __m128 weight = _mm_setr_ps(p[0]->weight, p[1]->weight, p[2]->weight, p[3]->weight);
-        const __m128 s = _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(elapsed, weight), force), fall);
-        __m128 vx = _mm_loadu_ps(&p[0]->velocity.x), vy = _mm_loadu_ps(&p[1]->velocity.x);
-        __m128 vz = _mm_loadu_ps(&p[2]->velocity.x), vw = _mm_loadu_ps(&p[3]->velocity.x);
-        _MM_TRANSPOSE4_PS(vx, vy, vz, vw);
-        vx = _mm_or_ps(_mm_and_ps(in, _mm_add_ps(vx, _mm_mul_ps(dx, s))), _mm_andnot_ps(in, vx));
-        vy = _mm_or_ps(_mm_and_ps(in, _mm_add_ps(vy, _mm_mul_ps(dy, s))), _mm_andnot_ps(in, vy));
-        vz = _mm_or_ps(_mm_and_ps(in, _mm_add_ps(vz, _mm_mul_ps(dz, s))), _mm_andnot_ps(in, vz));
-        _MM_TRANSPOSE4_PS(vx, vy, vz, vw);
-        // Back as three floats a particle.
-        const __m128 rows[4] = {vx, vy, vz, vw};
-        for (int k = 0; k < 4; ++k) {
-            _mm_storel_pi(reinterpret_cast<__m64*>(&p[k]->velocity.x), rows[k]);
-            _mm_store_ss(&p[k]->velocity.z, _mm_movehl_ps(rows[k], rows[k]));
-        }
-    }
-    for (; i < count; ++i) Step<PULL_IN_RANGE>(particles[i]);
-}
-
 inline void tParticleForceStep::Run(tParticle* const* particles, int count) const {
     // One loop per kind, with the kind's step inlined; a local copy of the step, which the
     // particles' stores cannot touch, keeps its values in registers.
@@ -312,7 +265,9 @@ inline void tParticleForceStep::Run(tParticle* const* particles, int count) cons
         case PULL_ALL:
             for (int i = 0; i < count; ++i) step.Step<PULL_ALL>(particles[i]);
             return;
-        case PULL_IN_RANGE: step.PullInRange(particles, count); return;
+        case PULL_IN_RANGE:
+            for (int i = 0; i < count; ++i) step.Step<PULL_IN_RANGE>(particles[i]);
+            return;
         case PLANE:
             for (int i = 0; i < count; ++i) step.Step<PLANE>(particles[i]);
             return;

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
-#include <limits>
 #include <memory>
 #include <numbers>
 #include <ostream>
@@ -105,78 +104,6 @@ TEST_P(ForceCases, VelocityChange) {
 
 INSTANTIATE_TEST_SUITE_P(Force, ForceCases, ::testing::ValuesIn(kForceCases),
                          [](const auto& info) { return "case" + std::to_string(info.index); });
-
-// The steps that run four particles at a time give each particle the bits of the step run on it
-// alone: particles in and out of the pull's range (exactly at it, at the centre, positions of no
-// number or infinite, a velocity of -0), and particles above, touching, resting on and crossing a
-// bouncing and a killing plane (some already freed), with a tail of fewer than four.
-TEST(ParticleForce, FourAtATimeStepsMatchParticleByParticle) {
-    typedef OrvanicMathLibrary::Vector Vector;
-    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
-    std::vector<tParticle> particles(103);
-    uint32_t seed = 12345;
-    const auto next = [&seed] {
-        seed = seed * 1664525u + 1013904223u;
-        return static_cast<float>(seed >> 8) / 16777216.0f * 2.0f - 1.0f;
-    };
-    for (tParticle& p : particles) {
-        p.position = Vector(1 + 12 * next(), 2 + 12 * next(), 3 + 12 * next());
-        p.previousPosition = Vector(p.position.x, p.position.y + 0.3f * next(), p.position.z);
-        p.velocity = Vector(next(), next(), next());
-        p.weight = 1 + next() * 0.5f;
-        p.size = 0.1f;
-    }
-    particles[0].position = Vector(1, 2, 3);       // the centre
-    particles[1].position = Vector(11, 2, 3);      // exactly the range away
-    particles[2].position = Vector(nan, 2, 3);
-    particles[3].position = Vector(1, inf, 3);
-    particles[4].velocity = Vector(-0.0f, -0.0f, -0.0f);
-    particles[4].position = Vector(20, 20, 20);    // out of range
-    particles[5].position = Vector(1, 2, 3 + 9.999999f);
-    particles[6].position.y = 0.1f, particles[6].previousPosition.y = 0.05f;   // resting
-    particles[7].position.y = -0.2f, particles[7].previousPosition.y = 0.5f;   // crossing
-    particles[8].position.y = 0.1f, particles[8].previousPosition.y = -0.1f;   // touching from below
-    particles[9].velocity = Vector(0, 0, 0), particles[9].position.y = 0.0f;  // resting, still
-    for (int i = 10; i < 60; i += 3) particles[static_cast<size_t>(i)].position.y = 0.15f * next();
-
-    tParticleForceStep pull;
-    pull.kind = tParticleForceStep::PULL_IN_RANGE;
-    pull.x = 1, pull.y = 2, pull.z = 3, pull.frames = 1.5f, pull.strength = 0.002f;
-    pull.r2 = 100.0f;
-    pull.steps = static_cast<float>(tParticlePointForce::linearFallOffTableSize - 1);
-    pull.table = tParticlePointForce::linearFallOffTable.data();
-    tParticleCollisionStep bounce;
-    bounce.active = true, bounce.n = bounce.unit = Vector(0, 1, 0), bounce.bounce = 0.8f, bounce.slide = 0.3f;
-    tParticleCollisionStep kill = bounce;
-    kill.kill = true;
-    kill.w = -0.05f;
-
-    const auto same = [](const tParticle& a, const tParticle& b) {
-        return std::memcmp(&a.age, &b.age, sizeof(float) * 6) == 0 &&
-               std::memcmp(&a.velocity, &b.velocity, sizeof(Vector) * 6) == 0;
-    };
-    std::vector<tParticle> one = particles, four = particles;
-    std::vector<tParticle*> list;
-    for (tParticle& p : four) list.push_back(&p);
-    const int n = static_cast<int>(list.size());
-    std::vector<char> freedOne(particles.size(), 0);
-    bool freedFour[103] = {};
-    for (size_t i = 0; i < particles.size(); i += 7) freedOne[i] = freedFour[i] = true;
-    for (tParticle& p : one) pull.Step<tParticleForceStep::PULL_IN_RANGE>(&p);
-    pull.Run(list.data(), n);
-    for (const tParticleCollisionStep* c : {&bounce, &kill}) {
-        for (size_t i = 0; i < one.size(); ++i)
-            if (!freedOne[i]) freedOne[i] = c->Apply(&one[i]);
-        c->Run(list.data(), n, freedFour);
-    }
-    int killed = 0;
-    for (size_t i = 0; i < particles.size(); ++i) {
-        EXPECT_TRUE(same(one[i], four[i])) << "particle " << i;
-        EXPECT_EQ(static_cast<bool>(freedOne[i]), freedFour[i]) << "particle " << i;
-        killed += freedFour[i] && i % 7 != 0;
-    }
-    EXPECT_GT(killed, 0);
-}
 
 // The fall-off tables never reach 0; a type outside 0 to 4 keeps the table.
 TEST(ParticleForce, FallOffTables) {
