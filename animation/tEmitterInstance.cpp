@@ -332,6 +332,10 @@ void tPointEmitterInstance::AddParticles() {
     if (!generator) return;
     generator->SetFrame(age);
     const bool local = emitter->motionMode == 1;
+    // The emitter matrix stays the same over the births: worked out once for all of them.
+    Matrix emitterMatrix;
+    GetEmitterMatrix(&emitterMatrix);
+    generator->birthMatrix = &emitterMatrix;
     for (int i = 0; i < n && particles->GetNumFree() > 0; ++i) {
         tParticle* p = particles->BirthParticle();
         if (local)
@@ -340,6 +344,7 @@ void tPointEmitterInstance::AddParticles() {
             generator->GenerateWorld(this, p);
         InitParticle(p);
     }
+    generator->birthMatrix = nullptr;
 }
 
 void tPointEmitterInstance::InitParticle(tParticle* particle) {
