@@ -429,10 +429,10 @@ void tPointEmitterInstance::UpdateParticlePositions(float frames) {
     }
 }
 
-void tEmitterInstance::LifeIndices(tParticle* const* particles, int count, int* out) {
+bool tEmitterInstance::LifeIndices(tParticle* const* particles, int count, int* out) {
     const __m128 fifty = _mm_set1_ps(50.0f), zero = _mm_setzero_ps(), last = _mm_set1_ps(49.0f);
     const __m128i lastIndex = _mm_set1_epi32(49);
-    int i = 0;
+    int i = 0, alive = 0xF;
     for (; i + 4 <= count; i += 4) {
         tParticle* const* p = particles + i;
         const __m128 age = _mm_setr_ps(p[0]->age, p[1]->age, p[2]->age, p[3]->age);
@@ -443,8 +443,14 @@ void tEmitterInstance::LifeIndices(tParticle* const* particles, int count, int* 
         const __m128i lives = _mm_castps_si128(_mm_cmpgt_ps(life, zero));
         const __m128i index = _mm_or_si128(_mm_and_si128(lives, _mm_cvttps_epi32(x)), _mm_andnot_si128(lives, lastIndex));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), index);
+        alive &= _mm_movemask_ps(_mm_cmple_ps(age, life));
     }
-    for (; i < count; ++i) out[i] = LifeIndex(particles[i]);
+    bool all = alive == 0xF;
+    for (; i < count; ++i) {
+        out[i] = LifeIndex(particles[i]);
+        all = all && particles[i]->age <= particles[i]->life;
+    }
+    return all;
 }
 
 namespace {
@@ -453,7 +459,7 @@ constexpr int kTile = 32;
 }  // namespace
 
 template <int Mode, class Calc>
-void tPointEmitterInstance::RunTogether(float frames, Calc calc, const tParticleForceStep* forces, int numForces,
+bool tPointEmitterInstance::RunTogether(float frames, Calc calc, const tParticleForceStep* forces, int numForces,
                                         const tParticleCollisionStep* collisions, int numCollisions) {
     tParticle* const* live = particles->GetActive();
     const int n = particles->GetNumActive();
@@ -464,10 +470,11 @@ void tPointEmitterInstance::RunTogether(float frames, Calc calc, const tParticle
     // work on several particles at once.
     int index[kTile];
     bool freed[kTile];
+    bool gone = false;
     for (int first = 0; first < n; first += kTile) {
         tParticle* const* tile = live + first;
         const int count = n - first < kTile ? n - first : kTile;
-        LifeIndices(tile, count, index);
+        gone |= !LifeIndices(tile, count, index);
         if constexpr (Mode == 2) {
             for (int k = 0; k < count; ++k) {
                 calc(tile[k], index[k]);
@@ -485,8 +492,10 @@ void tPointEmitterInstance::RunTogether(float frames, Calc calc, const tParticle
             for (int k = 0; k < count; ++k) freed[k] = false;
             // A particle a collision frees is no longer seen by the later ones.
             for (int c = 0; c < numCollisions; ++c) collisions[c].Run(tile, count, freed);
+            for (int k = 0; k < count; ++k) gone |= freed[k];
         }
     }
+    return gone;
 }
 
 template <class Calc>
@@ -510,13 +519,15 @@ bool tPointEmitterInstance::UpdateTogether(float frames, Calc calc) {
             }
         if (kills > 1) return false;
     }
+    bool gone = false;
     switch (mode) {
-        case 0: RunTogether<0>(frames, calc, forces, 0, collisions, 0); break;
-        case 1: RunTogether<1>(frames, calc, forces, 0, collisions, 0); break;
-        case 2: RunTogether<2>(frames, calc, forces, numForces, collisions, numCollisions); break;
-        default: RunTogether<-1>(frames, calc, forces, 0, collisions, 0); break;
+        case 0: gone = RunTogether<0>(frames, calc, forces, 0, collisions, 0); break;
+        case 1: gone = RunTogether<1>(frames, calc, forces, 0, collisions, 0); break;
+        case 2: gone = RunTogether<2>(frames, calc, forces, numForces, collisions, numCollisions); break;
+        default: gone = RunTogether<-1>(frames, calc, forces, 0, collisions, 0); break;
     }
-    if (kills) particles->RefreshParticleArray();
+    // The refresh keeps every particle in its place when none was freed and none is past its life.
+    if (kills && gone) particles->RefreshParticleArray();
     return true;
 }
 

@@ -164,11 +164,22 @@ TEST_F(ParticleSystemTest, LifeTableEntriesAndANegativeLife) {
     std::vector<tParticle*> list;
     for (tParticle& g : grid) list.push_back(&g);
     std::vector<int> entries(list.size() + 1, -1);
-    tEmitterInstance::LifeIndices(list.data(), static_cast<int>(list.size()), entries.data());
+    EXPECT_FALSE(tEmitterInstance::LifeIndices(list.data(), static_cast<int>(list.size()), entries.data()));
     ASSERT_EQ(list.size() % 4, 1u);
     for (size_t i = 0; i < list.size(); ++i)
         EXPECT_EQ(entries[i], tEmitterInstance::LifeIndex(list[i])) << list[i]->age << " of " << list[i]->life;
     EXPECT_EQ(entries.back(), -1);
+    // It also tells whether every particle is alive (age at most life): one past its life, in a
+    // group of four or in the tail, is seen.
+    std::vector<tParticle> six(6);
+    std::vector<tParticle*> sixList;
+    for (tParticle& p : six) p.age = 3, p.life = 3, sixList.push_back(&p);
+    EXPECT_TRUE(tEmitterInstance::LifeIndices(sixList.data(), 6, entries.data()));
+    for (size_t past : {2u, 5u}) {
+        six[past].age = 3.5f;
+        EXPECT_FALSE(tEmitterInstance::LifeIndices(sixList.data(), 6, entries.data())) << past;
+        six[past].age = 3;
+    }
     // A sampled life below 0 becomes 0: the particle lives one update and reads the last entry.
     tParticleSystemInstance* s = Load(System({Emitter(2.0f, -5.0f)}));
     ASSERT_NE(s, nullptr);
