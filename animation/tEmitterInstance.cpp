@@ -392,27 +392,38 @@ void tPointEmitterInstance::UpdateParticleForces(float frames) {
     tEmitterInstance::UpdateParticleForces(frames);
 }
 
+namespace {
+// The x, y and z lanes into a vector of three floats.
+inline void Store3(OrvanicMathLibrary::Vector* to, __m128 v) {
+    _mm_storel_pi(reinterpret_cast<__m64*>(&to->x), v);
+    _mm_store_ss(&to->z, _mm_movehl_ps(v, v));
+}
+// (-0, y, -0, -0): adding it changes the y lane alone (x + -0 is x, also for -0).
+inline __m128 OnlyY(float y) { return _mm_setr_ps(-0.0f, y, -0.0f, -0.0f); }
+}  // namespace
+
 template <int Mode>
 inline void tPointEmitterInstance::Move(tParticle* p, float s, float frames, float damping, float gravity) {
-    const Vector& b = p->birthVelocity;
+    // x, y and z in the lanes of one vector, each lane with the products and sums of its own
+    // component in the same order. Each load takes a vector and the field after it in the record
+    // (velocity: the velocity before forces; it: the birth velocity; the birth velocity: the
+    // position; the position: the previous position); that lane is not used.
+    const __m128 speed = _mm_set1_ps(s), drag = _mm_set1_ps(damping), b = _mm_loadu_ps(&p->birthVelocity.x);
+    __m128 v;
     if constexpr (Mode == 0) {
-        p->velocityBeforeForces.y += frames * p->weight * gravity;
-        p->velocity.x = damping * (p->velocityBeforeForces.x + b.x * s);
-        p->velocity.y = damping * (p->velocityBeforeForces.y + b.y * s);
-        p->velocity.z = damping * (p->velocityBeforeForces.z + b.z * s);
+        const __m128 before = _mm_add_ps(_mm_loadu_ps(&p->velocityBeforeForces.x), OnlyY(frames * p->weight * gravity));
+        _mm_store_ss(&p->velocityBeforeForces.y, _mm_shuffle_ps(before, before, _MM_SHUFFLE(1, 1, 1, 1)));
+        v = _mm_mul_ps(drag, _mm_add_ps(before, _mm_mul_ps(b, speed)));
     } else if constexpr (Mode == 1) {
-        p->velocity.x = damping * b.x * s;
-        p->velocity.y = damping * b.y * s;
-        p->velocity.z = damping * b.z * s;
+        v = _mm_mul_ps(_mm_mul_ps(drag, b), speed);
     } else {
-        p->velocity.x = damping * (p->velocity.x + frames * b.x * s);
-        p->velocity.y = damping * (p->velocity.y + frames * b.y * s + frames * p->weight * gravity);
-        p->velocity.z = damping * (p->velocity.z + frames * b.z * s);
+        const __m128 step = _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(frames), b), speed);
+        v = _mm_mul_ps(drag, _mm_add_ps(_mm_add_ps(_mm_loadu_ps(&p->velocity.x), step), OnlyY(frames * p->weight * gravity)));
     }
-    p->previousPosition = p->position;
-    p->position.x += p->velocity.x * frames;
-    p->position.y += p->velocity.y * frames;
-    p->position.z += p->velocity.z * frames;
+    Store3(&p->velocity, v);
+    const __m128 position = _mm_loadu_ps(&p->position.x);
+    Store3(&p->previousPosition, position);
+    Store3(&p->position, _mm_add_ps(position, _mm_mul_ps(v, _mm_set1_ps(frames))));
 }
 
 void tPointEmitterInstance::UpdateParticlePositions(float frames) {
