@@ -376,7 +376,9 @@ void tPointEmitterInstance::CalcParticle(tParticle* particle, int i, float) {
 
 inline void tPointEmitterInstance::CalcPoint(tPointParticle* p, int i) const {
     p->weight = p->baseWeight * point->weightLife[i];
-    const uint32_t alpha = static_cast<uint32_t>(Limit(p->opacity * point->opacityLife[i] * 255.0f, 0.0f, 255.0f));
+    // Limit(v, 0, 255) without branches: max takes 0 for no number, as the limit does.
+    const __m128 v = _mm_set_ss(p->opacity * point->opacityLife[i] * 255.0f);
+    const uint32_t alpha = static_cast<uint32_t>(_mm_cvttss_si32(_mm_min_ss(_mm_max_ss(v, _mm_setzero_ps()), _mm_set_ss(255.0f))));
     if (!colourOverride) {
         const uint32_t rgb = Saturate(static_cast<uint32_t>(p->baseColour) & point->colourLife[i], p->colourOffset);
         p->colour = (rgb & 0x00FFFFFFu) | (alpha << 24);
