@@ -671,14 +671,18 @@ void tSpriteEmitterInstance::CalcParticle(tParticle* particle, int i, float fram
 
 inline void tSpriteEmitterInstance::CalcSprite(tSpriteParticle* p, int i) const {
     const int count = sprite->GetNumTexFrames();
-    const int per = sprite->framesPerTexFrame > 0 ? sprite->framesPerTexFrame : 1;
-    const float shown = per == 1 ? p->age : p->age / static_cast<float>(per);  // x / 1 is x
-    if (shown >= 0.0f && shown < 2.0e9f) {
-        p->texFrame = count > 1 ? static_cast<int>(shown) % count : 0;  // one frame: no division
+    if (count <= 1) {
+        p->texFrame = 0;  // one frame or none: frame 0 at any age
     } else {
-        // Ages beyond any integer: in doubles, so that any age still gives a frame in range.
-        const double wrapped = count > 0 && shown >= 0.0f ? std::fmod(std::floor(static_cast<double>(shown)), count) : 0.0;
-        p->texFrame = wrapped >= 0.0 && wrapped < count ? static_cast<int>(wrapped) : 0;
+        const int per = sprite->framesPerTexFrame > 0 ? sprite->framesPerTexFrame : 1;
+        const float shown = per == 1 ? p->age : p->age / static_cast<float>(per);  // x / 1 is x
+        if (shown >= 0.0f && shown < 2.0e9f) {
+            p->texFrame = static_cast<int>(shown) % count;
+        } else {
+            // Ages beyond any integer: in doubles, so that any age still gives a frame in range.
+            const double wrapped = shown >= 0.0f ? std::fmod(std::floor(static_cast<double>(shown)), count) : 0.0;
+            p->texFrame = wrapped >= 0.0 && wrapped < count ? static_cast<int>(wrapped) : 0;
+        }
     }
     p->size = p->baseSize * sprite->sizeLife[i];
     p->spin = p->baseSpin * sprite->spinLife[i];
