@@ -99,6 +99,7 @@ void Node::SetFlags(bool set, uint32_t mask, Propagation propagation, bool stopW
 // ---- Branch ----
 
 Branch::Branch(int n) {
+    kind = KIND_BRANCH;
     if (n > 0) {
         slots = new (std::nothrow) Node*[static_cast<unsigned int>(n)]();
         if (slots) capacity = n;
@@ -106,7 +107,7 @@ Branch::Branch(int n) {
 }
 
 Branch::~Branch() {
-    for (int i = 0; i < capacity; ++i) {
+    for (int i = 0; i < slotEnd; ++i) {
         if (Node* child = slots[i]) {
             child->SetParent(nullptr);
             child->Release();
@@ -120,7 +121,7 @@ Node* Branch::GetChild(unsigned int index) {
     // Every slot below the lowest empty one is occupied.
     if (firstEmpty >= childCount) return slots[index];
     unsigned int seen = 0;
-    for (int i = 0; i < capacity; ++i) {
+    for (int i = 0; i < slotEnd; ++i) {
         if (!slots[i]) continue;
         if (seen++ == index) return slots[i];
     }
@@ -128,7 +129,7 @@ Node* Branch::GetChild(unsigned int index) {
 }
 
 void Branch::DisplayChildren(const Matrix& M, DisplayList& list) {
-    for (int i = 0; i < capacity; ++i)
+    for (int i = 0; i < slotEnd; ++i)
         if (Node* child = slots[i]) child->Display(M, list);
 }
 
@@ -137,9 +138,14 @@ void Branch::Display(const Matrix& M, DisplayList& list) {
 }
 
 [[gnu::always_inline]] inline void Branch::UpdateChildren(const Matrix& P) {
-    for (int i = 0; i < capacity; ++i) {
+    for (int i = 0; i < slotEnd; ++i) {
         Node* child = slots[i];
-        if (child && (child->flags & FLAG_TRANSFORM_DIRTY)) child->UpdateTransform(P);
+        // A leaf's update does nothing.
+        if (!child || child->kind == KIND_LEAF || !(child->flags & FLAG_TRANSFORM_DIRTY)) continue;
+        if (child->kind == KIND_TRANSFORM)
+            static_cast<Transform*>(child)->Transform::UpdateTransform(P);
+        else
+            child->UpdateTransform(P);
     }
 }
 
@@ -148,11 +154,34 @@ void Branch::UpdateTransform(const Matrix& P) {
     flags &= ~FLAG_TRANSFORM_DIRTY;
 }
 
+// A downward SetFlags: the bits to keep and to add, and the state that counts as done.
+struct Branch::Marking {
+    uint32_t keep, add, mask, done;
+    bool set, stopWhenDone;
+};
+
+void Branch::MarkDown(const Marking& marking) {
+    if (marking.stopWhenDone && (flags & marking.mask) == marking.done) return;
+    for (int i = 0; i < slotEnd; ++i) {
+        Node* child = slots[i];
+        if (!child) continue;
+        if (child->kind == KIND_LEAF) {
+            // A leaf changes its own bits only.
+            child->flags = (child->flags & marking.keep) | marking.add;
+        } else if (child->IsBranch()) {
+            static_cast<Branch*>(child)->MarkDown(marking);
+        } else {
+            child->SetFlags(marking.set, marking.mask, PROPAGATE_DOWN, marking.stopWhenDone);
+        }
+    }
+    flags = (flags & marking.keep) | marking.add;
+}
+
 void Branch::SetFlags(bool set, uint32_t mask, Propagation propagation, bool stopWhenDone) {
     if (propagation == PROPAGATE_DOWN) {
-        if (stopWhenDone && Done(set, mask)) return;
-        for (int i = 0; i < capacity; ++i)
-            if (Node* child = slots[i]) child->SetFlags(set, mask, propagation, stopWhenDone);
+        const Marking marking = {set ? ~0u : ~mask, set ? mask : 0u, mask, set ? mask : 0u, set, stopWhenDone};
+        MarkDown(marking);
+        return;
     }
     if (propagation == PROPAGATE_UP && parent) {
         if (stopWhenDone && Done(set, mask)) return;
@@ -162,9 +191,7 @@ void Branch::SetFlags(bool set, uint32_t mask, Propagation propagation, bool sto
 }
 
 int Branch::AtLeastOccupied(int n) const {
-    for (int i = capacity - 1; i >= n; --i)
-        if (slots[i]) return i + 1;
-    return n;
+    return n > slotEnd ? n : slotEnd;
 }
 
 bool Branch::ResizeSlots(int n, int* kept) {
@@ -197,6 +224,7 @@ void Branch::Occupy(int index, Node* node) {
     slots[index] = node;
     node->SetParent(this);
     ++childCount;
+    if (index >= slotEnd) slotEnd = index + 1;
     int next = index + 1;
     while (next < capacity && slots[next]) ++next;
     firstEmpty = next;
@@ -210,11 +238,12 @@ void Branch::AddChild(Node* node) {
 
 void Branch::RemoveChild(Node* node) {
     if (!node) return;
-    for (int i = 0; i < capacity; ++i) {
+    for (int i = 0; i < slotEnd; ++i) {
         if (slots[i] != node) continue;
         slots[i] = nullptr;
         --childCount;
         if (i < firstEmpty) firstEmpty = i;
+        while (slotEnd > 0 && !slots[slotEnd - 1]) --slotEnd;
         node->SetParent(nullptr);
         node->Release();
         return;
@@ -223,7 +252,9 @@ void Branch::RemoveChild(Node* node) {
 
 // ---- Transform ----
 
-Transform::Transform(int n) : Branch(n) {}
+Transform::Transform(int n) : Branch(n) {
+    kind = KIND_TRANSFORM;
+}
 
 const Matrix* Transform::GetWorldTransform() {
     if ((flags & FLAG_WORLD_DIRTY) && !(flags & FLAG_DEFERRED)) {
@@ -324,7 +355,7 @@ void Attachment::UpdateTransform(const Matrix& P) {
     if (pose) {
         pose->Evaluate(nullptr);
         const int jointCount = pose->GetNumJoints();
-        for (int i = 0; i < capacity; ++i) {
+        for (int i = 0; i < slotEnd; ++i) {
             if (!slots[i]) continue;
             // A joint the pose does not have (-1 for children added without one) leaves the
             // wrapper where it is.

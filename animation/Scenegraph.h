@@ -67,10 +67,19 @@ public:
     uint32_t flags = FLAG_TRANSFORM_DIRTY | FLAG_WORLD_DIRTY;
 
 protected:
+    // What the tree walks may call without the virtual dispatch: set by the constructors of the
+    // classes whose operations are final (Leaf: SetFlags and UpdateTransform; Branch: SetFlags;
+    // Transform: UpdateTransform). Other nodes are reached through their virtual operations.
+    enum : uint8_t { KIND_OTHER = 0, KIND_LEAF = 1, KIND_BRANCH = 2, KIND_TRANSFORM = 3 };
+
     bool Done(bool set, uint32_t mask) const { return set ? (flags & mask) == mask : (flags & mask) == 0; }
     void ChangeOwn(bool set, uint32_t mask) { flags = set ? flags | mask : flags & ~mask; }
+    bool IsBranch() const { return kind >= KIND_BRANCH; }
 
+    uint8_t kind = KIND_OTHER;
     Node* parent = nullptr;
+
+    friend class Branch;
 };
 
 // A node with child slots, each holding a reference; empty slots are null and are not compacted.
@@ -85,7 +94,7 @@ public:
     Node* GetChild(unsigned int index) override;
     void Display(const Matrix& M, DisplayList& list) override;
     void UpdateTransform(const Matrix& P) override;
-    void SetFlags(bool set, uint32_t mask, Propagation propagation, bool stopWhenDone) override;
+    void SetFlags(bool set, uint32_t mask, Propagation propagation, bool stopWhenDone) final;
 
     // Into the lowest empty slot (a full branch first doubles its capacity); a reference is taken
     // and the parent set. Null is ignored; so is every node while the capacity is 0.
@@ -118,7 +127,14 @@ protected:
     int32_t capacity = 0;
     // The lowest empty slot (capacity when none): slots below it are all occupied.
     int32_t firstEmpty = 0;
+    // One past the highest occupied slot: the walks stop there.
+    int32_t slotEnd = 0;
     Node** slots = nullptr;
+
+private:
+    struct Marking;
+    // SetFlags with PROPAGATE_DOWN, walking the branches below without the virtual calls.
+    void MarkDown(const Marking& marking);
 };
 
 class Transform : public Branch {
@@ -131,7 +147,7 @@ public:
     // Recomputed from the parent's world first when stale (and not deferred).
     const Matrix* GetWorldTransform() override;
     void Display(const Matrix& M, DisplayList& list) override;
-    void UpdateTransform(const Matrix& P) override;
+    void UpdateTransform(const Matrix& P) final;
 
     // Marks the subtree stale and the path to it update-pending; returns the local matrix for the
     // caller to change in place.
@@ -194,10 +210,15 @@ public:
 // A node without children.
 class Leaf : public Node {
 public:
+    Leaf() { kind = KIND_LEAF; }
+
     unsigned int GetNumChildren() override { return 0; }
     Node* GetChild(unsigned int) override { return nullptr; }
     void Display(const Matrix&, DisplayList&) override {}
-    void UpdateTransform(const Matrix&) override {}
+    void UpdateTransform(const Matrix&) final {}
+    void SetFlags(bool set, uint32_t mask, Propagation propagation, bool stopWhenDone) final {
+        Node::SetFlags(set, mask, propagation, stopWhenDone);
+    }
 };
 
 class Drawable : public Leaf, public DisplayListDrawable {

@@ -8,9 +8,14 @@
 #include "tChunkFile.h"
 #include "tDebug.h"
 #include "tFile.h"
+#include "tMultiController_control.h"
 
 namespace {
 bool s_SetFrameWarned = false;
+}
+
+void tMultiControllerControlReset() {
+    s_SetFrameWarned = false;
 }
 
 tMultiController::tMultiController(int count, float frames) : numFrames(frames) {

@@ -499,11 +499,14 @@ inline bool ModelViewFitsUnderLimit(const State& s, const float matrix[3][4]) {
     starts[0] = at;
     starts[1] = at + kLoadWords;
     starts[2] = at + 2 * kLoadWords;
+    // The matrix read once: the log cannot overlap it, but the compiler cannot know.
+    float rows[12];
+    std::memcpy(rows, matrix, sizeof rows);
     w[0].u = HOST_GX_OP_LOAD_POS_MTX_IMM;
-    std::memcpy(w + 1, matrix, 12 * sizeof(float));
+    std::memcpy(w + 1, rows, sizeof rows);
     w[13].u = id;
     w[14].u = HOST_GX_OP_LOAD_NRM_MTX_IMM;
-    std::memcpy(w + 15, matrix, 12 * sizeof(float));
+    std::memcpy(w + 15, rows, sizeof rows);
     w[27].u = id;
     w[28].u = HOST_GX_OP_SET_CURRENT_MTX;
     w[29].u = id;
@@ -522,9 +525,11 @@ inline bool ModelViewFitsUnderLimit(const State& s, const float matrix[3][4]) {
 
 void hostGxLoadModelViewImm(const float matrix[3][4], uint32_t id) {
     State& s = Command();
-    if (id < HOST_GX_MAX_PNMTX) {
-        CopyMatrix(s.mirror.posMtx[id], matrix, 3);
-        CopyMatrix(s.mirror.nrmMtx[id], matrix, 3);
+    if (id < HOST_GX_MAX_PNMTX && matrix) {
+        float rows[12];
+        std::memcpy(rows, matrix, sizeof rows);
+        std::memcpy(s.mirror.posMtx[id], rows, sizeof rows);
+        std::memcpy(s.mirror.nrmMtx[id], rows, sizeof rows);
     }
     s.mirror.currentMtx = id;
     if (!s.logging) return;

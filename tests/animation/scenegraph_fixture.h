@@ -27,6 +27,7 @@
 #include "tInventory.h"
 #include "tLoadManager.h"
 #include "tMatrixStack.h"
+#include "tMultiController_control.h"
 #include "tPlatform.h"
 #include "tPose.h"
 #include "vi_control.h"
@@ -108,6 +109,8 @@ protected:
         }
         hostGxControlSetLogging(true);
         hostGxControlClearLog();
+        // Warn-once flags as at start-up: every test sees its own first warning.
+        tMultiControllerControlReset();
         Stack()->LoadIdentity();
         Inventory()->AddSection("graphs");
         Inventory()->PushSection("graphs");

@@ -72,6 +72,12 @@ TEST_F(SceneGraphNodes, ChildSlotsSkipEmptiesRefillTheLowestAndGrowByDoubling) {
     EXPECT_EQ(Children(branch.node), (std::vector<sg::Node*>{a, b, c, d}));
     branch->AddChild(nullptr);
     EXPECT_EQ(branch->GetNumChildren(), 4u);
+    // With the highest slots emptied, Resize shrinks down to the highest child left.
+    branch->RemoveChild(d);
+    branch->RemoveChild(c);
+    branch->Resize(1);
+    EXPECT_EQ(branch->GetCapacity(), 2);
+    EXPECT_EQ(Children(branch.node), (std::vector<sg::Node*>{a, b}));
 
     // Capacity 0 takes nothing; Visibility ignores its argument and grows 2, 4, 8.
     Held<sg::Branch> none(new sg::Branch(0));
@@ -142,6 +148,70 @@ TEST_F(SceneGraphNodes, SetFlagsPropagatesAndStopsAtTheFirstNodeAlreadyDone) {
     leaf->SetFlags(false, ~0u, sg::Node::PROPAGATE_NONE, false);
     leaf->SetFlags(true, 4, sg::Node::PROPAGATE_NONE, false);
     EXPECT_EQ(flags(), (std::vector<uint32_t>{2, 0, 0, 4}));
+}
+
+// A node of a class of its own, straight from Node: it keeps the arguments of its SetFlags.
+struct OwnNode final : sg::Node {
+    unsigned int GetNumChildren() override { return 0; }
+    sg::Node* GetChild(unsigned int) override { return nullptr; }
+    void Display(const sg::Matrix&, DisplayList&) override {}
+    void UpdateTransform(const sg::Matrix&) override { ++updates; }
+    void SetFlags(bool set, uint32_t mask, Propagation propagation, bool stopWhenDone) override {
+        calls.push_back({set, mask, propagation, stopWhenDone});
+        Node::SetFlags(set, mask, propagation, stopWhenDone);
+    }
+    struct Call {
+        bool set;
+        uint32_t mask;
+        Propagation propagation;
+        bool stop;
+        bool operator==(const Call&) const = default;
+    };
+    std::vector<Call> calls;
+    int updates = 0;
+};
+
+TEST_F(SceneGraphNodes, DownwardMarkingAndTheUpdateReachEveryKindOfNode) {
+    // root { t: Transform { d }, v: Visibility { cam }, at: Attachment { (wrapper) { x } }, own }
+    Held<sg::Branch> root(new sg::Branch(4));
+    sg::Transform* t = new sg::Transform(1);
+    sg::Node* d = Leaf("d");
+    t->AddChild(d);
+    sg::Visibility* v = new sg::Visibility(1);
+    sg::Camera* cam = new sg::Camera();
+    v->AddChild(cam);
+    sg::Attachment* at = new sg::Attachment();
+    sg::Node* x = Leaf("x");
+    at->AddChild(x);
+    OwnNode* own = new OwnNode();
+    for (sg::Node* n : {static_cast<sg::Node*>(t), static_cast<sg::Node*>(v), static_cast<sg::Node*>(at),
+                        static_cast<sg::Node*>(own)})
+        root->AddChild(n);
+    sg::Node* wrapper = at->GetChild(0);
+    const std::vector<sg::Node*> all = {root.node, t, d, v, cam, at, wrapper, x, own};
+    auto flags = [&] {
+        std::vector<uint32_t> f;
+        for (sg::Node* n : all) f.push_back(n->flags);
+        return f;
+    };
+    root->SetFlags(false, ~0u, sg::Node::PROPAGATE_DOWN, false);
+    EXPECT_EQ(flags(), std::vector<uint32_t>(all.size(), 0));
+    EXPECT_EQ(own->calls, (std::vector<OwnNode::Call>{{false, ~0u, sg::Node::PROPAGATE_DOWN, false}}));
+
+    // Setting with stop-when-done: the Visibility node already done keeps its child as it was.
+    v->flags = 3;
+    root->SetFlags(true, 3, sg::Node::PROPAGATE_DOWN, true);
+    EXPECT_EQ(flags(), (std::vector<uint32_t>{3, 3, 3, 3, 0, 3, 3, 3, 3}));
+    EXPECT_EQ(own->calls.back(), (OwnNode::Call{true, 3, sg::Node::PROPAGATE_DOWN, true}));
+
+    // The update clears the pending bit on every branch (never on a leaf; the stale bit on
+    // Transforms only) and reaches the node of its own class; the Transform's world follows its
+    // parent's.
+    *t->ModifyTransform() = Moved(1, 2, 3);
+    root->UpdateTransform(Moved(10, 0, 0));
+    EXPECT_EQ(flags(), (std::vector<uint32_t>{2, 0, 3, 2, 0, 2, 0, 3, 3}));
+    EXPECT_EQ(own->updates, 1);
+    ExpectMatrixNear(*t->GetWorldTransform(), Moved(11, 2, 3), 1e-6f);
 }
 
 // root Transform(at 10,0,0) { a: Drawable, mover: Transform(at 0,2,0) { b: Drawable } } beside a
