@@ -332,6 +332,10 @@ void tPointEmitterInstance::AddParticles() {
     if (!generator) return;
     generator->SetFrame(age);
     const bool local = emitter->motionMode == 1;
+    // The emitter matrix stays the same over the births: worked out once for all of them.
+    Matrix emitterMatrix;
+    GetEmitterMatrix(&emitterMatrix);
+    generator->birthMatrix = &emitterMatrix;
     for (int i = 0; i < n && particles->GetNumFree() > 0; ++i) {
         tParticle* p = particles->BirthParticle();
         if (local)
@@ -340,6 +344,7 @@ void tPointEmitterInstance::AddParticles() {
             generator->GenerateWorld(this, p);
         InitParticle(p);
     }
+    generator->birthMatrix = nullptr;
 }
 
 void tPointEmitterInstance::InitParticle(tParticle* particle) {
@@ -371,7 +376,9 @@ void tPointEmitterInstance::CalcParticle(tParticle* particle, int i, float) {
 
 inline void tPointEmitterInstance::CalcPoint(tPointParticle* p, int i) const {
     p->weight = p->baseWeight * point->weightLife[i];
-    const uint32_t alpha = static_cast<uint32_t>(Limit(p->opacity * point->opacityLife[i] * 255.0f, 0.0f, 255.0f));
+    // Limit(v, 0, 255) without branches: max takes 0 for no number, as the limit does.
+    const __m128 v = _mm_set_ss(p->opacity * point->opacityLife[i] * 255.0f);
+    const uint32_t alpha = static_cast<uint32_t>(_mm_cvttss_si32(_mm_min_ss(_mm_max_ss(v, _mm_setzero_ps()), _mm_set_ss(255.0f))));
     if (!colourOverride) {
         const uint32_t rgb = Saturate(static_cast<uint32_t>(p->baseColour) & point->colourLife[i], p->colourOffset);
         p->colour = (rgb & 0x00FFFFFFu) | (alpha << 24);
@@ -387,27 +394,38 @@ void tPointEmitterInstance::UpdateParticleForces(float frames) {
     tEmitterInstance::UpdateParticleForces(frames);
 }
 
+namespace {
+// The x, y and z lanes into a vector of three floats.
+inline void Store3(OrvanicMathLibrary::Vector* to, __m128 v) {
+    _mm_storel_pi(reinterpret_cast<__m64*>(&to->x), v);
+    _mm_store_ss(&to->z, _mm_movehl_ps(v, v));
+}
+// (-0, y, -0, -0): adding it changes the y lane alone (x + -0 is x, also for -0).
+inline __m128 OnlyY(float y) { return _mm_setr_ps(-0.0f, y, -0.0f, -0.0f); }
+}  // namespace
+
 template <int Mode>
 inline void tPointEmitterInstance::Move(tParticle* p, float s, float frames, float damping, float gravity) {
-    const Vector& b = p->birthVelocity;
+    // x, y and z in the lanes of one vector, each lane with the products and sums of its own
+    // component in the same order. Each load takes a vector and the field after it in the record
+    // (velocity: the velocity before forces; it: the birth velocity; the birth velocity: the
+    // position; the position: the previous position); that lane is not used.
+    const __m128 speed = _mm_set1_ps(s), drag = _mm_set1_ps(damping), b = _mm_loadu_ps(&p->birthVelocity.x);
+    __m128 v;
     if constexpr (Mode == 0) {
-        p->velocityBeforeForces.y += frames * p->weight * gravity;
-        p->velocity.x = damping * (p->velocityBeforeForces.x + b.x * s);
-        p->velocity.y = damping * (p->velocityBeforeForces.y + b.y * s);
-        p->velocity.z = damping * (p->velocityBeforeForces.z + b.z * s);
+        const __m128 before = _mm_add_ps(_mm_loadu_ps(&p->velocityBeforeForces.x), OnlyY(frames * p->weight * gravity));
+        _mm_store_ss(&p->velocityBeforeForces.y, _mm_shuffle_ps(before, before, _MM_SHUFFLE(1, 1, 1, 1)));
+        v = _mm_mul_ps(drag, _mm_add_ps(before, _mm_mul_ps(b, speed)));
     } else if constexpr (Mode == 1) {
-        p->velocity.x = damping * b.x * s;
-        p->velocity.y = damping * b.y * s;
-        p->velocity.z = damping * b.z * s;
+        v = _mm_mul_ps(_mm_mul_ps(drag, b), speed);
     } else {
-        p->velocity.x = damping * (p->velocity.x + frames * b.x * s);
-        p->velocity.y = damping * (p->velocity.y + frames * b.y * s + frames * p->weight * gravity);
-        p->velocity.z = damping * (p->velocity.z + frames * b.z * s);
+        const __m128 step = _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(frames), b), speed);
+        v = _mm_mul_ps(drag, _mm_add_ps(_mm_add_ps(_mm_loadu_ps(&p->velocity.x), step), OnlyY(frames * p->weight * gravity)));
     }
-    p->previousPosition = p->position;
-    p->position.x += p->velocity.x * frames;
-    p->position.y += p->velocity.y * frames;
-    p->position.z += p->velocity.z * frames;
+    Store3(&p->velocity, v);
+    const __m128 position = _mm_loadu_ps(&p->position.x);
+    Store3(&p->previousPosition, position);
+    Store3(&p->position, _mm_add_ps(position, _mm_mul_ps(v, _mm_set1_ps(frames))));
 }
 
 void tPointEmitterInstance::UpdateParticlePositions(float frames) {
@@ -424,13 +442,37 @@ void tPointEmitterInstance::UpdateParticlePositions(float frames) {
     }
 }
 
+bool tEmitterInstance::LifeIndices(tParticle* const* particles, int count, int* out) {
+    const __m128 fifty = _mm_set1_ps(50.0f), zero = _mm_setzero_ps(), last = _mm_set1_ps(49.0f);
+    const __m128i lastIndex = _mm_set1_epi32(49);
+    int i = 0, alive = 0xF;
+    for (; i + 4 <= count; i += 4) {
+        tParticle* const* p = particles + i;
+        const __m128 age = _mm_setr_ps(p[0]->age, p[1]->age, p[2]->age, p[3]->age);
+        const __m128 life = _mm_setr_ps(p[0]->life, p[1]->life, p[2]->life, p[3]->life);
+        // max(x, 0) takes 0 for no number, as the scalar limit does; the lanes of a life of 0 or
+        // less (any quotient) take 49.
+        const __m128 x = _mm_min_ps(_mm_max_ps(_mm_div_ps(_mm_mul_ps(fifty, age), life), zero), last);
+        const __m128i lives = _mm_castps_si128(_mm_cmpgt_ps(life, zero));
+        const __m128i index = _mm_or_si128(_mm_and_si128(lives, _mm_cvttps_epi32(x)), _mm_andnot_si128(lives, lastIndex));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), index);
+        alive &= _mm_movemask_ps(_mm_cmple_ps(age, life));
+    }
+    bool all = alive == 0xF;
+    for (; i < count; ++i) {
+        out[i] = LifeIndex(particles[i]);
+        all = all && particles[i]->age <= particles[i]->life;
+    }
+    return all;
+}
+
 namespace {
 constexpr int kMaxSteps = 8;
 constexpr int kTile = 32;
 }  // namespace
 
 template <int Mode, class Calc>
-void tPointEmitterInstance::RunTogether(float frames, Calc calc, const tParticleForceStep* forces, int numForces,
+bool tPointEmitterInstance::RunTogether(float frames, Calc calc, const tParticleForceStep* forces, int numForces,
                                         const tParticleCollisionStep* collisions, int numCollisions) {
     tParticle* const* live = particles->GetActive();
     const int n = particles->GetNumActive();
@@ -441,10 +483,11 @@ void tPointEmitterInstance::RunTogether(float frames, Calc calc, const tParticle
     // work on several particles at once.
     int index[kTile];
     bool freed[kTile];
+    bool gone = false;
     for (int first = 0; first < n; first += kTile) {
         tParticle* const* tile = live + first;
         const int count = n - first < kTile ? n - first : kTile;
-        for (int k = 0; k < count; ++k) index[k] = LifeIndex(tile[k]);
+        gone |= !LifeIndices(tile, count, index);
         if constexpr (Mode == 2) {
             for (int k = 0; k < count; ++k) {
                 calc(tile[k], index[k]);
@@ -462,8 +505,10 @@ void tPointEmitterInstance::RunTogether(float frames, Calc calc, const tParticle
             for (int k = 0; k < count; ++k) freed[k] = false;
             // A particle a collision frees is no longer seen by the later ones.
             for (int c = 0; c < numCollisions; ++c) collisions[c].Run(tile, count, freed);
+            for (int k = 0; k < count; ++k) gone |= freed[k];
         }
     }
+    return gone;
 }
 
 template <class Calc>
@@ -487,13 +532,15 @@ bool tPointEmitterInstance::UpdateTogether(float frames, Calc calc) {
             }
         if (kills > 1) return false;
     }
+    bool gone = false;
     switch (mode) {
-        case 0: RunTogether<0>(frames, calc, forces, 0, collisions, 0); break;
-        case 1: RunTogether<1>(frames, calc, forces, 0, collisions, 0); break;
-        case 2: RunTogether<2>(frames, calc, forces, numForces, collisions, numCollisions); break;
-        default: RunTogether<-1>(frames, calc, forces, 0, collisions, 0); break;
+        case 0: gone = RunTogether<0>(frames, calc, forces, 0, collisions, 0); break;
+        case 1: gone = RunTogether<1>(frames, calc, forces, 0, collisions, 0); break;
+        case 2: gone = RunTogether<2>(frames, calc, forces, numForces, collisions, numCollisions); break;
+        default: gone = RunTogether<-1>(frames, calc, forces, 0, collisions, 0); break;
     }
-    if (kills) particles->RefreshParticleArray();
+    // The refresh keeps every particle in its place when none was freed and none is past its life.
+    if (kills && gone) particles->RefreshParticleArray();
     return true;
 }
 
@@ -624,14 +671,18 @@ void tSpriteEmitterInstance::CalcParticle(tParticle* particle, int i, float fram
 
 inline void tSpriteEmitterInstance::CalcSprite(tSpriteParticle* p, int i) const {
     const int count = sprite->GetNumTexFrames();
-    const int per = sprite->framesPerTexFrame > 0 ? sprite->framesPerTexFrame : 1;
-    const float shown = per == 1 ? p->age : p->age / static_cast<float>(per);  // x / 1 is x
-    if (shown >= 0.0f && shown < 2.0e9f) {
-        p->texFrame = count > 1 ? static_cast<int>(shown) % count : 0;  // one frame: no division
+    if (count <= 1) {
+        p->texFrame = 0;  // one frame or none: frame 0 at any age
     } else {
-        // Ages beyond any integer: in doubles, so that any age still gives a frame in range.
-        const double wrapped = count > 0 && shown >= 0.0f ? std::fmod(std::floor(static_cast<double>(shown)), count) : 0.0;
-        p->texFrame = wrapped >= 0.0 && wrapped < count ? static_cast<int>(wrapped) : 0;
+        const int per = sprite->framesPerTexFrame > 0 ? sprite->framesPerTexFrame : 1;
+        const float shown = per == 1 ? p->age : p->age / static_cast<float>(per);  // x / 1 is x
+        if (shown >= 0.0f && shown < 2.0e9f) {
+            p->texFrame = static_cast<int>(shown) % count;
+        } else {
+            // Ages beyond any integer: in doubles, so that any age still gives a frame in range.
+            const double wrapped = shown >= 0.0f ? std::fmod(std::floor(static_cast<double>(shown)), count) : 0.0;
+            p->texFrame = wrapped >= 0.0 && wrapped < count ? static_cast<int>(wrapped) : 0;
+        }
     }
     p->size = p->baseSize * sprite->sizeLife[i];
     p->spin = p->baseSpin * sprite->spinLife[i];

@@ -97,6 +97,9 @@ public:
         if (x > 49.0f) x = 49.0f;
         return static_cast<int>(x);
     }
+    // LifeIndex of `count` particles into out, four at a time (the same quotient and limits in
+    // every lane); true when every one of them is alive (age at most life).
+    static bool LifeIndices(tParticle* const* particles, int count, int* out);
 
     Matrix worldMatrix = OrvanicMathLibrary::identity;  // the placement it was last updated under
     Matrix localMatrix = OrvanicMathLibrary::identity;  // the emitter's animated placement in it
@@ -156,8 +159,9 @@ protected:
     // collision kills (each kill frees its particles in a pass of its own).
     template <class Calc>
     bool UpdateTogether(float frames, Calc calc);
+    // True when a collision freed a particle or a particle was found past its life.
     template <int Mode, class Calc>
-    void RunTogether(float frames, Calc calc, const tParticleForceStep* forces, int numForces,
+    bool RunTogether(float frames, Calc calc, const tParticleForceStep* forces, int numForces,
                      const tParticleCollisionStep* collisions, int numCollisions);
     void CalcPoint(tPointParticle* p, int i) const;
     // The position step of motion modes 0 to 2 with the speed-table entry s.

@@ -35,7 +35,8 @@ Vector Scaled(const Vector& v, float s) { return {v.x * s, v.y * s, v.z * s}; }
 Vector Sum(const Vector& a, const Vector& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 Vector Translation(const Matrix& m) { return {m.m[12], m.m[13], m.m[14]}; }
 
-Matrix EmitterMatrix(const tEmitterInstance* instance) {
+Matrix EmitterMatrix(const Matrix* given, const tEmitterInstance* instance) {
+    if (given) return *given;
     if (!instance) return OrvanicMathLibrary::identity;
     Matrix e;
     instance->GetEmitterMatrix(&e);
@@ -77,7 +78,7 @@ void tPointGenerator::GenerateLocal(tEmitterInstance* instance, tParticle* p) {
 
 void tPointGenerator::GenerateWorld(tEmitterInstance* instance, tParticle* p) {
     Generate(instance, p);
-    const Matrix e = EmitterMatrix(instance);
+    const Matrix e = EmitterMatrix(birthMatrix, instance);
     p->birthVelocity.Rotate(e);
     p->birthVelocity.Normalize();
     p->position = Sum(Translation(e), Scaled(p->birthVelocity, Push(distanceSpread)));
@@ -120,7 +121,7 @@ void tPlaneGenerator::GenerateLocal(tEmitterInstance* instance, tParticle* p) {
 
 void tPlaneGenerator::GenerateWorld(tEmitterInstance* instance, tParticle* p) {
     Generate(instance, p);
-    const Matrix e = EmitterMatrix(instance);
+    const Matrix e = EmitterMatrix(birthMatrix, instance);
     p->birthVelocity.Rotate(e);
     p->birthVelocity.Normalize();
     p->position.Transform(e);
@@ -155,6 +156,6 @@ void tSphereGenerator::GenerateLocal(tEmitterInstance* instance, tParticle* p) {
 
 void tSphereGenerator::GenerateWorld(tEmitterInstance* instance, tParticle* p) {
     Generate(instance, p);
-    const Matrix e = EmitterMatrix(instance);
+    const Matrix e = EmitterMatrix(birthMatrix, instance);
     p->position = Sum(p->position, Sum(Translation(e), Scaled(p->birthVelocity, Push(distanceSpread))));
 }

@@ -35,6 +35,10 @@ public:
     // The shape's raw sample.
     virtual void Generate(tEmitterInstance* instance, tParticle* particle) = 0;
 
+    // Set by an emitter instance around a run of its births to its emitter matrix, which
+    // GenerateWorld then takes instead of working it out again for each birth; null otherwise.
+    const Matrix* birthMatrix = nullptr;
+
 protected:
     float frame = 0.0f;
 };

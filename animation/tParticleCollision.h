@@ -6,6 +6,8 @@
 #include <cmath>
 #include <typeinfo>
 
+#include <emmintrin.h>
+
 #include "math/orvMathVector.h"
 #include "tEffect.h"
 #include "tParticle.h"
@@ -143,6 +145,29 @@ inline bool tParticleCollisionStep::Apply(tParticle* p) const {
 inline void tParticleCollisionStep::Run(tParticle* const* particles, int count, bool* freed) const {
     if (!active) return;
     const tParticleCollisionStep step = *this;  // a local copy the particles' stores cannot touch
-    for (int i = 0; i < count; ++i)
+    // Most particles are nowhere near the plane: four at a time are tested against it with the
+    // same sums as Apply, and only those that may hit go through Apply, which tests again.
+    const __m128 nx = _mm_set1_ps(n.x), ny = _mm_set1_ps(n.y), nz = _mm_set1_ps(n.z), offset = _mm_set1_ps(w);
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        tParticle* const* p = particles + i;
+        // Each load takes a vector and the field after it in the record; that lane is not used.
+        __m128 x = _mm_loadu_ps(&p[0]->position.x), y = _mm_loadu_ps(&p[1]->position.x);
+        __m128 z = _mm_loadu_ps(&p[2]->position.x), u = _mm_loadu_ps(&p[3]->position.x);
+        _MM_TRANSPOSE4_PS(x, y, z, u);
+        const __m128 d = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, x), _mm_mul_ps(ny, y)), _mm_mul_ps(nz, z)), offset);
+        x = _mm_loadu_ps(&p[0]->previousPosition.x), y = _mm_loadu_ps(&p[1]->previousPosition.x);
+        z = _mm_loadu_ps(&p[2]->previousPosition.x), u = _mm_loadu_ps(&p[3]->previousPosition.x);
+        _MM_TRANSPOSE4_PS(x, y, z, u);
+        const __m128 dp = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, x), _mm_mul_ps(ny, y)), _mm_mul_ps(nz, z)), offset);
+        const __m128 size = _mm_setr_ps(p[0]->size, p[1]->size, p[2]->size, p[3]->size);
+        int near = _mm_movemask_ps(_mm_and_ps(_mm_cmple_ps(d, size), _mm_cmpge_ps(dp, _mm_xor_ps(size, sign))));
+        for (; near; near &= near - 1) {
+            const int k = i + __builtin_ctz(static_cast<unsigned>(near));
+            if (!freed[k]) freed[k] = step.Apply(particles[k]);
+        }
+    }
+    for (; i < count; ++i)
         if (!freed[i]) freed[i] = step.Apply(particles[i]);
 }

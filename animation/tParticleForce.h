@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <typeinfo>
 
+#include <emmintrin.h>
+
 #include "math/orvMathVector.h"
 #include "tEffect.h"
 #include "tParticle.h"
@@ -226,22 +228,33 @@ private:
 
 // ---- The step of one particle ----
 
+// velocity += the x, y and z lanes of change.
+inline void AddToVelocity(tParticle* p, __m128 change) {
+    const __m128 v = _mm_add_ps(_mm_loadu_ps(&p->velocity.x), change);
+    _mm_storel_pi(reinterpret_cast<__m64*>(&p->velocity.x), v);
+    _mm_store_ss(&p->velocity.z, _mm_movehl_ps(v, v));
+}
+
 template <tParticleForceStep::Kind K>
 inline void tParticleForceStep::Step(tParticle* p) const {
+    // The pulls work on x, y and z in the lanes of one vector, each lane with the differences,
+    // products and sums of its own component in the same order. Each load takes a vector and
+    // the field after it in the record (the position: the previous position; the velocity: the
+    // velocity before forces; the centre: w); that lane is not used.
     if constexpr (K == PULL_ALL) {
         const float s = pull * p->weight;
-        p->velocity.x += (x - p->position.x) * s;
-        p->velocity.y += (y - p->position.y) * s;
-        p->velocity.z += (z - p->position.z) * s;
+        const __m128 d = _mm_sub_ps(_mm_loadu_ps(&x), _mm_loadu_ps(&p->position.x));
+        AddToVelocity(p, _mm_mul_ps(d, _mm_set1_ps(s)));
     } else if constexpr (K == PULL_IN_RANGE) {
-        const float dx = x - p->position.x, dy = y - p->position.y, dz = z - p->position.z;
-        const float q = dx * dx + dy * dy + dz * dz;
+        const __m128 d = _mm_sub_ps(_mm_loadu_ps(&x), _mm_loadu_ps(&p->position.x));
+        const __m128 squares = _mm_mul_ps(d, d);
+        // (dx dx + dy dy) + dz dz.
+        const __m128 xy = _mm_add_ss(squares, _mm_shuffle_ps(squares, squares, _MM_SHUFFLE(1, 1, 1, 1)));
+        const float q = _mm_cvtss_f32(_mm_add_ss(xy, _mm_movehl_ps(squares, squares)));
         if (!(q < r2)) return;
         // q / r2 lies below 1: the index stays below the table's size.
         const float s = frames * p->weight * strength * table[m3dFallOffIndex(steps, q, r2)];
-        p->velocity.x += dx * s;
-        p->velocity.y += dy * s;
-        p->velocity.z += dz * s;
+        AddToVelocity(p, _mm_mul_ps(d, _mm_set1_ps(s)));
     } else if constexpr (K == PLANE) {
         float s = frames * strength * p->weight;
         if (range > 0.0f) {

@@ -2,10 +2,15 @@
 // collision acts on before and after its first update, and the collision chunks.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <numbers>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "particle_fixture.h"
 #include "tParticleCollision.h"
@@ -85,6 +90,61 @@ TEST_P(CollisionCases, Hits) {
 
 INSTANTIATE_TEST_SUITE_P(Collision, CollisionCases, ::testing::ValuesIn(kCollisionCases),
                          [](const auto& info) { return "case" + std::to_string(info.index); });
+
+// Run, which tests four particles at a time, gives each particle the bits of Apply on it alone:
+// particles above, touching, resting on and crossing a bouncing and then a killing plane, some
+// already freed, positions of no number or infinite, with a tail of fewer than four.
+TEST(ParticleCollision, RunOverManyIsApplyOnEach) {
+    typedef OrvanicMathLibrary::Vector Vector;
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    std::vector<tParticle> particles(103);
+    uint32_t seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / 16777216.0f * 2.0f - 1.0f;
+    };
+    for (tParticle& p : particles) {
+        p.position = Vector(3 * next(), 0.4f * next(), 3 * next());
+        p.previousPosition = Vector(p.position.x, p.position.y + 0.3f * next(), p.position.z);
+        p.velocity = Vector(next(), next(), next());
+        p.size = 0.1f;
+    }
+    particles[0].position.y = 0.1f, particles[0].previousPosition.y = 0.05f;   // resting
+    particles[1].position.y = -0.2f, particles[1].previousPosition.y = 0.5f;   // crossing
+    particles[2].position.y = 0.1f, particles[2].previousPosition.y = -0.1f;   // touching from below
+    particles[3].velocity = Vector(0, 0, 0), particles[3].position.y = 0.0f;  // resting, still
+    particles[4].position.y = nan;
+    particles[5].previousPosition.y = -inf;
+    particles[6].position.y = 5.0f;
+    tParticleCollisionStep bounce;
+    bounce.active = true, bounce.n = bounce.unit = Vector(0, 1, 0), bounce.bounce = 0.8f, bounce.slide = 0.3f;
+    tParticleCollisionStep kill = bounce;
+    kill.kill = true, kill.w = -0.05f;
+
+    std::vector<tParticle> one = particles, many = particles;
+    std::vector<tParticle*> list;
+    for (tParticle& p : many) list.push_back(&p);
+    std::vector<char> freedOne(particles.size(), 0);
+    bool freedMany[103] = {};
+    for (size_t i = 0; i < particles.size(); i += 7) freedOne[i] = freedMany[i] = true;
+    for (const tParticleCollisionStep* c : {&bounce, &kill}) {
+        for (size_t i = 0; i < one.size(); ++i)
+            if (!freedOne[i]) freedOne[i] = c->Apply(&one[i]);
+        c->Run(list.data(), static_cast<int>(list.size()), freedMany);
+    }
+    int killed = 0, moved = 0;
+    for (size_t i = 0; i < particles.size(); ++i) {
+        const auto bits = [](const Vector& v) { return std::bit_cast<std::array<uint32_t, 3>>(v); };
+        EXPECT_EQ(bits(one[i].position), bits(many[i].position)) << "particle " << i;
+        EXPECT_EQ(bits(one[i].velocity), bits(many[i].velocity)) << "particle " << i;
+        EXPECT_EQ(std::bit_cast<uint32_t>(one[i].age), std::bit_cast<uint32_t>(many[i].age)) << "particle " << i;
+        EXPECT_EQ(static_cast<bool>(freedOne[i]), freedMany[i]) << "particle " << i;
+        killed += freedMany[i] && i % 7 != 0;
+        moved += bits(many[i].velocity) != bits(particles[i].velocity);
+    }
+    EXPECT_GT(killed, 0);
+    EXPECT_GT(moved, 0);
+}
 
 // A collision never updated acts on the plane y = 0 of world space, whatever its matrix; after an
 // update (or a display without one) it acts on its placed plane. An invisible one does nothing.

@@ -5,6 +5,7 @@
 
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,35 @@ TEST_F(ParticleSystemTest, LifeTableEntriesAndANegativeLife) {
     for (const auto& c : cases) {
         p.age = c.age, p.life = c.life;
         EXPECT_EQ(tEmitterInstance::LifeIndex(&p), c.entry) << c.age << " of " << c.life;
+    }
+    // The four-at-a-time form gives every particle's entry, also for ages and lives of no number,
+    // infinite, negative or signed zero, and for a tail of fewer than four.
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const float values[] = {0, -0.0f, 1, 9.8f, 10, 49.5f, 50, -3, 1e30f, 1e-30f, inf, -inf, nan};
+    std::vector<tParticle> grid;
+    for (float age : values)
+        for (float life : values) {
+            grid.emplace_back();
+            grid.back().age = age, grid.back().life = life;
+        }
+    std::vector<tParticle*> list;
+    for (tParticle& g : grid) list.push_back(&g);
+    std::vector<int> entries(list.size() + 1, -1);
+    EXPECT_FALSE(tEmitterInstance::LifeIndices(list.data(), static_cast<int>(list.size()), entries.data()));
+    ASSERT_EQ(list.size() % 4, 1u);
+    for (size_t i = 0; i < list.size(); ++i)
+        EXPECT_EQ(entries[i], tEmitterInstance::LifeIndex(list[i])) << list[i]->age << " of " << list[i]->life;
+    EXPECT_EQ(entries.back(), -1);
+    // It also tells whether every particle is alive (age at most life): one past its life, in a
+    // group of four or in the tail, is seen.
+    std::vector<tParticle> six(6);
+    std::vector<tParticle*> sixList;
+    for (tParticle& p : six) p.age = 3, p.life = 3, sixList.push_back(&p);
+    EXPECT_TRUE(tEmitterInstance::LifeIndices(sixList.data(), 6, entries.data()));
+    for (size_t past : {2u, 5u}) {
+        six[past].age = 3.5f;
+        EXPECT_FALSE(tEmitterInstance::LifeIndices(sixList.data(), 6, entries.data())) << past;
+        six[past].age = 3;
     }
     // A sampled life below 0 becomes 0: the particle lives one update and reads the last entry.
     tParticleSystemInstance* s = Load(System({Emitter(2.0f, -5.0f)}));
