@@ -726,7 +726,11 @@ void tSpriteEmitterInstance::DisplayParticles() {
         const Rows rows(v);
         bool turned = false;
         uint32_t angleBits = 0;
-        float cosine = 1.0f, sine = 0.0f;
+        __m128 turn = _mm_setr_ps(1.0f, 0.0f, 0.0f, 1.0f);  // (cosine, sine, sine, cosine)
+        // The texture coordinates of the last frame drawn, worked out again when the frame changes.
+        int shown = -1;
+        __m128 t = _mm_setzero_ps(), s = _mm_setzero_ps();
+        const __m128 negateZ = _mm_setr_ps(0.0f, 0.0f, -0.0f, 0.0f), negate = _mm_set1_ps(-0.0f);
         for (int first = 0; first < n; first += kRun) {
             const int end = n - first < kRun ? n : first + kRun;
             uint32_t* out = block;
@@ -738,21 +742,26 @@ void tSpriteEmitterInstance::DisplayParticles() {
                 // the live list: the previous particle's cosine and sine serve an angle of the
                 // same bits.
                 if (const uint32_t bits = std::bit_cast<uint32_t>(a); !turned || bits != angleBits) {
-                    cosine = std::cos(a), sine = std::sin(a);
+                    const float cosine = std::cos(a), sine = std::sin(a);
+                    turn = _mm_setr_ps(cosine, sine, sine, cosine);
                     angleBits = bits, turned = true;
                 }
-                const float h = cosine * p->size, k = sine * p->size;
+                // (h, k, -k, h) with h = cosine x size and k = sine x size; negation flips the sign
+                // bit alone, so the corners' lanes are those of the sums with -h and -k.
+                const __m128 hk = _mm_xor_ps(_mm_mul_ps(turn, _mm_set1_ps(p->size)), negateZ);
                 // The corners' x and y two corners at a time: P1 and P2, P3 and P4.
                 const __m128 centre = _mm_movelh_ps(c, c);
-                const __m128 p12 = _mm_add_ps(centre, _mm_setr_ps(h, k, -k, h));
-                const __m128 p34 = _mm_add_ps(centre, _mm_setr_ps(-h, -k, k, -h));
-                const int f = p->texFrame >= 0 && p->texFrame < frames ? p->texFrame : 0;
-                const float u0 = bounds[f], u1 = bounds[f + 1];
+                const __m128 p12 = _mm_add_ps(centre, hk);
+                const __m128 p34 = _mm_add_ps(centre, _mm_xor_ps(hk, negate));
+                if (const int f = p->texFrame >= 0 && p->texFrame < frames ? p->texFrame : 0; f != shown) {
+                    const float u0 = bounds[f], u1 = bounds[f + 1];
+                    t = _mm_setr_ps(u1, 1.0f, u0, 0.0f), s = _mm_setr_ps(u0, 1.0f, u1, 0.0f);
+                    shown = f;
+                }
                 // z and the colour word, the same for every corner.
                 const __m128 zc = ZAndWord(c, gcPrimStream::Hardware(p->colour));
                 const __m128 v1 = _mm_movelh_ps(p12, zc), v2 = _mm_shuffle_ps(p12, zc, _MM_SHUFFLE(1, 0, 3, 2));
                 const __m128 v3 = _mm_movelh_ps(p34, zc), v4 = _mm_shuffle_ps(p34, zc, _MM_SHUFFLE(1, 0, 3, 2));
-                const __m128 t = _mm_setr_ps(u1, 1.0f, u0, 0.0f), s = _mm_setr_ps(u0, 1.0f, u1, 0.0f);
                 // (P1, u1, 1), (P3, u0, 0), (P2, u0, 1), (P1, u1, 1), (P4, u1, 0), (P3, u0, 0).
                 _mm_storeu_ps(reinterpret_cast<float*>(out), v1);
                 _mm_storel_pi(reinterpret_cast<__m64*>(out + 4), t);

@@ -11,9 +11,9 @@
 //   pops and pushes on preallocated std::vectors of indices; ns_per_op of each (birth_ns and
 //   death_ns split the pool's) and pool_over_vector, the ratio of the times (goal: at most 2).
 // - BM_SystemRatio: a running particle system of 2,000 live particles (a point emitter in motion
-//   mode 2 under two point forces and a bouncing plane, and a sprite emitter, 1,000 each) updated
-//   and displayed once a frame on the console context (rasteriser and call log off), beside the
-//   bare loop of BM_PointForceRatio on 2,000 particles in the same run. updates_per_s counts
+//   mode 2 under two point forces and a floor plane that kills, and a sprite emitter, 1,000 each)
+//   updated and displayed once a frame on the console context (rasteriser and call log off),
+//   beside the bare loop of BM_PointForceRatio on 2,000 particles in the same run. updates_per_s counts
 //   particle updates of the whole system (its Update and Display timed); system_over_bare is the
 //   ratio of the rates (goal: at least 0.25); update_ns and display_ns split a frame's time;
 //   sprite_display_ns is the sprite emitter's display per frame; update_only_over_bare the ratio
