@@ -727,8 +727,10 @@ void tSpriteEmitterInstance::DisplayParticles() {
         bool turned = false;
         uint32_t angleBits = 0;
         __m128 turn = _mm_setr_ps(1.0f, 0.0f, 0.0f, 1.0f);  // (cosine, sine, sine, cosine)
-        // The texture coordinates of the last frame drawn, worked out again when the frame changes.
-        int shown = -1;
+        // The texture coordinates of the last particle's frame, worked out again when its frame
+        // number changes.
+        bool textured = false;
+        int32_t shown = 0;
         __m128 t = _mm_setzero_ps(), s = _mm_setzero_ps();
         const __m128 negateZ = _mm_setr_ps(0.0f, 0.0f, -0.0f, 0.0f), negate = _mm_set1_ps(-0.0f);
         for (int first = 0; first < n; first += kRun) {
@@ -753,10 +755,11 @@ void tSpriteEmitterInstance::DisplayParticles() {
                 const __m128 centre = _mm_movelh_ps(c, c);
                 const __m128 p12 = _mm_add_ps(centre, hk);
                 const __m128 p34 = _mm_add_ps(centre, _mm_xor_ps(hk, negate));
-                if (const int f = p->texFrame >= 0 && p->texFrame < frames ? p->texFrame : 0; f != shown) {
+                if (!textured || p->texFrame != shown) {
+                    const int f = p->texFrame >= 0 && p->texFrame < frames ? p->texFrame : 0;
                     const float u0 = bounds[f], u1 = bounds[f + 1];
                     t = _mm_setr_ps(u1, 1.0f, u0, 0.0f), s = _mm_setr_ps(u0, 1.0f, u1, 0.0f);
-                    shown = f;
+                    shown = p->texFrame, textured = true;
                 }
                 // z and the colour word, the same for every corner.
                 const __m128 zc = ZAndWord(c, gcPrimStream::Hardware(p->colour));
