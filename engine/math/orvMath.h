@@ -25,8 +25,9 @@ public:
     // (-1, 1): the same magnitude, with a random sign.
     float FloatSigned() {
         uint32_t r = Step();
-        float f = Magnitude(r);
-        return (r & 0x80000000u) ? -f : f;
+        // The top bit is the sign, set without a branch (the bit is random: a branch on it
+        // would be mispredicted half the time).
+        return std::bit_cast<float>(std::bit_cast<uint32_t>(Magnitude(r)) ^ (r & 0x80000000u));
     }
     // 0 to n - 1.
     unsigned IntRanged(unsigned n) { return static_cast<unsigned>(static_cast<float>(n) * Float()); }
