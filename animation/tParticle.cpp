@@ -9,35 +9,10 @@
 int tParticleArray::globalNumParticles = 0;
 int tParticleArray::maxGlobalNumParticles = 0;
 
-namespace {
-
-typedef OrvanicMathLibrary::Randomizer Randomizer;
-
-// Each draw has a generator of its own, made with seed 0 on first use.
-Randomizer& FloatDraws() {
-    static Randomizer generator(0);
-    return generator;
-}
-Randomizer& IntDraws() {
-    static Randomizer generator(0);
-    return generator;
-}
-
-}  // namespace
-
 void tParticleControlReset() {
-    FloatDraws().Seed(0);
-    IntDraws().Seed(0);
+    m3dParticleFloatDraws.Seed(0);
+    m3dParticleIntDraws.Seed(0);
     tParticleArray::globalNumParticles = 0;
-}
-
-float m3dRandomSampleFloat(float mean, float variance) { return mean + variance * FloatDraws().FloatSigned(); }
-
-int m3dRandomSampleInt(int base, int range) {
-    if (range <= 0) return 0;
-    const unsigned draw = IntDraws().IntRanged(2u * static_cast<unsigned>(range)) >> 1;
-    // Unsigned arithmetic: a base near the top of the range wraps instead of overflowing.
-    return static_cast<int>(static_cast<unsigned>(base) + draw);
 }
 
 OrvanicMathLibrary::Vector4 m3dCalcPlaneEqn(const OrvanicMathLibrary::Matrix& m, const OrvanicMathLibrary::Vector& p1,

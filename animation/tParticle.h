@@ -149,11 +149,22 @@ public:
     tSpriteParticleArray() { particleType = 2; }
 };
 
-// mean + variance x a signed random number from -1 to 1, from a generator of its own (seed 0).
-float m3dRandomSampleFloat(float mean, float variance);
-// base to base + range - 1, from a second generator of its own (seed 0); 0 without a draw for a
-// range of 0 or less.
-int m3dRandomSampleInt(int base, int range);
+// The generators behind m3dRandomSampleFloat and m3dRandomSampleInt, one each, seed 0 at start-up
+// (tParticle_control.h reseeds them). Defined here and set up at compile time, so that the draws
+// are inlined where particles are born.
+inline constinit OrvanicMathLibrary::Randomizer m3dParticleFloatDraws{0};
+inline constinit OrvanicMathLibrary::Randomizer m3dParticleIntDraws{0};
+// mean + variance x a signed random number from -1 to 1.
+inline float m3dRandomSampleFloat(float mean, float variance) {
+    return mean + variance * m3dParticleFloatDraws.FloatSigned();
+}
+// base to base + range - 1; 0 without a draw for a range of 0 or less.
+inline int m3dRandomSampleInt(int base, int range) {
+    if (range <= 0) return 0;
+    const unsigned draw = m3dParticleIntDraws.IntRanged(2u * static_cast<unsigned>(range)) >> 1;
+    // Unsigned arithmetic: a base near the top of the range wraps instead of overflowing.
+    return static_cast<int>(static_cast<unsigned>(base) + draw);
+}
 // The plane through the three points transformed by m: the normalised cross product n of
 // (p2 - p1) and (p3 - p1), and w = -(n . p1), so that n . q + w is the signed distance of q.
 OrvanicMathLibrary::Vector4 m3dCalcPlaneEqn(const OrvanicMathLibrary::Matrix& m, const OrvanicMathLibrary::Vector& p1,

@@ -11,10 +11,10 @@ namespace OrvanicMathLibrary {
 // A multiply-with-carry generator over two 32-bit state words. A seed gives one fixed sequence.
 class Randomizer {
 public:
-    explicit Randomizer(unsigned seed) { Seed(seed); }
+    explicit constexpr Randomizer(unsigned seed) { Seed(seed); }
 
     // Seed 0 would stall the generator; it stands for 0xFC7D2BA2.
-    void Seed(unsigned s) {
+    constexpr void Seed(unsigned s) {
         if (s == 0) s = 0xFC7D2BA2u;
         z = s >> 16;
         w = s & 0xFFFFu;
@@ -32,8 +32,8 @@ public:
     // 0 to n - 1.
     unsigned IntRanged(unsigned n) { return static_cast<unsigned>(static_cast<float>(n) * Float()); }
 
-    uint32_t z;
-    uint32_t w;
+    uint32_t z = 0;
+    uint32_t w = 0;
 
 private:
     uint32_t Step() {
