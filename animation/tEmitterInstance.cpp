@@ -252,14 +252,20 @@ float tPointEmitterInstance::GetBias(m3dParticleBias which) {
 }
 
 template <class State>
-float tPointEmitterInstance::Blend(tParticleFloatChannel* State::*channel, float fallback) const {
+tPointEmitterInstance::BlendStates<State> tPointEmitterInstance::FindBlendStates() const {
     const auto* a = dynamic_cast<const State*>(emitter->GetBlendState(blendIndex));
+    if (blendFraction == 0.0f) return {a, nullptr};
+    return {a, dynamic_cast<const State*>(emitter->GetBlendState(blendIndex + 1))};
+}
+
+template <class State>
+float tPointEmitterInstance::Blend(const BlendStates<State>& states, tParticleFloatChannel* State::*channel,
+                                   float fallback) const {
     const float frame = age;
-    const tParticleFloatChannel* ca = a ? a->*channel : nullptr;
+    const tParticleFloatChannel* ca = states.a ? states.a->*channel : nullptr;
     const float va = ca ? ca->GetValueOnFrame(frame) : fallback;
     if (blendFraction == 0.0f) return va;
-    const auto* b = dynamic_cast<const State*>(emitter->GetBlendState(blendIndex + 1));
-    const tParticleFloatChannel* cb = b ? b->*channel : nullptr;
+    const tParticleFloatChannel* cb = states.b ? states.b->*channel : nullptr;
     const float vb = cb ? cb->GetValueOnFrame(frame) : va;
     return va + blendFraction * (vb - va);
 }
@@ -269,16 +275,17 @@ void tPointEmitterInstance::UpdateEmitter(float frames) {
     typedef tPointEmitterBlendData S;
     // Without a blend state there is nothing to give birth by.
     const bool states = emitter->GetBlendState(blendIndex) != nullptr;
-    emitCount = states ? frames * bias[M3D_BIAS_EMISSION] * Blend(&S::emissionRate, 0.0f) : 0.0f;
-    maxAlive = static_cast<int>(Limit(Blend(&S::maxParticles, 100.0f), 0.0f, 1.0e9f));
-    life = bias[M3D_BIAS_LIFE] * Blend(&S::life, 30.0f);
-    lifeVariance = bias[M3D_BIAS_LIFE] * Blend(&S::lifeVariance, 0.0f);
-    speed = bias[M3D_BIAS_SPEED] * Blend(&S::speed, 1.0f);
-    speedVariance = bias[M3D_BIAS_SPEED] * Blend(&S::speedVariance, 0.0f);
-    weight = bias[M3D_BIAS_WEIGHT] * Blend(&S::weight, 1.0f);
-    weightVariance = bias[M3D_BIAS_WEIGHT] * Blend(&S::weightVariance, 0.0f);
-    gravity = emitter->motionMode == 1 ? 0.0f : bias[M3D_BIAS_GRAVITY] * Blend(&S::gravity, 0.0f);
-    damping = 1.0f - Limit(bias[M3D_BIAS_DRAG] * Blend(&S::drag, 0.0f), 0.0f, 1.0f);
+    const BlendStates<S> blend = FindBlendStates<S>();
+    emitCount = states ? frames * bias[M3D_BIAS_EMISSION] * Blend(blend, &S::emissionRate, 0.0f) : 0.0f;
+    maxAlive = static_cast<int>(Limit(Blend(blend, &S::maxParticles, 100.0f), 0.0f, 1.0e9f));
+    life = bias[M3D_BIAS_LIFE] * Blend(blend, &S::life, 30.0f);
+    lifeVariance = bias[M3D_BIAS_LIFE] * Blend(blend, &S::lifeVariance, 0.0f);
+    speed = bias[M3D_BIAS_SPEED] * Blend(blend, &S::speed, 1.0f);
+    speedVariance = bias[M3D_BIAS_SPEED] * Blend(blend, &S::speedVariance, 0.0f);
+    weight = bias[M3D_BIAS_WEIGHT] * Blend(blend, &S::weight, 1.0f);
+    weightVariance = bias[M3D_BIAS_WEIGHT] * Blend(blend, &S::weightVariance, 0.0f);
+    gravity = emitter->motionMode == 1 ? 0.0f : bias[M3D_BIAS_GRAVITY] * Blend(blend, &S::gravity, 0.0f);
+    damping = 1.0f - Limit(bias[M3D_BIAS_DRAG] * Blend(blend, &S::drag, 0.0f), 0.0f, 1.0f);
 
     if (colourOverride) {
         colour = overrideColour;
@@ -620,10 +627,11 @@ float tSpriteEmitterInstance::GetBias(m3dParticleBias which) {
 void tSpriteEmitterInstance::UpdateEmitter(float frames) {
     tPointEmitterInstance::UpdateEmitter(frames);
     typedef tSpriteEmitterBlendData S;
-    size = sizeBias * Blend(&S::size, 0.005f);
-    sizeVariance = sizeBias * Blend(&S::sizeVariance, 0.0f);
-    spin = spinBias * Blend(&S::spin, 0.0f);
-    spinVariance = spinBias * Blend(&S::spinVariance, 0.0f);
+    const BlendStates<S> blend = FindBlendStates<S>();
+    size = sizeBias * Blend(blend, &S::size, 0.005f);
+    sizeVariance = sizeBias * Blend(blend, &S::sizeVariance, 0.0f);
+    spin = spinBias * Blend(blend, &S::spin, 0.0f);
+    spinVariance = spinBias * Blend(blend, &S::spinVariance, 0.0f);
 }
 
 void tSpriteEmitterInstance::InitParticle(tParticle* particle) {

@@ -168,9 +168,18 @@ protected:
     template <int Mode>
     static void Move(tParticle* p, float s, float frames, float damping, float gravity);
 
+    // The two blend states of the frame as State (null where missing or of another kind): looked up
+    // once for all the channels of an update. The second is not looked up while the fraction is 0.
+    template <class State>
+    struct BlendStates {
+        const State* a;
+        const State* b;
+    };
+    template <class State>
+    BlendStates<State> FindBlendStates() const;
     // A blended value of the channel the member names, at the frame; `fallback` when a state lacks it.
     template <class State>
-    float Blend(tParticleFloatChannel* State::*channel, float fallback) const;
+    float Blend(const BlendStates<State>& states, tParticleFloatChannel* State::*channel, float fallback) const;
     // The matrix that takes particle positions to camera space.
     bool CameraMatrix(Matrix* out) const;
 
