@@ -475,16 +475,16 @@ void LogModelViewLoadByRecord(State& s, const float matrix[3][4], uint32_t id) {
     if (Record c = Rec(s, HOST_GX_OP_SET_CURRENT_MTX)) c.arg[0].u = id;
 }
 
-// The same three records in one step: one check of the call limit and the capacity, the matrix
-// copied whole. Taken when the log has room for all three, a matrix given.
-constexpr uint32_t kLoadWords = 1 + 12 + 1, kCurrentWords = 1 + 1, kModelViewWords = 2 * kLoadWords + kCurrentWords;
-static_assert(hostgx::kOps[HOST_GX_OP_LOAD_POS_MTX_IMM].count == kLoadWords - 1 &&
+// The same three records as one entry (kModelViewEntry): one check of the call limit and the
+// capacity, the matrix copied once. Taken when the log has room for all three, a matrix given.
+using hostgx::kModelViewWords;
+static_assert(hostgx::kOps[HOST_GX_OP_LOAD_POS_MTX_IMM].count == kModelViewWords - 1 &&
                   hostgx::kOps[HOST_GX_OP_LOAD_POS_MTX_IMM].pointers == 0 &&
-                  hostgx::kOps[HOST_GX_OP_LOAD_NRM_MTX_IMM].count == kLoadWords - 1 &&
+                  hostgx::kOps[HOST_GX_OP_LOAD_NRM_MTX_IMM].count == kModelViewWords - 1 &&
                   hostgx::kOps[HOST_GX_OP_LOAD_NRM_MTX_IMM].pointers == 0 &&
-                  hostgx::kOps[HOST_GX_OP_SET_CURRENT_MTX].count == kCurrentWords - 1 &&
-                  hostgx::kOps[HOST_GX_OP_SET_CURRENT_MTX].pointers == 0,
-              "the records' layout");
+                  hostgx::kOps[HOST_GX_OP_SET_CURRENT_MTX].count == 1 &&
+                  hostgx::kOps[HOST_GX_OP_SET_CURRENT_MTX].pointers == 0 && HOST_GX_OP_COUNT < hostgx::kModelViewEntry,
+              "the entry holds the records' words");
 
 inline bool ModelViewFitsUnderLimit(const State& s, const float matrix[3][4]) {
     return matrix && static_cast<int64_t>(s.starts.size()) + 3 <= s.logLimit;
@@ -496,20 +496,10 @@ inline bool ModelViewFitsUnderLimit(const State& s, const float matrix[3][4]) {
     HostGxArg* w = s.words + at;
     s.used = at + kModelViewWords;
     uint32_t* starts = s.starts.Append(3);
-    starts[0] = at;
-    starts[1] = at + kLoadWords;
-    starts[2] = at + 2 * kLoadWords;
-    // The matrix read once: the log cannot overlap it, but the compiler cannot know.
-    float rows[12];
-    std::memcpy(rows, matrix, sizeof rows);
-    w[0].u = HOST_GX_OP_LOAD_POS_MTX_IMM;
-    std::memcpy(w + 1, rows, sizeof rows);
+    starts[0] = starts[1] = starts[2] = at;
+    w[0].u = HOST_GX_OP_LOAD_POS_MTX_IMM | hostgx::kModelViewEntry;
+    std::memcpy(w + 1, matrix, 12 * sizeof(float));
     w[13].u = id;
-    w[14].u = HOST_GX_OP_LOAD_NRM_MTX_IMM;
-    std::memcpy(w + 15, rows, sizeof rows);
-    w[27].u = id;
-    w[28].u = HOST_GX_OP_SET_CURRENT_MTX;
-    w[29].u = id;
 }
 
 // The log or its starts have to grow first, or the log cannot take all three.

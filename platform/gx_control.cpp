@@ -60,10 +60,22 @@ const void* PointerAt(const HostGxArg* words) {
     return reinterpret_cast<const void*>(static_cast<uintptr_t>(v));
 }
 
-// Record `index` unpacked.
+// Record `index` unpacked: the one reader of the log's words.
 HostGxCall Unpack(const State& s, size_t index) {
     HostGxCall c{};
-    const HostGxArg* head = s.words + s.starts[index];
+    const uint32_t start = s.starts[index];
+    const HostGxArg* head = s.words + start;
+    if (head->u & kModelViewEntry) {
+        // Which of the entry's three records: those before it start at the same word.
+        const size_t part = (index >= 1 && s.starts[index - 1] == start) + (index >= 2 && s.starts[index - 2] == start);
+        static constexpr HostGxOp kParts[3] = {HOST_GX_OP_LOAD_POS_MTX_IMM, HOST_GX_OP_LOAD_NRM_MTX_IMM,
+                                               HOST_GX_OP_SET_CURRENT_MTX};
+        c.op = kParts[part];
+        c.count = kOps[c.op].count;
+        const HostGxArg* args = part < 2 ? head + 1 : head + kModelViewWords - 1;
+        for (int i = 0; i < c.count; ++i) c.arg[i] = args[i];
+        return c;
+    }
     c.op = static_cast<HostGxOp>(head->u & 0xFFFFu);
     const OpInfo& info = kOps[c.op < HOST_GX_OP_COUNT ? c.op : HOST_GX_OP_NONE];
     c.count = info.count;
@@ -71,10 +83,6 @@ HostGxCall Unpack(const State& s, size_t index) {
     if (info.pointers > 1) c.memory = PointerAt(head + 3);
     for (int i = 0; i < info.count; ++i) c.arg[i] = head[1 + 2 * info.pointers + i];
     return c;
-}
-
-HostGxOp OpAt(const State& s, size_t index) {
-    return static_cast<HostGxOp>(s.words[s.starts[index]].u & 0xFFFFu);
 }
 
 }  // namespace
@@ -163,7 +171,7 @@ HostGxCall hostGxControlCallSinceMark(int index) {
 int hostGxControlFind(HostGxOp op, int from) {
     const State& s = S();
     for (size_t i = from < 0 ? 0 : static_cast<size_t>(from); i < s.starts.size(); ++i)
-        if (hostgx::OpAt(s, i) == op) return static_cast<int>(i);
+        if (hostgx::Unpack(s, i).op == op) return static_cast<int>(i);
     return -1;
 }
 

@@ -129,6 +129,15 @@ static_assert(TableFits(), "one entry per operation, and a record holds every ar
 constexpr uint32_t kMaxVertexBytes = 256;
 constexpr int kDefaultLogLimit = 1 << 20;
 
+// A model-view load (position matrix, normal matrix from the same matrix, then made current) is
+// kept as one entry of kModelViewWords words: the header (the position load's operation with
+// kModelViewEntry set), the twelve matrix words and the id. Its three records all start at that
+// header, so that equal starts tell the three apart; every other record has at least one word,
+// so starts otherwise increase. Read back, they are the position load, the normal load (both the
+// matrix and the id) and the current-matrix call (the id), as if logged one by one.
+constexpr uint32_t kModelViewEntry = 1u << 16;
+constexpr uint32_t kModelViewWords = 1 + 12 + 1;
+
 // Where each record of the log begins (its first word), in call order.
 class LogStarts {
 public:
@@ -168,7 +177,7 @@ struct State {
     int dropped = 0;
     // The log: records packed one after another, each a header word (the operation in the low
     // 16 bits), its pointers (two words each) and its argument words; `starts` holds where each
-    // record begins.
+    // record begins. A model-view load's three records share one entry (see kModelViewEntry).
     HostGxArg* words = nullptr;
     uint32_t used = 0;
     uint32_t capacity = 0;

@@ -1,6 +1,7 @@
 // Host graphics processor: call log, state mirror, vertex assembly, display lists, draw sync.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <functional>
@@ -271,6 +272,86 @@ TEST_F(GxTest, AModelViewLoadIsLoggedAsItsThreeCalls) {
             EXPECT_EQ(std::memcmp(together.nrm, one.nrm, sizeof one.nrm), 0);
             EXPECT_EQ(together.current, one.current);
         }
+    }
+}
+
+// Model-view loads back to back and between other records, over logs that grow and call limits
+// that cut a load short, read back through every accessor of the log exactly as the same calls
+// made one by one.
+TEST_F(GxTest, ModelViewLoadsReadBackAsTheirCallsThroughEveryAccessor) {
+    struct Read {
+        std::vector<HostGxCall> calls, sinceMark;
+        std::vector<std::vector<int>> found;
+        std::vector<int> counted;
+        std::string text;
+        int dropped;
+    };
+    const HostGxOp ops[] = {HOST_GX_OP_LOAD_POS_MTX_IMM, HOST_GX_OP_LOAD_NRM_MTX_IMM, HOST_GX_OP_SET_CURRENT_MTX,
+                            HOST_GX_OP_SET_CULL_MODE, HOST_GX_OP_INIT_TEX_OBJ};
+    static HostGxTexObj texture;
+    static uint8_t image[32];
+    constexpr int kSteps = 4000, kRecordsPerStep = 10, kMarkStep = 1500;
+    auto run = [&](int limit, bool together) {
+        hostGxControlReset();
+        hostGxControlSetLogging(true);
+        hostGxControlSetLogLimit(limit);
+        auto load = [&](const float (*m)[4], uint32_t id) {
+            if (together) {
+                hostGxLoadModelViewImm(m, id);
+            } else {
+                hostGxLoadPosMtxImm(m, id);
+                hostGxLoadNrmMtxImm(m, id);
+                hostGxSetCurrentMtx(id);
+            }
+        };
+        for (int k = 0; k < kSteps; ++k) {
+            float a[3][4], b[3][4];
+            for (int i = 0; i < 12; ++i) {
+                a[i / 4][i % 4] = static_cast<float>(k * 12 + i) * (i % 2 ? -0.5f : 1.0f);
+                b[i / 4][i % 4] = -a[i / 4][i % 4];
+            }
+            load(a, HOST_GX_PNMTX0 + 3 * static_cast<uint32_t>(k % 4));
+            if (k == kMarkStep) hostGxControlMark();
+            load(b, static_cast<uint32_t>(k));
+            hostGxSetCullMode(static_cast<uint32_t>(k % 3));
+            hostGxInitTexObj(&texture, image + k % 32, 8, 8, HOST_GX_TF_RGBA8, 0, 0, k % 2 == 0);
+            hostGxSetCurrentMtx(HOST_GX_PNMTX0);
+            hostGxLoadPosMtxImm(b, HOST_GX_PNMTX0 + 6);
+        }
+        Read r;
+        for (int i = 0; i < hostGxControlCallCount(); ++i) r.calls.push_back(hostGxControlCall(i));
+        for (int i = 0; i < hostGxControlCallsSinceMark(); ++i) r.sinceMark.push_back(hostGxControlCallSinceMark(i));
+        for (const HostGxOp op : ops) {
+            r.found.emplace_back();
+            for (int i = hostGxControlFind(op, 0); i >= 0; i = hostGxControlFind(op, i + 1)) r.found.back().push_back(i);
+            r.counted.push_back(hostGxControlCountOp(op, kMarkStep * kRecordsPerStep));
+        }
+        r.text = hostGxControlLogText(0, -1);
+        r.dropped = hostGxControlDroppedCalls();
+        return r;
+    };
+    auto same = [](const std::vector<HostGxCall>& x, const std::vector<HostGxCall>& y) {
+        ASSERT_EQ(x.size(), y.size());
+        for (size_t i = 0; i < x.size(); ++i)
+            if (x[i].op != y[i].op || x[i].count != y[i].count || x[i].object != y[i].object ||
+                x[i].memory != y[i].memory || std::memcmp(x[i].arg, y[i].arg, sizeof x[i].arg) != 0) {
+                ADD_FAILURE() << "first difference at record " << i << ": " << hostGxControlOpName(x[i].op) << " against "
+                              << hostGxControlOpName(y[i].op);
+                return;
+            }
+    };
+    // Unlimited, then limits that end the log after one or two records of either load of a step.
+    const int base = 3000 * kRecordsPerStep;
+    for (const int limit : {1 << 20, base + 1, base + 2, base + 4, base + 5}) {
+        SCOPED_TRACE(limit);
+        const Read one = run(limit, false), together = run(limit, true);
+        ASSERT_EQ(one.calls.size(), size_t(std::min(limit, kSteps * kRecordsPerStep)));
+        same(together.calls, one.calls);
+        same(together.sinceMark, one.sinceMark);
+        EXPECT_EQ(together.found, one.found);
+        EXPECT_EQ(together.counted, one.counted);
+        EXPECT_EQ(together.text, one.text);
+        EXPECT_EQ(together.dropped, one.dropped);
     }
 }
 
