@@ -336,11 +336,6 @@ void mddiBaseContext::Clear(unsigned int) {}
 
 // ---- Matrices ----
 
-int mddiBaseContext::GetMatrixLevel(mddiMatrixType type) const {
-    const mddiMatrixStack* s = MatrixStack(type);
-    return s ? s->GetTopIndex() : -1;
-}
-
 mddiMatrix* mddiBaseContext::GetMatrix(mddiMatrixType type) {
     return MatrixTop(type);
 }

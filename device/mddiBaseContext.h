@@ -169,7 +169,10 @@ public:
     // Level of a block kind's stack (STATE_RENDER ... STATE_STENCIL, one bit), or of a matrix
     // stack; -1 for none.
     int GetStateLevel(mddiStateMask kind) const;
-    int GetMatrixLevel(mddiMatrixType type) const;
+    int GetMatrixLevel(mddiMatrixType type) const {
+        const mddiMatrixStack* s = MatrixStack(type);
+        return s ? s->GetTopIndex() : -1;
+    }
 
 protected:
     // ---- Slots 103-107: the hardware half ----

@@ -1,5 +1,6 @@
 #include "tMatrixStack.h"
 
+#include "mddiBaseContext.h"
 #include "mddiRenderContext.h"
 
 using OrvanicMathLibrary::Matrix;
@@ -9,7 +10,7 @@ Matrix tMddiMatrixStack::tmp;
 Vector tMddiMatrixStack::tmpv;
 
 tMddiMatrixStack::tMddiMatrixStack(mddiRenderContext* context, mddiMatrixType type)
-    : renderContext(context), matrixType(type) {
+    : renderContext(context), matrixType(type), levels(dynamic_cast<mddiBaseContext*>(context)) {
     LoadIdentity();
 }
 
@@ -70,6 +71,13 @@ void tMddiMatrixStack::Scale(const Vector& v) { Scale(v.x, v.y, v.z); }
 void tMddiMatrixStack::Scale(float s) { Scale(s, s, s); }
 
 Matrix* tMddiMatrixStack::GetMatrix() { return renderContext->GetMatrix(matrixType); }
+
+bool tMddiMatrixStack::PushChecked() {
+    if (!levels) return tMatrixStack::PushChecked();
+    const int before = levels->GetMatrixLevel(matrixType);
+    renderContext->PushMatrix(matrixType);
+    return levels->GetMatrixLevel(matrixType) != before;
+}
 
 void tMddiMatrixStack::TransformVector(Vector& in, Vector* out) {
     if (const Matrix* top = GetMatrix(); top && out) top->Transform(in, out);

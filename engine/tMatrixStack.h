@@ -5,6 +5,7 @@
 #include "math/orvMathVector.h"
 #include "mddiTypes.h"
 
+class mddiBaseContext;
 class mddiRenderContext;
 
 class tMatrixStack {
@@ -32,6 +33,13 @@ public:
     virtual Matrix* GetMatrix() = 0;
     // out = in as a point through the current top.
     virtual void TransformVector(Vector& in, Vector* out) = 0;
+    // Pushes; false when the push was refused (a full stack keeps its top where it was). Here by
+    // the top before and after; a stack that knows its level answers without GetMatrix.
+    virtual bool PushChecked() {
+        const Matrix* before = GetMatrix();
+        Push();
+        return GetMatrix() != before;
+    }
 };
 
 namespace m3d {
@@ -40,9 +48,7 @@ namespace m3d {
 // Drawing code checks its pushes, so that it neither draws at the wrong level nor pops what it
 // did not push.
 inline bool PushAccepted(tMatrixStack* stack) {
-    const tMatrixStack::Matrix* before = stack->GetMatrix();
-    stack->Push();
-    return stack->GetMatrix() != before;
+    return stack->PushChecked();
 }
 
 }  // namespace m3d
@@ -70,6 +76,8 @@ public:
     void Scale(float s) override;
     Matrix* GetMatrix() override;
     void TransformVector(Vector& in, Vector* out) override;
+    // Over the base render context: its level before and after the push.
+    bool PushChecked() override;
 
 private:
     // Scratch values shared by every stack (all drawing runs on one thread at a time).
@@ -78,4 +86,6 @@ private:
 
     mddiRenderContext* renderContext;
     mddiMatrixType matrixType;
+    // The render context as the base context whose stacks it keeps, or null for another kind.
+    mddiBaseContext* levels;
 };
