@@ -24,6 +24,10 @@ tMatrixStack* TheMatrixStack() {
     return context ? context->GetMatrixStack(M3D_MATRIX_WORLD) : nullptr;
 }
 
+// The stack while a scene graph's display pass runs its tree (null outside one), so that its
+// Transforms need not look it up at each node; a scene graph drawn inside another restores it.
+tMatrixStack* s_PassStack = nullptr;
+
 using m3d::PushAccepted;
 
 // to = a x b, element for element what Matrix::Mult computes (a's fourth column counts as
@@ -302,7 +306,7 @@ void Transform::UpdateTransform(const Matrix& P) {
 }
 
 void Transform::Display(const Matrix& M, DisplayList& list) {
-    tMatrixStack* stack = TheMatrixStack();
+    tMatrixStack* stack = s_PassStack ? s_PassStack : TheMatrixStack();
     if (!stack) return;
     Product(tmp, world, M);
     // A subtree deeper than the stack is not drawn: its push is refused and logged.
@@ -466,7 +470,10 @@ void Scenegraph::Display() {
     if (!stack || !PushAccepted(stack)) return;
     const Matrix M = *stack->GetMatrix();
     stack->Load(identity);
+    tMatrixStack* const outer = s_PassStack;
+    s_PassStack = stack;
     root->Display(M, list);
+    s_PassStack = outer;
     // The list checks its own pushes: without room its entries are not drawn.
     if (list.GetCount() > 0) list.Display(M);
     stack->Pop();
