@@ -47,16 +47,17 @@ inline void StoreRow(float* p, Row r) {
 }
 
 inline void Product(Scenegraph::Matrix& to, const Scenegraph::Matrix& a, const Scenegraph::Matrix& b) {
-    const float* p = a.m;
     const Row q0 = LoadRow(b.m), q1 = LoadRow(b.m + 4), q2 = LoadRow(b.m + 8), q3 = LoadRow(b.m + 12);
-    const float a00 = p[0], a01 = p[1], a02 = p[2], a10 = p[4], a11 = p[5], a12 = p[6];
-    const float a20 = p[8], a21 = p[9], a22 = p[10], a30 = p[12], a31 = p[13], a32 = p[14];
+    // Row i of the product: a's row i, each of its first three elements spread over a row (a
+    // whole-word shuffle: one instruction that does not overwrite the row).
+    auto row = [&](const float* ai) {
+        const RowBits r = (RowBits)LoadRow(ai);
+        return (Row)__builtin_shufflevector(r, r, 0, 0, 0, 0) * q0 + (Row)__builtin_shufflevector(r, r, 1, 1, 1, 1) * q1 +
+               (Row)__builtin_shufflevector(r, r, 2, 2, 2, 2) * q2;
+    };
     // The fourth element of each row: 0, and 1 in the last row.
     const RowBits keep = {-1, -1, -1, 0}, one = {0, 0, 0, 0x3F800000};
-    const Row r0 = a00 * q0 + a01 * q1 + a02 * q2;
-    const Row r1 = a10 * q0 + a11 * q1 + a12 * q2;
-    const Row r2 = a20 * q0 + a21 * q1 + a22 * q2;
-    const Row r3 = (a30 * q0 + a31 * q1 + a32 * q2) + q3;
+    const Row r0 = row(a.m), r1 = row(a.m + 4), r2 = row(a.m + 8), r3 = row(a.m + 12) + q3;
     StoreRow(to.m, (Row)((RowBits)r0 & keep));
     StoreRow(to.m + 4, (Row)((RowBits)r1 & keep));
     StoreRow(to.m + 8, (Row)((RowBits)r2 & keep));
