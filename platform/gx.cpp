@@ -113,6 +113,7 @@ bool GrowLog(State& s, uint32_t words) {
 }
 
 inline Record Rec(State& s, HostGxOp op) {
+    hostgx::LogChanged(s);
     if (!s.logging) return Record{};
     const hostgx::OpInfo& info = hostgx::kOps[op];
     const uint32_t words = 1u + 2u * info.pointers + info.count;
@@ -502,13 +503,26 @@ inline bool ModelViewFitsUnderLimit(const State& s, const float matrix[3][4]) {
     w[13].u = id;
 }
 
-// The log or its starts have to grow first, or the log cannot take all three.
+// Model-view entries that fit now, at least one when called: under the call limit, in the words
+// and in the starts.
+uint32_t ModelViewRoom(const State& s) {
+    uint64_t room = (static_cast<uint64_t>(s.logLimit) - s.starts.size()) / 3;
+    const uint64_t inWords = (uint64_t{s.capacity} - s.used) / kModelViewWords, inStarts = s.starts.Room() / 3;
+    if (inWords < room) room = inWords;
+    if (inStarts < room) room = inStarts;
+    return room > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(room);
+}
+
+// The room is not counted: the log or its starts may have to grow first, or the log cannot take
+// all three.
 [[gnu::noinline]] void LogModelViewLoadSlowly(State& s, const float matrix[3][4], uint32_t id) {
     if (ModelViewFitsUnderLimit(s, matrix) &&
-        (uint64_t{s.used} + kModelViewWords <= s.capacity || GrowLog(s, kModelViewWords)) && s.starts.Reserve(3))
+        (uint64_t{s.used} + kModelViewWords <= s.capacity || GrowLog(s, kModelViewWords)) && s.starts.Reserve(3)) {
+        s.modelViewRoom = ModelViewRoom(s) - 1;
         PutModelViewLoad(s, matrix, id);
-    else
+    } else {
         LogModelViewLoadByRecord(s, matrix, id);
+    }
 }
 
 }  // namespace
@@ -523,10 +537,12 @@ void hostGxLoadModelViewImm(const float matrix[3][4], uint32_t id) {
     }
     s.mirror.currentMtx = id;
     if (!s.logging) return;
-    if (ModelViewFitsUnderLimit(s, matrix) && uint64_t{s.used} + kModelViewWords <= s.capacity && s.starts.HasRoom(3))
+    if (s.modelViewRoom && matrix) {
+        --s.modelViewRoom;
         PutModelViewLoad(s, matrix, id);
-    else
+    } else {
         LogModelViewLoadSlowly(s, matrix, id);
+    }
 }
 
 void hostGxLoadTexMtxImm(const float matrix[3][4], uint32_t id, uint32_t type) {

@@ -121,6 +121,7 @@ void hostGxControlReset(void) {
     s.used = 0;
     s.starts.clear();
     s.mark = 0;
+    hostgx::LogChanged(s);
 }
 
 void hostGxControlSetLogging(bool on) {
@@ -131,6 +132,7 @@ bool hostGxControlLogging(void) {
 }
 void hostGxControlSetLogLimit(int calls) {
     S().logLimit = calls < 0 ? 0 : calls;
+    hostgx::LogChanged(S());
 }
 int hostGxControlDroppedCalls(void) {
     return S().dropped;
@@ -142,6 +144,7 @@ void hostGxControlClearLog(void) {
     s.starts.clear();
     s.mark = 0;
     s.dropped = 0;
+    hostgx::LogChanged(s);
 }
 
 int hostGxControlCallCount(void) {

@@ -151,6 +151,7 @@ public:
     void clear() { m_Size = 0; }
     // Room for n more without growing.
     bool HasRoom(size_t n) const { return m_Capacity - m_Size >= n; }
+    size_t Room() const { return m_Capacity - m_Size; }
     // Makes room for n more (growing at least twofold); false without memory.
     bool Reserve(size_t n) { return HasRoom(n) || Grow(n); }
     // Where n more offsets go, in room made before.
@@ -183,6 +184,10 @@ struct State {
     uint32_t capacity = 0;
     LogStarts starts;
     int mark = 0;
+    // Model-view entries that still fit under the call limit and in the words and starts as
+    // counted by the last model-view load that had to check; 0 once anything else is logged or
+    // the log or its limit changes (see LogChanged), so that a load then checks again.
+    uint32_t modelViewRoom = 0;
 
     // The vertex being written through the port.
     uint8_t vertex[kMaxVertexBytes] = {};
@@ -201,6 +206,11 @@ struct State {
 
     RasterState raster;
 };
+
+// Any change to the log but a model-view entry written in counted room.
+inline void LogChanged(State& s) {
+    s.modelViewRoom = 0;
+}
 
 extern constinit State g_State;
 inline State& S() {

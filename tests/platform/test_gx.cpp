@@ -276,8 +276,8 @@ TEST_F(GxTest, AModelViewLoadIsLoggedAsItsThreeCalls) {
 }
 
 // Model-view loads back to back and between other records, over logs that grow and call limits
-// that cut a load short, read back through every accessor of the log exactly as the same calls
-// made one by one.
+// that cut a load short (also a limit lowered, and the log cleared, right after loads back to
+// back), read back through every accessor of the log exactly as the same calls made one by one.
 TEST_F(GxTest, ModelViewLoadsReadBackAsTheirCallsThroughEveryAccessor) {
     struct Read {
         std::vector<HostGxCall> calls, sinceMark;
@@ -291,7 +291,7 @@ TEST_F(GxTest, ModelViewLoadsReadBackAsTheirCallsThroughEveryAccessor) {
     static HostGxTexObj texture;
     static uint8_t image[32];
     constexpr int kSteps = 4000, kRecordsPerStep = 10, kMarkStep = 1500;
-    auto run = [&](int limit, bool together) {
+    auto run = [&](int limit, bool together, bool tail = false) {
         hostGxControlReset();
         hostGxControlSetLogging(true);
         hostGxControlSetLogLimit(limit);
@@ -304,7 +304,7 @@ TEST_F(GxTest, ModelViewLoadsReadBackAsTheirCallsThroughEveryAccessor) {
                 hostGxSetCurrentMtx(id);
             }
         };
-        for (int k = 0; k < kSteps; ++k) {
+        for (int k = 0; k < (tail ? 0 : kSteps); ++k) {
             float a[3][4], b[3][4];
             for (int i = 0; i < 12; ++i) {
                 a[i / 4][i % 4] = static_cast<float>(k * 12 + i) * (i % 2 ? -0.5f : 1.0f);
@@ -318,6 +318,16 @@ TEST_F(GxTest, ModelViewLoadsReadBackAsTheirCallsThroughEveryAccessor) {
             hostGxSetCurrentMtx(HOST_GX_PNMTX0);
             hostGxLoadPosMtxImm(b, HOST_GX_PNMTX0 + 6);
         }
+        if (tail) {
+            const float m[3][4] = {{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}};
+            for (uint32_t id = 0; id < 5; ++id) load(m, id);
+            hostGxControlSetLogLimit(hostGxControlCallCount() + 2);
+            load(m, 5);
+            hostGxControlSetLogLimit(1 << 20);
+            load(m, 6);
+            hostGxControlMark();
+            load(m, 7);
+        }
         Read r;
         for (int i = 0; i < hostGxControlCallCount(); ++i) r.calls.push_back(hostGxControlCall(i));
         for (int i = 0; i < hostGxControlCallsSinceMark(); ++i) r.sinceMark.push_back(hostGxControlCallSinceMark(i));
@@ -328,6 +338,15 @@ TEST_F(GxTest, ModelViewLoadsReadBackAsTheirCallsThroughEveryAccessor) {
         }
         r.text = hostGxControlLogText(0, -1);
         r.dropped = hostGxControlDroppedCalls();
+        if (tail) {
+            // Loads back to back again after a cleared log.
+            const float m[3][4] = {{-1, -2, -3, -4}, {5, 6, 7, 8}, {9, 10, 11, 12}};
+            hostGxControlClearLog();
+            load(m, 8);
+            load(m, 9);
+            for (int i = 0; i < hostGxControlCallCount(); ++i) r.calls.push_back(hostGxControlCall(i));
+            r.text += hostGxControlLogText(0, -1);
+        }
         return r;
     };
     auto same = [](const std::vector<HostGxCall>& x, const std::vector<HostGxCall>& y) {
@@ -353,6 +372,13 @@ TEST_F(GxTest, ModelViewLoadsReadBackAsTheirCallsThroughEveryAccessor) {
         EXPECT_EQ(together.text, one.text);
         EXPECT_EQ(together.dropped, one.dropped);
     }
+    const Read one = run(1 << 20, false, true), together = run(1 << 20, true, true);
+    ASSERT_EQ(one.calls.size(), 5 * 3 + 2 + 3 + 3 + 6u);
+    same(together.calls, one.calls);
+    same(together.sinceMark, one.sinceMark);
+    EXPECT_EQ(together.text, one.text);
+    EXPECT_EQ(together.dropped, 1);
+    EXPECT_EQ(together.dropped, one.dropped);
 }
 
 TEST_F(GxTest, PortWritesCompleteVerticesAndPrimitives) {
