@@ -475,7 +475,9 @@ bool tEmitterInstance::LifeIndices(tParticle* const* particles, int count, int* 
 
 namespace {
 constexpr int kMaxSteps = 8;
-constexpr int kTile = 32;
+// 128 records (about 17 KB of sprites) stay in the first-level cache over a tile's steps; smaller
+// tiles pay each step's set-up more often.
+constexpr int kTile = 128;
 }  // namespace
 
 template <int Mode, class Calc>
