@@ -176,7 +176,7 @@ void tEmitterInstance::Update(float frames, const Matrix* world) {
     worldMatrix = world ? *world : m3dParticleContextWorldMatrix();
     if (!(frames > 0.0f)) return;
     UpdateEmitter(frames);
-    if (!particles) return;
+    if (!particles || UpdateParticlesTogether(frames)) return;
     particles->UpdateParticleLife(frames);
     AddParticles();
     if (particles->GetNumActive() > 0) {
@@ -481,10 +481,9 @@ constexpr int kTile = 128;
 }  // namespace
 
 template <int Mode, class Calc>
-bool tPointEmitterInstance::RunTogether(float frames, Calc calc, const tParticleForceStep* forces, int numForces,
+bool tPointEmitterInstance::RunTogether(tParticle* const* live, int n, float frames, Calc calc,
+                                        const tParticleForceStep* forces, int numForces,
                                         const tParticleCollisionStep* collisions, int numCollisions) {
-    tParticle* const* live = particles->GetActive();
-    const int n = particles->GetNumActive();
     const float* speedLife = point->speedLife;
     const float drag = damping, fall = gravity;  // locals: the particles' stores cannot touch them
     // A tile of particles at a time goes through every step, each step over the whole tile: the
@@ -541,21 +540,33 @@ bool tPointEmitterInstance::UpdateTogether(float frames, Calc calc) {
             }
         if (kills > 1) return false;
     }
+    const auto run = [&](tParticle* const* live, int n) {
+        switch (mode) {
+            case 0: return RunTogether<0>(live, n, frames, calc, forces, 0, collisions, 0);
+            case 1: return RunTogether<1>(live, n, frames, calc, forces, 0, collisions, 0);
+            case 2: return RunTogether<2>(live, n, frames, calc, forces, numForces, collisions, numCollisions);
+            default: return RunTogether<-1>(live, n, frames, calc, forces, 0, collisions, 0);
+        }
+    };
+    // A particle's steps read and write its own record alone, and births only take free records,
+    // so the survivors may go through their steps before the births.
     bool gone = false;
-    switch (mode) {
-        case 0: gone = RunTogether<0>(frames, calc, forces, 0, collisions, 0); break;
-        case 1: gone = RunTogether<1>(frames, calc, forces, 0, collisions, 0); break;
-        case 2: gone = RunTogether<2>(frames, calc, forces, numForces, collisions, numCollisions); break;
-        default: gone = RunTogether<-1>(frames, calc, forces, 0, collisions, 0); break;
+    particles->UpdateParticleLife(frames, kTile, [&](tParticle* const* live, int n) { gone |= run(live, n); });
+    const int survivors = particles->GetNumActive();
+    AddParticles();
+    const int n = particles->GetNumActive();
+    if (n == 0) {
+        if (tParticleSystem::dynamicParticleAllocation && particles->GetCapacity() > 0) particles->ReleaseParticles();
+        return true;
     }
+    if (n > survivors) gone |= run(particles->GetActive() + survivors, n - survivors);
     // The refresh keeps every particle in its place when none was freed and none is past its life.
     if (kills && gone) particles->RefreshParticleArray();
     return true;
 }
 
-void tPointEmitterInstance::UpdateLiveParticles(float frames) {
-    if (!UpdateTogether(frames, [this](tParticle* p, int i) { CalcPoint(static_cast<tPointParticle*>(p), i); }))
-        tEmitterInstance::UpdateLiveParticles(frames);
+bool tPointEmitterInstance::UpdateParticlesTogether(float frames) {
+    return UpdateTogether(frames, [this](tParticle* p, int i) { CalcPoint(static_cast<tPointParticle*>(p), i); });
 }
 
 bool tPointEmitterInstance::CameraMatrix(Matrix* out) const {
@@ -663,15 +674,14 @@ void tSpriteEmitterInstance::UpdateParticles(float frames) {
         live[i]->rotation.z += static_cast<tSpriteParticle*>(live[i])->spin * frames;
 }
 
-void tSpriteEmitterInstance::UpdateLiveParticles(float frames) {
+bool tSpriteEmitterInstance::UpdateParticlesTogether(float frames) {
     const bool spins = sprite->rotationMode != 2;
-    const auto calc = [this, spins, frames](tParticle* particle, int i) {
+    return UpdateTogether(frames, [this, spins, frames](tParticle* particle, int i) {
         auto* p = static_cast<tSpriteParticle*>(particle);
         CalcPoint(p, i);
         CalcSprite(p, i);
         if (spins) p->rotation.z += p->spin * frames;
-    };
-    if (!UpdateTogether(frames, calc)) tEmitterInstance::UpdateLiveParticles(frames);
+    });
 }
 
 void tSpriteEmitterInstance::CalcParticle(tParticle* particle, int i, float frames) {
