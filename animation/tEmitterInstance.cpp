@@ -431,8 +431,10 @@ inline void tPointEmitterInstance::Move(tParticle* p, float s, float frames, flo
     }
     Store3(&p->velocity, v);
     const __m128 position = _mm_loadu_ps(&p->position.x);
+    // The new position as one store: its fourth lane lands on the previous position's x, which
+    // the next store writes.
+    _mm_storeu_ps(&p->position.x, _mm_add_ps(position, _mm_mul_ps(v, _mm_set1_ps(frames))));
     Store3(&p->previousPosition, position);
-    Store3(&p->position, _mm_add_ps(position, _mm_mul_ps(v, _mm_set1_ps(frames))));
 }
 
 void tPointEmitterInstance::UpdateParticlePositions(float frames) {
