@@ -500,22 +500,21 @@ bool tPointEmitterInstance::RunTogether(tParticle* const* live, int n, float fra
         gone |= !LifeIndices(tile, count, index);
         if constexpr (Mode == 2) {
             for (int k = 0; k < count; ++k) {
-                calc(tile[k], index[k]);
+                calc(tile[k], index[k], frames);
                 tile[k]->velocityBeforeForces = tile[k]->velocity;
             }
             for (int f = 0; f < numForces; ++f) forces[f].Run(tile, count);
             for (int k = 0; k < count; ++k) Move<Mode>(tile[k], speedLife[index[k]], frames, drag, fall);
         } else {
             for (int k = 0; k < count; ++k) {
-                calc(tile[k], index[k]);
+                calc(tile[k], index[k], frames);
                 if constexpr (Mode >= 0 && Mode <= 2) Move<Mode>(tile[k], speedLife[index[k]], frames, drag, fall);
             }
         }
         if constexpr (Mode == 2) {
             for (int k = 0; k < count; ++k) freed[k] = false;
             // A particle a collision frees is no longer seen by the later ones.
-            for (int c = 0; c < numCollisions; ++c) collisions[c].Run(tile, count, freed);
-            for (int k = 0; k < count; ++k) gone |= freed[k];
+            for (int c = 0; c < numCollisions; ++c) gone |= collisions[c].Run(tile, count, freed);
         }
     }
     return gone;
@@ -568,7 +567,8 @@ bool tPointEmitterInstance::UpdateTogether(float frames, Calc calc) {
 }
 
 bool tPointEmitterInstance::UpdateParticlesTogether(float frames) {
-    return UpdateTogether(frames, [this](tParticle* p, int i) { CalcPoint(static_cast<tPointParticle*>(p), i); });
+    return UpdateTogether(frames,
+                          [this](tParticle* p, int i, float) { CalcPoint(static_cast<tPointParticle*>(p), i); });
 }
 
 bool tPointEmitterInstance::CameraMatrix(Matrix* out) const {
@@ -678,7 +678,7 @@ void tSpriteEmitterInstance::UpdateParticles(float frames) {
 
 bool tSpriteEmitterInstance::UpdateParticlesTogether(float frames) {
     const bool spins = sprite->rotationMode != 2;
-    return UpdateTogether(frames, [this, spins, frames](tParticle* particle, int i) {
+    return UpdateTogether(frames, [this, spins](tParticle* particle, int i, float frames) {
         auto* p = static_cast<tSpriteParticle*>(particle);
         CalcPoint(p, i);
         CalcSprite(p, i);
