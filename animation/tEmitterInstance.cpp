@@ -743,17 +743,29 @@ void tSpriteEmitterInstance::DisplayParticles() {
     t.stack->LoadIdentity();
     gcPrimStream* stream = t.device->BeginPrims(deviceShader, PRIM_TRIANGLES, MDDI_VERTEX_COLOUR | 1u, 6 * n);
     const int frames = sprite->GetNumTexFrames();
-    if (stream && stream->Values() == kSpriteValues) {
+    if (stream && stream->Values() == kSpriteValues && n > 0) {
         uint32_t block[kRun * 6 * kSpriteValues];
         const Rows rows(v);
-        bool turned = false;
+        // (cosine, sine, sine, cosine) of the last particle's angle, and the texture coordinates of
+        // its frame: worked out again when the angle's bits or the frame number change, first for
+        // the first particle.
         uint32_t angleBits = 0;
-        __m128 turn = _mm_setr_ps(1.0f, 0.0f, 0.0f, 1.0f);  // (cosine, sine, sine, cosine)
-        // The texture coordinates of the last particle's frame, worked out again when its frame
-        // number changes.
-        bool textured = false;
+        __m128 turn;
+        const auto turnTo = [&](float a) {
+            const float cosine = std::cos(a), sine = std::sin(a);
+            turn = _mm_setr_ps(cosine, sine, sine, cosine);
+            angleBits = std::bit_cast<uint32_t>(a);
+        };
         int32_t shown = 0;
-        __m128 t = _mm_setzero_ps(), s = _mm_setzero_ps();
+        __m128 t, s;
+        const auto show = [&](int32_t frame) {
+            const int f = frame >= 0 && frame < frames ? frame : 0;
+            const float u0 = bounds[f], u1 = bounds[f + 1];
+            t = _mm_setr_ps(u1, 1.0f, u0, 0.0f), s = _mm_setr_ps(u0, 1.0f, u1, 0.0f);
+            shown = frame;
+        };
+        turnTo(live[0]->rotation.z + kPi / 4.0f);
+        show(static_cast<const tSpriteParticle*>(live[0])->texFrame);
         const __m128 negateZ = _mm_setr_ps(0.0f, 0.0f, -0.0f, 0.0f), negate = _mm_set1_ps(-0.0f);
         for (int first = 0; first < n; first += kRun) {
             const int end = n - first < kRun ? n : first + kRun;
@@ -765,11 +777,7 @@ void tSpriteEmitterInstance::DisplayParticles() {
                 // Particles born together with the same spin turn alike and follow one another in
                 // the live list: the previous particle's cosine and sine serve an angle of the
                 // same bits.
-                if (const uint32_t bits = std::bit_cast<uint32_t>(a); !turned || bits != angleBits) {
-                    const float cosine = std::cos(a), sine = std::sin(a);
-                    turn = _mm_setr_ps(cosine, sine, sine, cosine);
-                    angleBits = bits, turned = true;
-                }
+                if (std::bit_cast<uint32_t>(a) != angleBits) turnTo(a);
                 // (h, k, -k, h) with h = cosine x size and k = sine x size; negation flips the sign
                 // bit alone, so the corners' lanes are those of the sums with -h and -k.
                 const __m128 hk = _mm_xor_ps(_mm_mul_ps(turn, _mm_set1_ps(p->size)), negateZ);
@@ -777,12 +785,7 @@ void tSpriteEmitterInstance::DisplayParticles() {
                 const __m128 centre = _mm_movelh_ps(c, c);
                 const __m128 p12 = _mm_add_ps(centre, hk);
                 const __m128 p34 = _mm_add_ps(centre, _mm_xor_ps(hk, negate));
-                if (!textured || p->texFrame != shown) {
-                    const int f = p->texFrame >= 0 && p->texFrame < frames ? p->texFrame : 0;
-                    const float u0 = bounds[f], u1 = bounds[f + 1];
-                    t = _mm_setr_ps(u1, 1.0f, u0, 0.0f), s = _mm_setr_ps(u0, 1.0f, u1, 0.0f);
-                    shown = p->texFrame, textured = true;
-                }
+                if (p->texFrame != shown) show(p->texFrame);
                 // z and the colour word, the same for every corner.
                 const __m128 zc = ZAndWord(c, gcPrimStream::Hardware(p->colour));
                 const __m128 v1 = _mm_movelh_ps(p12, zc), v2 = _mm_shuffle_ps(p12, zc, _MM_SHUFFLE(1, 0, 3, 2));
