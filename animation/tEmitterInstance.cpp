@@ -599,17 +599,22 @@ void tPointEmitterInstance::DisplayParticles() {
         tParticle* const* live = particles->GetActive();
         uint32_t block[kRun * 2 * kPointValues];
         const Rows rows(v);
-        for (int first = 0; first < n; first += kRun) {
-            const int end = n - first < kRun ? n : first + kRun;
-            uint32_t* out = block;
-            for (int i = first; i < end; ++i) {
-                const auto* p = static_cast<const tPointParticle*>(live[i]);
-                const uint32_t colour = gcPrimStream::Hardware(p->colour);
-                if (lines) out = PutVertex(out, rows.Transform(p->previousPosition), colour);
-                out = PutVertex(out, rows.Transform(p->position), colour);
+        // A loop for lines (from the previous position to the position) and one for points.
+        const auto put = [&]<bool Lines>() {
+            for (int first = 0; first < n; first += kRun) {
+                const int end = n - first < kRun ? n : first + kRun;
+                uint32_t* out = block;
+                for (int i = first; i < end; ++i) {
+                    const auto* p = static_cast<const tPointParticle*>(live[i]);
+                    const uint32_t colour = gcPrimStream::Hardware(p->colour);
+                    if constexpr (Lines) out = PutVertex(out, rows.Transform(p->previousPosition), colour);
+                    out = PutVertex(out, rows.Transform(p->position), colour);
+                }
+                stream->Vertices(block, static_cast<int>(out - block) / kPointValues);
             }
-            stream->Vertices(block, static_cast<int>(out - block) / kPointValues);
-        }
+        };
+        if (lines) put.template operator()<true>();
+        else put.template operator()<false>();
     }
     t.device->EndPrims(stream);
     t.stack->Pop();
