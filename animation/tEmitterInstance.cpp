@@ -545,19 +545,22 @@ bool tPointEmitterInstance::UpdateTogether(float frames, Calc calc) {
         switch (mode) {
             case 0: return RunTogether<0>(live, n, frames, calc, forces, 0, collisions, 0);
             case 1: return RunTogether<1>(live, n, frames, calc, forces, 0, collisions, 0);
-            case 2: return RunTogether<2>(live, n, frames, calc, forces, numForces, collisions, numCollisions);
+            case 2: return RunTogether<2>(live, n, frames, calc, forces, numForces, collisions,
+                                          numCollisions);
             default: return RunTogether<-1>(live, n, frames, calc, forces, 0, collisions, 0);
         }
     };
     // A particle's steps read and write its own record alone, and births only take free records,
     // so the survivors may go through their steps before the births.
     bool gone = false;
-    particles->UpdateParticleLife(frames, kTile, [&](tParticle* const* live, int n) { gone |= run(live, n); });
+    particles->UpdateParticleLife(frames, kTile,
+                                  [&](tParticle* const* live, int n) { gone |= run(live, n); });
     const int survivors = particles->GetNumActive();
     AddParticles();
     const int n = particles->GetNumActive();
     if (n == 0) {
-        if (tParticleSystem::dynamicParticleAllocation && particles->GetCapacity() > 0) particles->ReleaseParticles();
+        if (tParticleSystem::dynamicParticleAllocation && particles->GetCapacity() > 0)
+            particles->ReleaseParticles();
         return true;
     }
     if (n > survivors) gone |= run(particles->GetActive() + survivors, n - survivors);
@@ -567,8 +570,8 @@ bool tPointEmitterInstance::UpdateTogether(float frames, Calc calc) {
 }
 
 bool tPointEmitterInstance::UpdateParticlesTogether(float frames) {
-    return UpdateTogether(frames,
-                          [this](tParticle* p, int i, float) { CalcPoint(static_cast<tPointParticle*>(p), i); });
+    return UpdateTogether(
+        frames, [this](tParticle* p, int i, float) { CalcPoint(static_cast<tPointParticle*>(p), i); });
 }
 
 bool tPointEmitterInstance::CameraMatrix(Matrix* out) const {

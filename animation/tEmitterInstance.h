@@ -158,10 +158,10 @@ protected:
     // The particles that survive the life update go through them a stretch at a time as soon as
     // they are sorted, while their records are in the cache; the newborn after the births.
     bool UpdateParticlesTogether(float frames) override;
-    // That update with `calc` (particle, life index, frames) in place of CalcParticle and the steps of
-    // UpdateParticles after it; false, with nothing done, when a force or collision of the emitter
-    // does not work particle by particle, there are more than 8 of either, or more than one
-    // collision kills (each kill frees its particles in a pass of its own).
+    // That update with `calc` (particle, life index, frames) in place of CalcParticle and the
+    // steps of UpdateParticles after it; false, with nothing done, when a force or collision of
+    // the emitter does not work particle by particle, there are more than 8 of either, or more
+    // than one collision kills (each kill frees its particles in a pass of its own).
     template <class Calc>
     bool UpdateTogether(float frames, Calc calc);
     // The steps for `n` live particles; true when a collision freed one or one was found past its

@@ -91,9 +91,13 @@ namespace {
 void Nothing(tParticle* const*, int) {}
 }  // namespace
 
-void tParticleArray::UpdateParticleLife(float frames) { SortLive<true>(frames, numActive > 0 ? numActive : 1, Nothing); }
+void tParticleArray::UpdateParticleLife(float frames) {
+    SortLive<true>(frames, numActive > 0 ? numActive : 1, Nothing);
+}
 
-void tParticleArray::RefreshParticleArray() { SortLive<false>(0.0f, numActive > 0 ? numActive : 1, Nothing); }
+void tParticleArray::RefreshParticleArray() {
+    SortLive<false>(0.0f, numActive > 0 ? numActive : 1, Nothing);
+}
 
 template <class Particle>
 void tTypedParticleArray<Particle>::CreateParticles(int count) {

@@ -131,7 +131,8 @@ TEST(ParticleCollision, RunOverManyIsApplyOnEach) {
         bool killedOne = false;
         for (size_t i = 0; i < one.size(); ++i)
             if (!freedOne[i]) killedOne |= freedOne[i] = c->Apply(&one[i]);
-        EXPECT_EQ(c->Run(list.data(), static_cast<int>(list.size()), freedMany), killedOne) << "kill " << c->kill;
+        EXPECT_EQ(c->Run(list.data(), static_cast<int>(list.size()), freedMany), killedOne)
+            << "kill " << c->kill;
     }
     int killed = 0, moved = 0;
     for (size_t i = 0; i < particles.size(); ++i) {

@@ -140,7 +140,8 @@ TEST_F(ParticleTest, LifeUpdateInStretchesIsThePlainOne) {
         std::vector<tParticle*> a, b;
         for (int i = 0, n = plain.GetNumFree(); i < n; ++i) a.push_back(plain.BirthParticle());
         for (int i = 0, n = stretched.GetNumFree(); i < n; ++i) b.push_back(stretched.BirthParticle());
-        EXPECT_EQ(storage(stretched, b.data(), static_cast<int>(b.size())), storage(plain, a.data(), static_cast<int>(a.size())));
+        EXPECT_EQ(storage(stretched, b.data(), static_cast<int>(b.size())),
+                  storage(plain, a.data(), static_cast<int>(a.size())));
         plainPool->Release();
         stretchedPool->Release();
     }
