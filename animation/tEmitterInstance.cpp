@@ -176,7 +176,7 @@ void tEmitterInstance::Update(float frames, const Matrix* world) {
     worldMatrix = world ? *world : m3dParticleContextWorldMatrix();
     if (!(frames > 0.0f)) return;
     UpdateEmitter(frames);
-    if (!particles) return;
+    if (!particles || UpdateParticlesTogether(frames)) return;
     particles->UpdateParticleLife(frames);
     AddParticles();
     if (particles->GetNumActive() > 0) {
@@ -431,8 +431,10 @@ inline void tPointEmitterInstance::Move(tParticle* p, float s, float frames, flo
     }
     Store3(&p->velocity, v);
     const __m128 position = _mm_loadu_ps(&p->position.x);
+    // The new position as one store: its fourth lane lands on the previous position's x, which
+    // the next store writes.
+    _mm_storeu_ps(&p->position.x, _mm_add_ps(position, _mm_mul_ps(v, _mm_set1_ps(frames))));
     Store3(&p->previousPosition, position);
-    Store3(&p->position, _mm_add_ps(position, _mm_mul_ps(v, _mm_set1_ps(frames))));
 }
 
 void tPointEmitterInstance::UpdateParticlePositions(float frames) {
@@ -475,14 +477,15 @@ bool tEmitterInstance::LifeIndices(tParticle* const* particles, int count, int* 
 
 namespace {
 constexpr int kMaxSteps = 8;
-constexpr int kTile = 32;
+// 128 records (about 17 KB of sprites) stay in the first-level cache over a tile's steps; smaller
+// tiles pay each step's set-up more often.
+constexpr int kTile = 128;
 }  // namespace
 
 template <int Mode, class Calc>
-bool tPointEmitterInstance::RunTogether(float frames, Calc calc, const tParticleForceStep* forces, int numForces,
+bool tPointEmitterInstance::RunTogether(tParticle* const* live, int n, float frames, Calc calc,
+                                        const tParticleForceStep* forces, int numForces,
                                         const tParticleCollisionStep* collisions, int numCollisions) {
-    tParticle* const* live = particles->GetActive();
-    const int n = particles->GetNumActive();
     const float* speedLife = point->speedLife;
     const float drag = damping, fall = gravity;  // locals: the particles' stores cannot touch them
     // A tile of particles at a time goes through every step, each step over the whole tile: the
@@ -497,22 +500,21 @@ bool tPointEmitterInstance::RunTogether(float frames, Calc calc, const tParticle
         gone |= !LifeIndices(tile, count, index);
         if constexpr (Mode == 2) {
             for (int k = 0; k < count; ++k) {
-                calc(tile[k], index[k]);
+                calc(tile[k], index[k], frames);
                 tile[k]->velocityBeforeForces = tile[k]->velocity;
             }
             for (int f = 0; f < numForces; ++f) forces[f].Run(tile, count);
             for (int k = 0; k < count; ++k) Move<Mode>(tile[k], speedLife[index[k]], frames, drag, fall);
         } else {
             for (int k = 0; k < count; ++k) {
-                calc(tile[k], index[k]);
+                calc(tile[k], index[k], frames);
                 if constexpr (Mode >= 0 && Mode <= 2) Move<Mode>(tile[k], speedLife[index[k]], frames, drag, fall);
             }
         }
         if constexpr (Mode == 2) {
             for (int k = 0; k < count; ++k) freed[k] = false;
             // A particle a collision frees is no longer seen by the later ones.
-            for (int c = 0; c < numCollisions; ++c) collisions[c].Run(tile, count, freed);
-            for (int k = 0; k < count; ++k) gone |= freed[k];
+            for (int c = 0; c < numCollisions; ++c) gone |= collisions[c].Run(tile, count, freed);
         }
     }
     return gone;
@@ -539,21 +541,37 @@ bool tPointEmitterInstance::UpdateTogether(float frames, Calc calc) {
             }
         if (kills > 1) return false;
     }
+    const auto run = [&](tParticle* const* live, int n) {
+        switch (mode) {
+            case 0: return RunTogether<0>(live, n, frames, calc, forces, 0, collisions, 0);
+            case 1: return RunTogether<1>(live, n, frames, calc, forces, 0, collisions, 0);
+            case 2: return RunTogether<2>(live, n, frames, calc, forces, numForces, collisions,
+                                          numCollisions);
+            default: return RunTogether<-1>(live, n, frames, calc, forces, 0, collisions, 0);
+        }
+    };
+    // A particle's steps read and write its own record alone, and births only take free records,
+    // so the survivors may go through their steps before the births.
     bool gone = false;
-    switch (mode) {
-        case 0: gone = RunTogether<0>(frames, calc, forces, 0, collisions, 0); break;
-        case 1: gone = RunTogether<1>(frames, calc, forces, 0, collisions, 0); break;
-        case 2: gone = RunTogether<2>(frames, calc, forces, numForces, collisions, numCollisions); break;
-        default: gone = RunTogether<-1>(frames, calc, forces, 0, collisions, 0); break;
+    particles->UpdateParticleLife(frames, kTile,
+                                  [&](tParticle* const* live, int n) { gone |= run(live, n); });
+    const int survivors = particles->GetNumActive();
+    AddParticles();
+    const int n = particles->GetNumActive();
+    if (n == 0) {
+        if (tParticleSystem::dynamicParticleAllocation && particles->GetCapacity() > 0)
+            particles->ReleaseParticles();
+        return true;
     }
+    if (n > survivors) gone |= run(particles->GetActive() + survivors, n - survivors);
     // The refresh keeps every particle in its place when none was freed and none is past its life.
     if (kills && gone) particles->RefreshParticleArray();
     return true;
 }
 
-void tPointEmitterInstance::UpdateLiveParticles(float frames) {
-    if (!UpdateTogether(frames, [this](tParticle* p, int i) { CalcPoint(static_cast<tPointParticle*>(p), i); }))
-        tEmitterInstance::UpdateLiveParticles(frames);
+bool tPointEmitterInstance::UpdateParticlesTogether(float frames) {
+    return UpdateTogether(
+        frames, [this](tParticle* p, int i, float) { CalcPoint(static_cast<tPointParticle*>(p), i); });
 }
 
 bool tPointEmitterInstance::CameraMatrix(Matrix* out) const {
@@ -584,17 +602,22 @@ void tPointEmitterInstance::DisplayParticles() {
         tParticle* const* live = particles->GetActive();
         uint32_t block[kRun * 2 * kPointValues];
         const Rows rows(v);
-        for (int first = 0; first < n; first += kRun) {
-            const int end = n - first < kRun ? n : first + kRun;
-            uint32_t* out = block;
-            for (int i = first; i < end; ++i) {
-                const auto* p = static_cast<const tPointParticle*>(live[i]);
-                const uint32_t colour = gcPrimStream::Hardware(p->colour);
-                if (lines) out = PutVertex(out, rows.Transform(p->previousPosition), colour);
-                out = PutVertex(out, rows.Transform(p->position), colour);
+        // A loop for lines (from the previous position to the position) and one for points.
+        const auto put = [&]<bool Lines>() {
+            for (int first = 0; first < n; first += kRun) {
+                const int end = n - first < kRun ? n : first + kRun;
+                uint32_t* out = block;
+                for (int i = first; i < end; ++i) {
+                    const auto* p = static_cast<const tPointParticle*>(live[i]);
+                    const uint32_t colour = gcPrimStream::Hardware(p->colour);
+                    if constexpr (Lines) out = PutVertex(out, rows.Transform(p->previousPosition), colour);
+                    out = PutVertex(out, rows.Transform(p->position), colour);
+                }
+                stream->Vertices(block, static_cast<int>(out - block) / kPointValues);
             }
-            stream->Vertices(block, static_cast<int>(out - block) / kPointValues);
-        }
+        };
+        if (lines) put.template operator()<true>();
+        else put.template operator()<false>();
     }
     t.device->EndPrims(stream);
     t.stack->Pop();
@@ -661,15 +684,14 @@ void tSpriteEmitterInstance::UpdateParticles(float frames) {
         live[i]->rotation.z += static_cast<tSpriteParticle*>(live[i])->spin * frames;
 }
 
-void tSpriteEmitterInstance::UpdateLiveParticles(float frames) {
+bool tSpriteEmitterInstance::UpdateParticlesTogether(float frames) {
     const bool spins = sprite->rotationMode != 2;
-    const auto calc = [this, spins, frames](tParticle* particle, int i) {
+    return UpdateTogether(frames, [this, spins](tParticle* particle, int i, float frames) {
         auto* p = static_cast<tSpriteParticle*>(particle);
         CalcPoint(p, i);
         CalcSprite(p, i);
         if (spins) p->rotation.z += p->spin * frames;
-    };
-    if (!UpdateTogether(frames, calc)) tEmitterInstance::UpdateLiveParticles(frames);
+    });
 }
 
 void tSpriteEmitterInstance::CalcParticle(tParticle* particle, int i, float frames) {
@@ -729,17 +751,29 @@ void tSpriteEmitterInstance::DisplayParticles() {
     t.stack->LoadIdentity();
     gcPrimStream* stream = t.device->BeginPrims(deviceShader, PRIM_TRIANGLES, MDDI_VERTEX_COLOUR | 1u, 6 * n);
     const int frames = sprite->GetNumTexFrames();
-    if (stream && stream->Values() == kSpriteValues) {
+    if (stream && stream->Values() == kSpriteValues && n > 0) {
         uint32_t block[kRun * 6 * kSpriteValues];
         const Rows rows(v);
-        bool turned = false;
+        // (cosine, sine, sine, cosine) of the last particle's angle, and the texture coordinates of
+        // its frame: worked out again when the angle's bits or the frame number change, first for
+        // the first particle.
         uint32_t angleBits = 0;
-        __m128 turn = _mm_setr_ps(1.0f, 0.0f, 0.0f, 1.0f);  // (cosine, sine, sine, cosine)
-        // The texture coordinates of the last particle's frame, worked out again when its frame
-        // number changes.
-        bool textured = false;
+        __m128 turn;
+        const auto turnTo = [&](float a) {
+            const float cosine = std::cos(a), sine = std::sin(a);
+            turn = _mm_setr_ps(cosine, sine, sine, cosine);
+            angleBits = std::bit_cast<uint32_t>(a);
+        };
         int32_t shown = 0;
-        __m128 t = _mm_setzero_ps(), s = _mm_setzero_ps();
+        __m128 t, s;
+        const auto show = [&](int32_t frame) {
+            const int f = frame >= 0 && frame < frames ? frame : 0;
+            const float u0 = bounds[f], u1 = bounds[f + 1];
+            t = _mm_setr_ps(u1, 1.0f, u0, 0.0f), s = _mm_setr_ps(u0, 1.0f, u1, 0.0f);
+            shown = frame;
+        };
+        turnTo(live[0]->rotation.z + kPi / 4.0f);
+        show(static_cast<const tSpriteParticle*>(live[0])->texFrame);
         const __m128 negateZ = _mm_setr_ps(0.0f, 0.0f, -0.0f, 0.0f), negate = _mm_set1_ps(-0.0f);
         for (int first = 0; first < n; first += kRun) {
             const int end = n - first < kRun ? n : first + kRun;
@@ -751,11 +785,7 @@ void tSpriteEmitterInstance::DisplayParticles() {
                 // Particles born together with the same spin turn alike and follow one another in
                 // the live list: the previous particle's cosine and sine serve an angle of the
                 // same bits.
-                if (const uint32_t bits = std::bit_cast<uint32_t>(a); !turned || bits != angleBits) {
-                    const float cosine = std::cos(a), sine = std::sin(a);
-                    turn = _mm_setr_ps(cosine, sine, sine, cosine);
-                    angleBits = bits, turned = true;
-                }
+                if (std::bit_cast<uint32_t>(a) != angleBits) turnTo(a);
                 // (h, k, -k, h) with h = cosine x size and k = sine x size; negation flips the sign
                 // bit alone, so the corners' lanes are those of the sums with -h and -k.
                 const __m128 hk = _mm_xor_ps(_mm_mul_ps(turn, _mm_set1_ps(p->size)), negateZ);
@@ -763,12 +793,7 @@ void tSpriteEmitterInstance::DisplayParticles() {
                 const __m128 centre = _mm_movelh_ps(c, c);
                 const __m128 p12 = _mm_add_ps(centre, hk);
                 const __m128 p34 = _mm_add_ps(centre, _mm_xor_ps(hk, negate));
-                if (!textured || p->texFrame != shown) {
-                    const int f = p->texFrame >= 0 && p->texFrame < frames ? p->texFrame : 0;
-                    const float u0 = bounds[f], u1 = bounds[f + 1];
-                    t = _mm_setr_ps(u1, 1.0f, u0, 0.0f), s = _mm_setr_ps(u0, 1.0f, u1, 0.0f);
-                    shown = p->texFrame, textured = true;
-                }
+                if (p->texFrame != shown) show(p->texFrame);
                 // z and the colour word, the same for every corner.
                 const __m128 zc = ZAndWord(c, gcPrimStream::Hardware(p->colour));
                 const __m128 v1 = _mm_movelh_ps(p12, zc), v2 = _mm_shuffle_ps(p12, zc, _MM_SHUFFLE(1, 0, 3, 2));

@@ -110,6 +110,9 @@ protected:
     // Update's steps over a pool with live particles: UpdateParticles, then in motion mode 2
     // forces, positions and collisions, in other modes positions.
     virtual void UpdateLiveParticles(float frames);
+    // Update's life update, births and live-particle steps in one go, with the same results, where
+    // the instance takes its particles one by one; false, with nothing done, where it does not.
+    virtual bool UpdateParticlesTogether(float) { return false; }
 
     float blendFraction = 0.0f;
     int blendIndex = 0;
@@ -150,19 +153,22 @@ public:
     float damping = 0.0f;
 
 protected:
-    // The same steps particle by particle, each particle taken through all of them in turn (each
+    // The live steps particle by particle, each particle taken through all of them in turn (each
     // particle only ever sees its own values change, so the results are those of whole passes).
-    void UpdateLiveParticles(float frames) override;
-    // That pass with `calc` (particle, life index) in place of CalcParticle and the steps of
-    // UpdateParticles after it; false, with nothing done, when a force or collision of the emitter
-    // does not work particle by particle, there are more than 8 of either, or more than one
-    // collision kills (each kill frees its particles in a pass of its own).
+    // The particles that survive the life update go through them a stretch at a time as soon as
+    // they are sorted, while their records are in the cache; the newborn after the births.
+    bool UpdateParticlesTogether(float frames) override;
+    // That update with `calc` (particle, life index, frames) in place of CalcParticle and the
+    // steps of UpdateParticles after it; false, with nothing done, when a force or collision of
+    // the emitter does not work particle by particle, there are more than 8 of either, or more
+    // than one collision kills (each kill frees its particles in a pass of its own).
     template <class Calc>
     bool UpdateTogether(float frames, Calc calc);
-    // True when a collision freed a particle or a particle was found past its life.
+    // The steps for `n` live particles; true when a collision freed one or one was found past its
+    // life.
     template <int Mode, class Calc>
-    bool RunTogether(float frames, Calc calc, const tParticleForceStep* forces, int numForces,
-                     const tParticleCollisionStep* collisions, int numCollisions);
+    bool RunTogether(tParticle* const* live, int n, float frames, Calc calc, const tParticleForceStep* forces,
+                     int numForces, const tParticleCollisionStep* collisions, int numCollisions);
     void CalcPoint(tPointParticle* p, int i) const;
     // The position step of motion modes 0 to 2 with the speed-table entry s.
     template <int Mode>
@@ -203,7 +209,7 @@ public:
     float spin = 0.0f, spinVariance = 0.0f;
 
 protected:
-    void UpdateLiveParticles(float frames) override;
+    bool UpdateParticlesTogether(float frames) override;
     void CalcSprite(tSpriteParticle* p, int i) const;
 
 private:

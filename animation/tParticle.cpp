@@ -88,28 +88,16 @@ void tParticleArray::ResetFreeList() {
 }
 
 namespace {
-
-// Keeps the live particles whose age (after `frames` more) is at most their life, in order, and
-// appends the others to the free list: one pass over the live list.
-template <bool Age>
-void Sort(tParticle** active, int* numActive, tParticle** free, int* numFree, float frames) {
-    int kept = 0, freed = *numFree;
-    const int count = *numActive;
-    for (int i = 0; i < count; ++i) {
-        tParticle* particle = active[i];
-        if constexpr (Age) particle->age += frames;
-        if (particle->age <= particle->life) active[kept++] = particle;
-        else free[freed++] = particle;
-    }
-    *numActive = kept;
-    *numFree = freed;
-}
-
+void Nothing(tParticle* const*, int) {}
 }  // namespace
 
-void tParticleArray::UpdateParticleLife(float frames) { Sort<true>(active, &numActive, free, &numFree, frames); }
+void tParticleArray::UpdateParticleLife(float frames) {
+    SortLive<true>(frames, numActive > 0 ? numActive : 1, Nothing);
+}
 
-void tParticleArray::RefreshParticleArray() { Sort<false>(active, &numActive, free, &numFree, 0.0f); }
+void tParticleArray::RefreshParticleArray() {
+    SortLive<false>(0.0f, numActive > 0 ? numActive : 1, Nothing);
+}
 
 template <class Particle>
 void tTypedParticleArray<Particle>::CreateParticles(int count) {

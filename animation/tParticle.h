@@ -80,6 +80,13 @@ public:
 
     // Every live particle ages by `frames`; those past their life are freed (RefreshParticleArray).
     void UpdateParticleLife(float frames);
+    // The same, handing the particles kept to `survivors(first, count)` as soon as each stretch of
+    // at most `stretch` live entries is sorted, while their records are fresh in the cache. The
+    // pool's counts change only at the end: `survivors` works on the records alone.
+    template <class Survivors>
+    void UpdateParticleLife(float frames, int stretch, Survivors survivors) {
+        SortLive<true>(frames, stretch, survivors);
+    }
     // Keeps the live particles whose age is at most their life, in order, and appends the others
     // to the free list.
     void RefreshParticleArray();
@@ -105,6 +112,29 @@ public:
     void SetParticleType(int type) { particleType = type; }
 
 protected:
+    // Keeps the live particles whose age (after `frames` more, with Age) is at most their life, in
+    // order, and appends the others to the free list: one pass over the live list, a stretch at a
+    // time, each stretch's survivors handed over.
+    template <bool Age, class Survivors>
+    void SortLive(float frames, int stretch, Survivors survivors) {
+        tParticle** const live = active;
+        tParticle** const freeList = free;
+        int kept = 0, freed = numFree;
+        const int count = numActive;
+        for (int first = 0; first < count; first += stretch) {
+            const int end = count - first < stretch ? count : first + stretch;
+            const int from = kept;
+            for (int i = first; i < end; ++i) {
+                tParticle* particle = live[i];
+                if constexpr (Age) particle->age += frames;
+                if (particle->age <= particle->life) live[kept++] = particle;
+                else freeList[freed++] = particle;
+            }
+            if (kept > from) survivors(live + from, kept - from);
+        }
+        numActive = kept;
+        numFree = freed;
+    }
     // Takes `count` records from the storage the derived pool made (the global limit applied by
     // the caller) with both lists; false, and nothing kept, when the lists cannot be had.
     bool AdoptStorage(int count);

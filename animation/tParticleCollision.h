@@ -24,8 +24,8 @@ struct tParticleCollisionStep {
     // The response to one particle; true when it was killed (its age is then life + 1).
     bool Apply(tParticle* p) const;
     // The response to each of `count` particles not yet marked in `freed`, marking those it
-    // kills.
-    void Run(tParticle* const* particles, int count, bool* freed) const;
+    // kills; true when it killed one.
+    bool Run(tParticle* const* particles, int count, bool* freed) const;
 
     bool active = false;  // false: nothing happens
     bool kill = false;    // kill, else bounce
@@ -142,8 +142,9 @@ inline bool tParticleCollisionStep::Apply(tParticle* p) const {
     return false;
 }
 
-inline void tParticleCollisionStep::Run(tParticle* const* particles, int count, bool* freed) const {
-    if (!active) return;
+inline bool tParticleCollisionStep::Run(tParticle* const* particles, int count, bool* freed) const {
+    if (!active) return false;
+    bool killed = false;
     const tParticleCollisionStep step = *this;  // a local copy the particles' stores cannot touch
     // Most particles are nowhere near the plane: four at a time are tested against it with the
     // same sums as Apply, and only those that may hit go through Apply, which tests again.
@@ -165,9 +166,10 @@ inline void tParticleCollisionStep::Run(tParticle* const* particles, int count, 
         int near = _mm_movemask_ps(_mm_and_ps(_mm_cmple_ps(d, size), _mm_cmpge_ps(dp, _mm_xor_ps(size, sign))));
         for (; near; near &= near - 1) {
             const int k = i + __builtin_ctz(static_cast<unsigned>(near));
-            if (!freed[k]) freed[k] = step.Apply(particles[k]);
+            if (!freed[k]) killed |= freed[k] = step.Apply(particles[k]);
         }
     }
     for (; i < count; ++i)
-        if (!freed[i]) freed[i] = step.Apply(particles[i]);
+        if (!freed[i]) killed |= freed[i] = step.Apply(particles[i]);
+    return killed;
 }

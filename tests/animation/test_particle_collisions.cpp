@@ -128,9 +128,11 @@ TEST(ParticleCollision, RunOverManyIsApplyOnEach) {
     bool freedMany[103] = {};
     for (size_t i = 0; i < particles.size(); i += 7) freedOne[i] = freedMany[i] = true;
     for (const tParticleCollisionStep* c : {&bounce, &kill}) {
+        bool killedOne = false;
         for (size_t i = 0; i < one.size(); ++i)
-            if (!freedOne[i]) freedOne[i] = c->Apply(&one[i]);
-        c->Run(list.data(), static_cast<int>(list.size()), freedMany);
+            if (!freedOne[i]) killedOne |= freedOne[i] = c->Apply(&one[i]);
+        EXPECT_EQ(c->Run(list.data(), static_cast<int>(list.size()), freedMany), killedOne)
+            << "kill " << c->kill;
     }
     int killed = 0, moved = 0;
     for (size_t i = 0; i < particles.size(); ++i) {

@@ -95,6 +95,58 @@ TEST_P(PoolCases, BirthsAndDeaths) {
 INSTANTIATE_TEST_SUITE_P(Pool, PoolCases, ::testing::ValuesIn(kPoolCases),
                          [](const auto& info) { return "case" + std::to_string(info.index); });
 
+// The life update that hands over its survivors a stretch at a time leaves both lists as the
+// plain one does, and hands over every survivor once, in order, while the counts are still the old
+// ones. Deaths fall at a stretch's start, its end and across whole stretches.
+TEST_F(ParticleTest, LifeUpdateInStretchesIsThePlainOne) {
+    const float lives[] = {1, 9, 9, 1, 9, 1, 1, 1, 9, 9, 1};  // 1 dies, 9 lives
+    constexpr int kCount = 11;
+    for (int stretch : {1, 2, 3, 4, 11, 20}) {
+        auto* plainPool = new tPointParticleArray();
+        auto* stretchedPool = new tPointParticleArray();
+        tPointParticleArray& plain = *plainPool;
+        tPointParticleArray& stretched = *stretchedPool;
+        for (tParticleArray* pool : {plainPool, stretchedPool}) {
+            pool->AddRef();
+            pool->CreateParticles(kCount + 2);
+            for (float life : lives) {
+                tParticle* p = pool->BirthParticle();
+                p->age = 0.0f;
+                p->life = life;
+            }
+        }
+        plain.UpdateParticleLife(2.0f);
+        std::vector<tParticle*> handed;
+        stretched.UpdateParticleLife(2.0f, stretch, [&](tParticle* const* live, int n) {
+            EXPECT_GE(n, 1);
+            EXPECT_LE(n, stretch);
+            EXPECT_EQ(stretched.GetNumActive(), kCount);
+            handed.insert(handed.end(), live, live + n);
+        });
+        auto storage = [](const tParticleArray& pool, tParticle* const* list, int n) {
+            std::vector<int> records;
+            for (int i = 0; i < n; ++i)
+                for (int r = 0; r < pool.GetCapacity(); ++r)
+                    if (pool[r] == list[i]) records.push_back(r);
+            return records;
+        };
+        SCOPED_TRACE(stretch);
+        ASSERT_EQ(stretched.GetNumActive(), plain.GetNumActive());
+        ASSERT_EQ(stretched.GetNumFree(), plain.GetNumFree());
+        const std::vector<int> live = storage(plain, plain.GetActive(), plain.GetNumActive());
+        EXPECT_EQ(storage(stretched, stretched.GetActive(), stretched.GetNumActive()), live);
+        EXPECT_EQ(storage(stretched, handed.data(), static_cast<int>(handed.size())), live);
+        // The free list's order decides which records the next births take.
+        std::vector<tParticle*> a, b;
+        for (int i = 0, n = plain.GetNumFree(); i < n; ++i) a.push_back(plain.BirthParticle());
+        for (int i = 0, n = stretched.GetNumFree(); i < n; ++i) b.push_back(stretched.BirthParticle());
+        EXPECT_EQ(storage(stretched, b.data(), static_cast<int>(b.size())),
+                  storage(plain, a.data(), static_cast<int>(a.size())));
+        plainPool->Release();
+        stretchedPool->Release();
+    }
+}
+
 // The live list keeps birth order through deaths; sprite pools hold sprite records; a new
 // storage replaces the old one and the global count follows.
 TEST_F(ParticleTest, PoolsKeepBirthOrderAndTheirKind) {
