@@ -52,7 +52,8 @@ inline void Product(Scenegraph::Matrix& to, const Scenegraph::Matrix& a, const S
     // whole-word shuffle: one instruction that does not overwrite the row).
     auto row = [&](const float* ai) {
         const RowBits r = (RowBits)LoadRow(ai);
-        return (Row)__builtin_shufflevector(r, r, 0, 0, 0, 0) * q0 + (Row)__builtin_shufflevector(r, r, 1, 1, 1, 1) * q1 +
+        return (Row)__builtin_shufflevector(r, r, 0, 0, 0, 0) * q0 +
+               (Row)__builtin_shufflevector(r, r, 1, 1, 1, 1) * q1 +
                (Row)__builtin_shufflevector(r, r, 2, 2, 2, 2) * q2;
     };
     // The fourth element of each row: 0, and 1 in the last row.

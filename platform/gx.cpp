@@ -484,7 +484,8 @@ static_assert(hostgx::kOps[HOST_GX_OP_LOAD_POS_MTX_IMM].count == kModelViewWords
                   hostgx::kOps[HOST_GX_OP_LOAD_NRM_MTX_IMM].count == kModelViewWords - 1 &&
                   hostgx::kOps[HOST_GX_OP_LOAD_NRM_MTX_IMM].pointers == 0 &&
                   hostgx::kOps[HOST_GX_OP_SET_CURRENT_MTX].count == 1 &&
-                  hostgx::kOps[HOST_GX_OP_SET_CURRENT_MTX].pointers == 0 && HOST_GX_OP_COUNT < hostgx::kModelViewEntry,
+                  hostgx::kOps[HOST_GX_OP_SET_CURRENT_MTX].pointers == 0 &&
+                  HOST_GX_OP_COUNT < hostgx::kModelViewEntry,
               "the entry holds the records' words");
 
 inline bool ModelViewFitsUnderLimit(const State& s, const float matrix[3][4]) {
@@ -507,7 +508,8 @@ inline bool ModelViewFitsUnderLimit(const State& s, const float matrix[3][4]) {
 // and in the starts.
 uint32_t ModelViewRoom(const State& s) {
     uint64_t room = (static_cast<uint64_t>(s.logLimit) - s.starts.size()) / 3;
-    const uint64_t inWords = (uint64_t{s.capacity} - s.used) / kModelViewWords, inStarts = s.starts.Room() / 3;
+    const uint64_t inWords = (uint64_t{s.capacity} - s.used) / kModelViewWords,
+                   inStarts = s.starts.Room() / 3;
     if (inWords < room) room = inWords;
     if (inStarts < room) room = inStarts;
     return room > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(room);
@@ -517,7 +519,8 @@ uint32_t ModelViewRoom(const State& s) {
 // all three.
 [[gnu::noinline]] void LogModelViewLoadSlowly(State& s, const float matrix[3][4], uint32_t id) {
     if (ModelViewFitsUnderLimit(s, matrix) &&
-        (uint64_t{s.used} + kModelViewWords <= s.capacity || GrowLog(s, kModelViewWords)) && s.starts.Reserve(3)) {
+        (uint64_t{s.used} + kModelViewWords <= s.capacity || GrowLog(s, kModelViewWords)) &&
+        s.starts.Reserve(3)) {
         s.modelViewRoom = ModelViewRoom(s) - 1;
         PutModelViewLoad(s, matrix, id);
     } else {

@@ -67,7 +67,8 @@ HostGxCall Unpack(const State& s, size_t index) {
     const HostGxArg* head = s.words + start;
     if (head->u & kModelViewEntry) {
         // Which of the entry's three records: those before it start at the same word.
-        const size_t part = (index >= 1 && s.starts[index - 1] == start) + (index >= 2 && s.starts[index - 2] == start);
+        const size_t part =
+            (index >= 1 && s.starts[index - 1] == start) + (index >= 2 && s.starts[index - 2] == start);
         static constexpr HostGxOp kParts[3] = {HOST_GX_OP_LOAD_POS_MTX_IMM, HOST_GX_OP_LOAD_NRM_MTX_IMM,
                                                HOST_GX_OP_SET_CURRENT_MTX};
         c.op = kParts[part];

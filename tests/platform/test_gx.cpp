@@ -286,8 +286,8 @@ TEST_F(GxTest, ModelViewLoadsReadBackAsTheirCallsThroughEveryAccessor) {
         std::string text;
         int dropped;
     };
-    const HostGxOp ops[] = {HOST_GX_OP_LOAD_POS_MTX_IMM, HOST_GX_OP_LOAD_NRM_MTX_IMM, HOST_GX_OP_SET_CURRENT_MTX,
-                            HOST_GX_OP_SET_CULL_MODE, HOST_GX_OP_INIT_TEX_OBJ};
+    const HostGxOp ops[] = {HOST_GX_OP_LOAD_POS_MTX_IMM, HOST_GX_OP_LOAD_NRM_MTX_IMM,
+                            HOST_GX_OP_SET_CURRENT_MTX, HOST_GX_OP_SET_CULL_MODE, HOST_GX_OP_INIT_TEX_OBJ};
     static HostGxTexObj texture;
     static uint8_t image[32];
     constexpr int kSteps = 4000, kRecordsPerStep = 10, kMarkStep = 1500;
@@ -295,7 +295,7 @@ TEST_F(GxTest, ModelViewLoadsReadBackAsTheirCallsThroughEveryAccessor) {
         hostGxControlReset();
         hostGxControlSetLogging(true);
         hostGxControlSetLogLimit(limit);
-        auto load = [&](const float (*m)[4], uint32_t id) {
+        auto load = [&](const float(*m)[4], uint32_t id) {
             if (together) {
                 hostGxLoadModelViewImm(m, id);
             } else {
@@ -330,10 +330,12 @@ TEST_F(GxTest, ModelViewLoadsReadBackAsTheirCallsThroughEveryAccessor) {
         }
         Read r;
         for (int i = 0; i < hostGxControlCallCount(); ++i) r.calls.push_back(hostGxControlCall(i));
-        for (int i = 0; i < hostGxControlCallsSinceMark(); ++i) r.sinceMark.push_back(hostGxControlCallSinceMark(i));
+        for (int i = 0; i < hostGxControlCallsSinceMark(); ++i)
+            r.sinceMark.push_back(hostGxControlCallSinceMark(i));
         for (const HostGxOp op : ops) {
             r.found.emplace_back();
-            for (int i = hostGxControlFind(op, 0); i >= 0; i = hostGxControlFind(op, i + 1)) r.found.back().push_back(i);
+            for (int i = hostGxControlFind(op, 0); i >= 0; i = hostGxControlFind(op, i + 1))
+                r.found.back().push_back(i);
             r.counted.push_back(hostGxControlCountOp(op, kMarkStep * kRecordsPerStep));
         }
         r.text = hostGxControlLogText(0, -1);
@@ -354,8 +356,8 @@ TEST_F(GxTest, ModelViewLoadsReadBackAsTheirCallsThroughEveryAccessor) {
         for (size_t i = 0; i < x.size(); ++i)
             if (x[i].op != y[i].op || x[i].count != y[i].count || x[i].object != y[i].object ||
                 x[i].memory != y[i].memory || std::memcmp(x[i].arg, y[i].arg, sizeof x[i].arg) != 0) {
-                ADD_FAILURE() << "first difference at record " << i << ": " << hostGxControlOpName(x[i].op) << " against "
-                              << hostGxControlOpName(y[i].op);
+                ADD_FAILURE() << "first difference at record " << i << ": " << hostGxControlOpName(x[i].op)
+                              << " against " << hostGxControlOpName(y[i].op);
                 return;
             }
     };
