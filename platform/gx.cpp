@@ -113,7 +113,6 @@ bool GrowLog(State& s, uint32_t words) {
 }
 
 inline Record Rec(State& s, HostGxOp op) {
-    hostgx::LogChanged(s);
     if (!s.logging) return Record{};
     const hostgx::OpInfo& info = hostgx::kOps[op];
     const uint32_t words = 1u + 2u * info.pointers + info.count;
@@ -122,6 +121,8 @@ inline Record Rec(State& s, HostGxOp op) {
         ++s.dropped;
         return Record{};
     }
+    // The record takes room a model-view load may have counted on.
+    hostgx::LogChanged(s);
     HostGxArg* head = s.words + s.used;
     *s.starts.Append(1) = s.used;
     s.used += words;
